@@ -1,0 +1,29 @@
+# Entry points: `make` builds everything, `make test` runs every test through CTest,
+# `make demo` wraps and runs the example application, `make bench` runs the benchmarks.
+# Each first installs what is missing (tools/setup.sh).
+
+BUILD := build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all setup host windows test demo bench fuzz clean
+
+all: host windows
+	@ln -sf host/pravonix $(BUILD)/pravonix 2>/dev/null || true
+	@ln -sf windows/pravonix-launcher.exe $(BUILD)/pravonix-launcher.exe
+
+setup:
+	@./tools/setup.sh
+
+host: setup
+	@cmake -S . -B $(BUILD)/host -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD)/host -j $(JOBS)
+
+windows: setup
+	@cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+	@cmake --build $(BUILD)/windows -j $(JOBS)
+
+test: all
+	@cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

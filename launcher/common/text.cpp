@@ -1,0 +1,137 @@
+// Bounded text helpers; see text.h for the contract every function keeps.
+#include "common/text.h"
+
+int textLength(const char* text) {
+    int n = 0;
+    while (text[n]) n++;
+    return n;
+}
+
+int textAppendPart(char* destination, int capacity, const char* source, int count) {
+    if (capacity <= 0) return 0;
+    int at = 0;
+    while (at < capacity && destination[at]) at++;
+    if (at == capacity) {  // unterminated destination: terminate it, report a cut
+        destination[capacity - 1] = 0;
+        return 0;
+    }
+    int i = 0;
+    while (i < count && source[i]) {
+        if (at + 1 >= capacity) {
+            destination[at] = 0;
+            return 0;
+        }
+        destination[at++] = source[i++];
+    }
+    destination[at] = 0;
+    return 1;
+}
+
+int textAppend(char* destination, int capacity, const char* source) {
+    return textAppendPart(destination, capacity, source, 0x7fffffff);
+}
+
+int textCopy(char* destination, int capacity, const char* source) {
+    if (capacity <= 0) return 0;
+    destination[0] = 0;
+    return textAppend(destination, capacity, source);
+}
+
+int textAppendChar(char* destination, int capacity, char character) {
+    char one[2] = {character, 0};
+    return textAppend(destination, capacity, one);
+}
+
+int textAppendInt(char* destination, int capacity, long long value) {
+    char digits[24];
+    int n = 0;
+    unsigned long long magnitude = value < 0 ? 0ull - (unsigned long long)value
+                                             : (unsigned long long)value;
+    do {
+        digits[n++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    char text[24];
+    int at = 0;
+    if (value < 0) text[at++] = '-';
+    while (n) text[at++] = digits[--n];
+    text[at] = 0;
+    return textAppend(destination, capacity, text);
+}
+
+char textLastChar(const char* text) {
+    int n = textLength(text);
+    return n ? text[n - 1] : 0;
+}
+
+int appendPathComponent(char* destination, int capacity, const char* part) {
+    int ok = 1;
+    if (textLastChar(destination) != '\\') ok = textAppendChar(destination, capacity, '\\');
+    return textAppend(destination, capacity, part) && ok;
+}
+
+const char* textFind(const char* text, const char* needle) {
+    if (!needle[0]) return text;
+    for (; *text; text++) {
+        int i = 0;
+        while (needle[i] && text[i] == needle[i]) i++;
+        if (!needle[i]) return text;
+    }
+    return 0;
+}
+
+const char* textFindChar(const char* text, char character) {
+    for (; *text; text++)
+        if (*text == character) return text;
+    return 0;
+}
+
+const char* textFindLastChar(const char* text, char character) {
+    const char* found = 0;
+    for (; *text; text++)
+        if (*text == character) found = text;
+    return found;
+}
+
+int textCompare(const char* a, const char* b) {
+    const unsigned char* x = (const unsigned char*)a;
+    const unsigned char* y = (const unsigned char*)b;
+    while (*x && *x == *y) {
+        x++;
+        y++;
+    }
+    return (int)*x - (int)*y;
+}
+
+int textEqual(const char* a, const char* b) { return textCompare(a, b) == 0; }
+
+int textStartsWith(const char* text, const char* prefix) {
+    while (*prefix)
+        if (*text++ != *prefix++) return 0;
+    return 1;
+}
+
+void zeroFill(void* buffer, int size) {
+    char* p = (char*)buffer;
+    for (int i = 0; i < size; i++) p[i] = 0;
+}
+
+void copyBytes(void* destination, const void* source, int count) {
+    char* d = (char*)destination;
+    const char* s = (const char*)source;
+    for (int i = 0; i < count; i++) d[i] = s[i];
+}
+
+int parseDecimal(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) text++;
+    int negative = 0;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        value = value * 10 + (*text - '0');
+        if (value > 2147483648ll) value = 2147483648ll;  // held at the range's end
+    }
+    if (negative) value = -value;
+    if (value > 2147483647ll) value = 2147483647ll;
+    return (int)value;
+}

@@ -1,0 +1,34 @@
+// Bounded text helpers: the one family through which the launcher measures, copies and
+// joins its 8-bit texts. Each writer takes the destination and its capacity in bytes,
+// never writes past it, always leaves it terminated, and answers 0 when it had to cut.
+#pragma once
+
+int textLength(const char* text);
+// Copies source into destination; cut to capacity - 1 characters when it does not fit.
+int textCopy(char* destination, int capacity, const char* source);
+// Appends source behind the text in destination; cut when it does not fit.
+int textAppend(char* destination, int capacity, const char* source);
+// Appends at most count characters of source (fewer when source ends first).
+int textAppendPart(char* destination, int capacity, const char* source, int count);
+int textAppendChar(char* destination, int capacity, char character);
+// Appends value in decimal, with a minus sign when negative.
+int textAppendInt(char* destination, int capacity, long long value);
+// The one path-join rule: a backslash unless the text already ends in one (an empty
+// text counts as not ending in one), then the part.
+int appendPathComponent(char* destination, int capacity, const char* part);
+
+// The first occurrence of needle in text (case-sensitive), or null.
+const char* textFind(const char* text, const char* needle);
+const char* textFindChar(const char* text, char character);
+const char* textFindLastChar(const char* text, char character);
+int textEqual(const char* a, const char* b);
+int textStartsWith(const char* text, const char* prefix);
+// Byte-by-byte comparison as unsigned characters; a prefix sorts first.
+int textCompare(const char* a, const char* b);
+// The last character, or 0 for an empty text.
+char textLastChar(const char* text);
+void zeroFill(void* buffer, int size);
+void copyBytes(void* destination, const void* source, int count);
+// The atoi rules: leading white space, one optional sign, digits up to the first other
+// character. Values beyond the signed 32-bit range are held at its ends.
+int parseDecimal(const char* text);

@@ -1,0 +1,65 @@
+// Configuration: the numbered resources the launcher carries and the three readers
+// through which every step obtains a value; placeholder expansion; the working
+// directory, Path and environment-variable steps.
+#pragma once
+
+enum ConfigId {
+    BundledRuntimePath = 1,
+    MinRuntimeVersion = 2,
+    MaxRuntimeVersion = 3,
+    ShowSplash = 4,
+    SplashUntilWindow = 5,
+    SplashTimeoutSeconds = 6,
+    SplashTimeoutFails = 7,
+    WorkingDirectory = 8,
+    PrivateProcessName = 9,
+    MessageTitle = 10,
+    StayAlive = 11,
+    JvmOptions = 12,
+    AppArguments = 13,
+    JarPath = 14,
+    MainClass = 15,
+    ClassPath = 16,
+    JarIsExecutable = 17,
+    RuntimePreference = 18,
+    EnvironmentAssignments = 19,
+    PriorityClass = 20,
+    DownloadUrl = 21,
+    SupportUrl = 22,
+    InstanceMutexName = 23,
+    InstanceWindowTitle = 24,
+    InitialHeapMb = 25,
+    InitialHeapPercent = 26,
+    MaxHeapMb = 27,
+    MaxHeapPercent = 28,
+    StartupErrorText = 101,
+    BundledRuntimeErrorText = 102,
+    RuntimeVersionErrorText = 103,
+    LauncherErrorText = 104,
+};
+
+// The splash picture: bitmap resource number 1.
+const unsigned SplashBitmap = 1;
+
+// Copies the text of resource id into buffer (capacity bytes) and returns 1; a text
+// that does not fit, or lacks its terminator, is cut to capacity - 1 characters. Returns
+// 0 and leaves buffer untouched when the value is absent (then the last-error code is
+// cleared) or cannot be loaded.
+int readConfigString(ConfigId id, char* buffer, int capacity);
+// 1 only for the text "true".
+int readConfigBool(ConfigId id);
+// The decimal value by the atoi rules; 0 when absent or not a number.
+int readConfigInt(ConfigId id);
+
+// Appends src to dst (capacity bytes) with every %NAME% replaced. 1 when src was well
+// formed, 0 when a percent sign had no partner (dst then holds the expansion up to the
+// last complete placeholder).
+int expandPlaceholders(char* dst, int capacity, const char* src, const char* exePath,
+                       int exeDirLength);
+// Reads the registry value that path (root\key\value) names into dst: 1 on success.
+int lookupRegistryValue(const char* path, char* dst, int capacity);
+
+void changeWorkingDirectory();
+// Appends ";" and directory to Path: 1 when the new value has been set.
+int extendSearchPath(const char* directory);
+void applyEnvironmentAssignments();

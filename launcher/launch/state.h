@@ -1,0 +1,52 @@
+// The launch state: the one process-wide record of a launch, filled and read by every
+// step. One static instance lives for the whole process.
+#pragma once
+
+#include "platform/platform.h"
+
+const int PathCapacity = 260;
+const int TextCapacity = 32768;  // the argument text and the large scratch texts
+const int ShortCapacity = 128;   // message title, mutex name, version names
+const int MessageCapacity = 1024;
+const int UrlCapacity = 256;
+
+struct LaunchState {
+    ModuleHandle moduleHandle = nullptr;     // own module; set by pass step 1, read by every configuration read
+    char exePath[PathCapacity] = {};         // full path of the own executable (pass step 1)
+    int exeDirLength = 0;                    // index of the last backslash in exePath (pass step 1)
+    char messageTitle[ShortCapacity] = "Pravonix";  // caption of failure messages (MessageTitle)
+    char errorMessage[MessageCapacity] = {}; // text shown on failure (StartupErrorText, runtime texts)
+    char errorUrl[UrlCapacity] = {};         // page opened after a failure; empty: none
+    char mutexName[ShortCapacity] = {};      // single-instance mutex name; empty: no check
+    char oldWorkingDir[PathCapacity] = {};   // current directory at start (pass step 6)
+    char workingDir[PathCapacity] = {};      // working directory chosen by the configuration
+    char launcherPath[PathCapacity] = {};    // runtime home until the private-copy step, then the executable to start
+    char minVersion[ShortCapacity] = {};     // lowest acceptable runtime version (registry fall-back)
+    char maxVersion[ShortCapacity] = {};     // highest acceptable runtime version; empty: no limit
+    char bestVersion[ShortCapacity] = {};    // best version found so far by the registry search
+    char bestKey[PathCapacity] = {};         // registry path of the best match below HKEY_LOCAL_MACHINE
+    int bestSearchFlags = 0;                 // search flags of the best match; 0: nothing matched
+    int isWow64 = 0;                         // 32-bit process on 64-bit Windows (pass step 3)
+    FileStatus fileStatus = {};              // result of the latest file-status query
+    unsigned long priorityClass = 0;         // creation flags of the child (PriorityClass)
+    char launcherArgs[TextCapacity] = {};    // the child's arguments after the quoted executable path
+    LogStream debugLog = nullptr;            // the open debug log, or null
+    ChildProcess childProcess = {};          // the started child (spawnRuntime)
+    unsigned long childExitCode = 0;         // the child's exit code as last read (each tick)
+    Window splashWindow = nullptr;           // the splash window, or the hidden window owning the timer
+    int showSplash = 0;                      // the splash is shown
+    int stayAlive = 0;                       // the launcher waits until the child ends
+    int waitForWindow = 0;                   // the splash ends when the child shows a window
+    int timeoutIsError = 0;                  // the splash time-out is reported as a failure
+    int splashSecondsLeft = 60;              // the splash countdown, in ticks of one second
+};
+
+extern LaunchState state;
+
+// The pass's own scratch text, zeroed when the pass starts; the environment step and
+// the JVM-options step work in it.
+extern char passScratch[TextCapacity];
+
+// Puts the state and the scratch text back to their start values (tests run many
+// launches in one process).
+void resetLaunchState();

@@ -1,0 +1,202 @@
+// The seam between the launcher's logic and the system it runs on. Every outside
+// operation the logic uses is declared here; win32*.cpp implements them over the Windows
+// API and the C run-time, fake*.cpp over an in-memory world for host tests.
+// The logic folders include this header and never <windows.h>.
+#pragma once
+
+#include <stdarg.h>
+
+// Opaque handles. Each is a pointer to a type that only the implementations define.
+struct PlatformModule;
+struct PlatformHandle;
+struct PlatformWindow;
+struct PlatformBitmap;
+struct PlatformRegKey;
+struct PlatformLog;
+struct PlatformListing;
+typedef PlatformModule* ModuleHandle;
+typedef PlatformHandle* Handle;
+typedef PlatformWindow* Window;
+typedef PlatformBitmap* Bitmap;
+typedef PlatformRegKey* RegKey;
+typedef PlatformLog* LogStream;
+typedef PlatformListing* Listing;
+
+// The started child, as process creation reports it.
+struct ChildProcess {
+    Handle process;
+    Handle thread;
+    unsigned long processId;
+    unsigned long threadId;
+};
+
+// What a file-status query reports.
+struct FileStatus {
+    unsigned long long size;  // bytes
+    int isFolder;
+};
+
+struct WindowRect {
+    int left, top, right, bottom;
+};
+
+enum RegistryRoot {
+    RegClassesRoot,
+    RegCurrentUser,
+    RegLocalMachine,
+    RegUsers,
+    RegCurrentConfig,
+};
+
+// System values the logic needs by number.
+const unsigned ErrorSuccess = 0;
+const unsigned ErrorAlreadyExists = 183;      // ERROR_ALREADY_EXISTS
+const unsigned ErrorInsufficientBuffer = 122; // ERROR_INSUFFICIENT_BUFFER
+const unsigned ErrorFilenameTooLong = 206;    // ERROR_FILENAME_EXCED_RANGE
+const unsigned long StillActive = 259;        // STILL_ACTIVE
+const int ShowCommandShow = 5;                // SW_SHOW
+const int ShowCommandHide = 0;                // SW_HIDE
+const unsigned ResourceTypeBitmap = 2;        // RT_BITMAP
+const unsigned ResourceTypeData = 10;         // RT_RCDATA
+
+// --- Module and resources ---------------------------------------------------
+
+// The launcher's own module, or null.
+ModuleHandle ownModule();
+// GetModuleFileNameA: writes the module's path into buffer (capacity bytes); returns its
+// length, 0 on failure, capacity when the path was cut.
+unsigned moduleFileName(ModuleHandle module, char* buffer, unsigned capacity);
+// The bytes of resource (type, id) in language 0x0400. Returns 1 with data and size set;
+// 0 when the resource does not exist; -1 when it exists but cannot be loaded or locked
+// (the last-error code then tells why).
+int resourceBytes(ModuleHandle module, unsigned type, unsigned id,
+                  const unsigned char** data, unsigned* size);
+
+// --- Last-error code ----------------------------------------------------------
+
+unsigned lastError();
+void setLastError(unsigned code);
+// FormatMessageA from the system with the user's default language: on success *text
+// points to a system-allocated description, released with freeSystemMessage.
+int formatSystemMessage(unsigned code, char** text);
+void freeSystemMessage(char* text);
+
+// --- Process surroundings -------------------------------------------------------
+
+// The process command line as the system holds it.
+const char* processCommandLine();
+// The show-window value of the start-up information, or SW_SHOWDEFAULT.
+int startupShowCommand();
+// GetEnvironmentVariableA: the value's length when it fits (0 when absent or empty);
+// the needed size, terminator included, when it does not fit (buffer then unspecified).
+unsigned getEnvironmentVariable(const char* name, char* buffer, unsigned capacity);
+// SetEnvironmentVariableA: non-zero on success.
+int setEnvironmentVariable(const char* name, const char* value);
+// GetCurrentDirectoryA: length when it fits; the needed size when it does not
+// (nothing written then); 0 on failure.
+unsigned currentDirectory(char* buffer, unsigned capacity);
+// _chdir: 0 on success.
+int changeDirectory(const char* path);
+// dwAvailPhys of GlobalMemoryStatus.
+unsigned long availablePhysicalMemory();
+// IsWow64Process through its run-time lookup; 0 where the query does not exist.
+int runningUnderWow64();
+
+// --- Single instance and the child ----------------------------------------------
+
+// CreateMutexA with an inheritable handle, not initially owned. The last-error code
+// afterwards tells whether the mutex existed already.
+Handle createInstanceMutex(const char* name);
+// CreateProcessA without application name, with handle inheritance, the given creation
+// flags, the launcher's environment and current directory. commandLine is writable.
+// Non-zero on success with *child filled.
+int createChildProcess(char* commandLine, unsigned long creationFlags, ChildProcess* child);
+// GetExitCodeProcess: the exit code, StillActive while the process runs.
+unsigned long processExitCode(Handle process);
+// A zero-time wait: non-zero when the process has ended.
+int processHasEnded(Handle process);
+void closeHandle(Handle handle);
+
+// --- Files ------------------------------------------------------------------------
+
+// The file-status query: 1 when the entry exists (file or folder) with *status filled.
+int queryFileStatus(const char* path, FileStatus* status);
+// _mkdir of one folder: 1 on success.
+int makeFolder(const char* path);
+// Deletes a file; the outcome is not reported.
+void deleteFile(const char* path);
+// CopyFileA(source, destination, FALSE): non-zero on success.
+int copyFile(const char* source, const char* destination);
+// _open read-only in text mode: a descriptor, or -1.
+int openTextFile(const char* path);
+// _read: the count of bytes read, or -1.
+int readFile(int fd, char* buffer, unsigned count);
+void closeFile(int fd);
+// Wildcard listing: the first entry's bare name goes into name (capacity bytes);
+// null when nothing matches. nextListingEntry answers 0 after the last entry.
+Listing openListing(const char* pattern, char* name, unsigned capacity);
+int nextListingEntry(Listing listing, char* name, unsigned capacity);
+void closeListing(Listing listing);
+
+// --- The debug log stream -----------------------------------------------------------
+
+// fopen(path, "a"): a text stream for appending, or null.
+LogStream openLogStream(const char* path);
+// vfprintf to the stream; failures are not reported.
+void writeLogStream(LogStream stream, const char* format, va_list arguments);
+void closeLogStream(LogStream stream);
+
+// --- Registry -------------------------------------------------------------------------
+
+// RegOpenKeyExA with KEY_READ, and KEY_WOW64_64KEY when view64 is set: 0 on success.
+long openRegistryKey(RegistryRoot root, const char* path, int view64, RegKey* key);
+// RegEnumKeyExA at index: *length is the capacity on entry and the name's length on
+// return; 0 on success.
+long enumRegistrySubkey(RegKey key, unsigned index, char* name, unsigned* length);
+// RegQueryValueExA: *size is the capacity on entry and the data size on return; 0 on
+// success.
+long queryRegistryValue(RegKey key, const char* name, unsigned char* data, unsigned* size);
+void closeRegistryKey(RegKey key);
+
+// --- User interface --------------------------------------------------------------------
+
+// FindWindowExA over the top-level windows: the next one after `after` (null: the
+// first), or null after the last.
+Window nextTopLevelWindow(Window after);
+// GetWindowTextA.
+int windowText(Window window, char* buffer, int capacity);
+void showWindow(Window window, int command);
+void setForegroundWindow(Window window);
+// GetWindowThreadProcessId: the owning process's id.
+unsigned long windowProcessId(Window window);
+// GetWindowLongA(GWL_STYLE) & WS_VISIBLE.
+int windowHasVisibleStyle(Window window);
+// EnumWindows: calls visit for each top-level window until it returns 0.
+void enumerateTopLevelWindows(int (*visit)(Window window, long extra), long extra);
+
+// The splash window: class "STATIC", WS_EX_TOOLWINDOW, WS_POPUP | SS_BITMAP, at 0, 0
+// with default size, no parent, no menu. Null on failure.
+Window createSplashWindow(ModuleHandle instance);
+// LoadImageA of bitmap resource 1 at its own size; null when there is none.
+Bitmap loadSplashBitmap(ModuleHandle instance);
+// STM_SETIMAGE: the control shows the bitmap and takes its size.
+void setWindowBitmap(Window window, Bitmap bitmap);
+void windowRect(Window window, WindowRect* rect);
+int screenWidth();
+int screenHeight();
+// SetWindowPos with SWP_NOSIZE.
+void moveWindow(Window window, int x, int y);
+void updateWindow(Window window);
+// SetTimer(window, 1, 1000, ...): the callback then runs at every tick from the message
+// dispatch. Non-zero on success.
+int startTimer(Window window, void (*tick)(Window window));
+// KillTimer(window, 1).
+void stopTimer(Window window);
+// GetMessageA, TranslateMessage, DispatchMessageA: 0 once the quit message arrives.
+int pumpMessage();
+void postQuitMessage();
+
+// MessageBoxA with no owner and MB_OK.
+void showMessageBox(const char* text, const char* caption);
+// ShellExecuteA "open" with SW_SHOWNORMAL; the outcome is not reported.
+void openWebPage(const char* url);
