@@ -1,0 +1,47 @@
+// The GUI entry point: one launch, from the command-line tail to the process exit code.
+#include "launch/launch.h"
+#include "launch/state.h"
+#include "diag/diag.h"
+
+const char* commandLineTail(const char* commandLine) {
+    const char* at = commandLine;
+    if (*at == '"') {
+        at++;
+        while (*at && *at != '"') at++;
+        if (*at == '"') at++;
+    } else {
+        while (*at && *at != ' ' && *at != '\t') at++;
+    }
+    while (*at == ' ' || *at == '\t') at++;
+    return at;
+}
+
+static void activateRunningInstance() {
+    Window window = findInstanceWindow();
+    if (window) {
+        showWindow(window, ShowCommandShow);
+        setForegroundWindow(window);
+    }
+    stopDebugLog();
+}
+
+int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
+    int result = assembleLaunch(tail);
+    if (result == PassOtherInstance) {
+        activateRunningInstance();
+        return 2;
+    }
+    if (result != PassReady || !setUpRunMode(instance, tail, showCommand) || spawnRuntime() != 0) {
+        reportFailure();
+        return 1;
+    }
+    if (!state.showSplash && !state.stayAlive) {
+        logLine("Exit code:\t0\n");
+        releaseChild();
+        return 0;
+    }
+    runWaitLoop();
+    logLine("Exit code:\t%d\n", (int)state.childExitCode);  // skipped when a report closed the log
+    releaseChild();
+    return (int)state.childExitCode;
+}

@@ -1,0 +1,33 @@
+// Single instance: the named mutex that a later launch observes, and the search for the
+// running instance's window.
+#include "launch/launch.h"
+#include "launch/state.h"
+#include "config/config.h"
+#include "common/text.h"
+#include "diag/diag.h"
+
+int claimSingleInstance() {
+    readConfigString(InstanceMutexName, state.mutexName, sizeof state.mutexName);
+    if (!state.mutexName[0]) return 1;
+    // The handle is never closed: it lives with the launcher and, inherited, with the
+    // application, so a later launch sees the mutex while either runs.
+    createInstanceMutex(state.mutexName);
+    if (lastError() == ErrorAlreadyExists) {
+        logLine("Instance already exists.");
+        return 0;
+    }
+    return 1;  // a failed creation only loses the single-instance guarantee
+}
+
+Window findInstanceWindow() {
+    char wanted[ShortCapacity];
+    zeroFill(wanted, sizeof wanted);
+    if (!readConfigString(InstanceWindowTitle, wanted, sizeof wanted)) return nullptr;
+    for (Window window = nextTopLevelWindow(nullptr); window; window = nextTopLevelWindow(window)) {
+        char title[127];
+        title[0] = 0;
+        windowText(window, title, sizeof title);
+        if (textFind(title, wanted)) return window;
+    }
+    return nullptr;
+}

@@ -1,0 +1,83 @@
+// The runtime home: a runtime shipped with the application, else the registry's choice;
+// and the check that the home holds the runtime's launcher.
+#include "runtime/runtime.h"
+#include "launch/state.h"
+#include "config/config.h"
+#include "common/text.h"
+#include "diag/diag.h"
+
+int appendLauncherName(char* path, int capacity) {
+    return appendPathComponent(path, capacity, "bin\\javaw.exe");
+}
+
+int launcherExists(const char* home) {
+    char path[PathCapacity];
+    path[0] = 0;
+    int exists = 0;
+    // A home too long to take the launcher's name holds no launcher this process can
+    // name: the check fails, and it logs the home it was given.
+    if (home[0] && textCopy(path, sizeof path, home)) {
+        if (appendLauncherName(path, sizeof path))
+            exists = queryFileStatus(path, &state.fileStatus);
+        else
+            textCopy(path, sizeof path, home);
+    }
+    logLine("Check launcher:\t%s %s\n", path, exists ? "(OK)" : "(n/a)");
+    return exists;
+}
+
+static char expanded[TextCapacity];
+
+// Fills launcherPath from the shipped runtime's configured folder. A folder that does
+// not fit leaves launcherPath empty, so the registry fall-back decides.
+static void readShippedHome() {
+    char configured[PathCapacity];
+    zeroFill(configured, sizeof configured);
+    if (!readConfigString(BundledRuntimePath, configured, sizeof configured)) return;
+    zeroFill(expanded, sizeof expanded);
+    expandPlaceholders(expanded, sizeof expanded, configured, state.exePath, state.exeDirLength);
+    logLine("Bundled JRE:\t%s\n", expanded);
+    int fits;
+    if (expanded[0] == '\\' || (expanded[0] && expanded[1] == ':')) {
+        fits = textCopy(state.launcherPath, sizeof state.launcherPath, expanded);
+    } else {
+        state.launcherPath[0] = 0;
+        fits = textAppendPart(state.launcherPath, sizeof state.launcherPath, state.exePath,
+                              state.exeDirLength) &&
+               appendPathComponent(state.launcherPath, sizeof state.launcherPath, expanded);
+    }
+    if (!fits) state.launcherPath[0] = 0;
+}
+
+// The version-range message: the configured text, " ", the minimum and " - " with the
+// maximum. When it does not fit, the text is cut at the end, as every message is.
+static void describeVersionRange() {
+    readConfigString(RuntimeVersionErrorText, state.errorMessage, sizeof state.errorMessage);
+    textAppend(state.errorMessage, sizeof state.errorMessage, " ");
+    textAppend(state.errorMessage, sizeof state.errorMessage, state.minVersion);
+    if (state.maxVersion[0]) {
+        textAppend(state.errorMessage, sizeof state.errorMessage, " - ");
+        textAppend(state.errorMessage, sizeof state.errorMessage, state.maxVersion);
+    }
+}
+
+int resolveRuntime() {
+    readShippedHome();
+    if (launcherExists(state.launcherPath)) return 1;
+    if (!readConfigString(MinRuntimeVersion, state.minVersion, sizeof state.minVersion)) {
+        readConfigString(BundledRuntimeErrorText, state.errorMessage, sizeof state.errorMessage);
+        return 0;
+    }
+    readConfigString(MaxRuntimeVersion, state.maxVersion, sizeof state.maxVersion);
+    int preference = readConfigInt(RuntimePreference);
+    if (!locateRegisteredRuntime(state.launcherPath, sizeof state.launcherPath, preference)) {
+        describeVersionRange();
+        readConfigString(DownloadUrl, state.errorUrl, sizeof state.errorUrl);
+        return 0;
+    }
+    if (!launcherExists(state.launcherPath)) {
+        readConfigString(LauncherErrorText, state.errorMessage, sizeof state.errorMessage);
+        return 0;
+    }
+    return 1;
+}
