@@ -18,10 +18,11 @@ have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg libtomlplusplus-dev || need+=(libtomlplusplus-dev)
 have_cmd Xvfb || need+=(xvfb)
 have_cmd wine || need+=(wine)
-have_cmd wine64 || need+=(wine64)
+have_pkg wine64 || need+=(wine64)   # its loader lives in /usr/lib/wine, not on PATH
 have_pkg wine32:i386 || need+=(wine32:i386)
 have_cmd valgrind || need+=(valgrind)
 have_pkg python3-pefile || need+=(python3-pefile)
+[ -x /usr/bin/python3 ] || need+=(python3)   # the end-to-end harness
 
 [ ${#need[@]} -eq 0 ] && exit 0
 
