@@ -1,0 +1,87 @@
+// The bounded text helpers: every writer stays inside its destination and reports a cut.
+#include <gtest/gtest.h>
+#include <cstring>
+
+#include "common/text.h"
+
+TEST(Text, AppendCutsAtCapacityAndReports) {
+    char buffer[8] = "abc";
+    EXPECT_TRUE(textAppend(buffer, sizeof buffer, "defg"));
+    EXPECT_STREQ(buffer, "abcdefg");
+    EXPECT_FALSE(textAppend(buffer, sizeof buffer, "h"));
+    EXPECT_STREQ(buffer, "abcdefg");
+
+    char guarded[12];
+    std::memset(guarded, 'X', sizeof guarded);
+    guarded[0] = 0;
+    EXPECT_FALSE(textAppend(guarded, 6, "0123456789"));
+    EXPECT_STREQ(guarded, "01234");
+    EXPECT_EQ(guarded[6], 'X');  // nothing written past the capacity
+}
+
+TEST(Text, UnterminatedDestinationIsTerminatedNotOverrun) {
+    char buffer[5];
+    std::memset(buffer, 'a', sizeof buffer);
+    EXPECT_FALSE(textAppend(buffer, sizeof buffer, "b"));
+    EXPECT_EQ(buffer[4], 0);
+}
+
+TEST(Text, AppendPartStopsAtCountOrSourceEnd) {
+    char buffer[16] = "";
+    EXPECT_TRUE(textAppendPart(buffer, sizeof buffer, "C:\\App\\run.exe", 6));
+    EXPECT_STREQ(buffer, "C:\\App");
+    EXPECT_TRUE(textAppendPart(buffer, sizeof buffer, "xy", 10));
+    EXPECT_STREQ(buffer, "C:\\Appxy");
+}
+
+TEST(Text, PathComponentAddsOneSeparator) {
+    struct Row {
+        const char* text;
+        const char* part;
+        const char* joined;
+    } rows[] = {
+        {"C:\\App", "jre", "C:\\App\\jre"},
+        {"C:\\App\\", "jre", "C:\\App\\jre"},
+        {"", "bin\\javaw.exe", "\\bin\\javaw.exe"},
+        {"C:", "x", "C:\\x"},
+    };
+    for (const Row& row : rows) {
+        char buffer[64];
+        textCopy(buffer, sizeof buffer, row.text);
+        EXPECT_TRUE(appendPathComponent(buffer, sizeof buffer, row.part)) << row.text;
+        EXPECT_STREQ(buffer, row.joined) << row.text;
+    }
+    char small[6] = "C:\\A";
+    EXPECT_FALSE(appendPathComponent(small, sizeof small, "jre"));
+}
+
+TEST(Text, ParseDecimalFollowsAtoiRules) {
+    struct Row {
+        const char* text;
+        int value;
+    } rows[] = {
+        {" 42", 42},        {"42abc", 42},       {"-5", -5},          {"+7", 7},
+        {"abc", 0},         {"", 0},             {"\t\n 9", 9},       {"- 5", 0},
+        {"2147483647", 2147483647},              {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},        {"99999999999999999999", 2147483647},
+        {"-99999999999999999999", -2147483647 - 1},
+    };
+    for (const Row& row : rows) EXPECT_EQ(parseDecimal(row.text), row.value) << '"' << row.text << '"';
+}
+
+TEST(Text, CompareIsBytewiseUnsignedWithPrefixFirst) {
+    EXPECT_LT(textCompare("1.6.0", "1.6.0_20"), 0);
+    EXPECT_LT(textCompare("1.10.0", "1.6.0"), 0);
+    EXPECT_GT(textCompare("1.7", "1.6.0_20"), 0);
+    EXPECT_GT(textCompare("\xe9", "z"), 0);  // high bytes sort above ASCII
+    EXPECT_EQ(textCompare("1.6.0", "1.6.0"), 0);
+}
+
+TEST(Text, AppendIntWritesSignedDecimal) {
+    char buffer[32] = "-Xmx";
+    textAppendInt(buffer, sizeof buffer, 750);
+    EXPECT_STREQ(buffer, "-Xmx750");
+    buffer[0] = 0;
+    textAppendInt(buffer, sizeof buffer, -9223372036854775807ll - 1);
+    EXPECT_STREQ(buffer, "-9223372036854775808");
+}
