@@ -1,0 +1,276 @@
+// The host side of the platform seam: an in-memory Windows world that unit tests script
+// before a launch and inspect afterwards. fake.cpp implements every call of platform.h
+// over it, with the system's own result and last-error conventions.
+//
+// The world starts (and after reset() starts again) as:
+//   module "C:\App\run.exe" (the file exists, 50000 bytes); command line "\"C:\App\run.exe\"";
+//   show command 10 (SW_SHOWDEFAULT); current directory "C:\Start"; folders "C:\", "C:\App",
+//   "C:\Start"; no environment variables; 512 MiB free; not WOW64; screen 1280 x 1024;
+//   no resources; no mutexes; no windows; no registry keys; last-error code 0; the child
+//   gets process id 4242 and thread id 4243 and never ends; the launcher's own process id
+//   is 1000; nothing recorded, no failures scripted.
+//
+// Conventions of the fake's calls:
+//   - Paths are Windows paths: case-insensitive, "\" or "/" as separator, repeated
+//     separators collapsed, "." and ".." resolved, a trailing separator ignored; a path
+//     without a drive is taken relative to the current directory.
+//   - A failing call sets the last-error code the system would set (named at each call
+//     in fake.cpp); the registry calls return their error instead, as the system does.
+//   - Handles are opaque numbers. Using a handle that was closed, or one the fake never
+//     gave out, is recorded in misuses() (the fixture expects none); a null handle fails
+//     like the system's invalid handle (error 6, or 1400 for windows) and is not misuse.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fake {
+
+// Every platform call, one kind per function of platform.h, for failure injection
+// and call counts.
+enum class Call {
+    OwnModule, ModuleFileName, ResourceBytes,
+    LastError, SetLastError, FormatSystemMessage, FreeSystemMessage,
+    ProcessCommandLine, StartupShowCommand, GetEnvironmentVariable, SetEnvironmentVariable,
+    CurrentDirectory, ChangeDirectory, AvailablePhysicalMemory, RunningUnderWow64,
+    CreateInstanceMutex, CreateChildProcess, ProcessExitCode, ProcessHasEnded, CloseHandle,
+    QueryFileStatus, MakeFolder, DeleteFile, CopyFile, OpenTextFile, ReadFile, CloseFile,
+    OpenListing, NextListingEntry, CloseListing,
+    OpenLogStream, WriteLogStream, CloseLogStream,
+    OpenRegistryKey, EnumRegistrySubkey, QueryRegistryValue, CloseRegistryKey,
+    NextTopLevelWindow, WindowText, ShowWindow, SetForegroundWindow, WindowProcessId,
+    WindowHasVisibleStyle, EnumerateTopLevelWindows,
+    CreateSplashWindow, LoadSplashBitmap, SetWindowBitmap, WindowRect, ScreenWidth,
+    ScreenHeight, MoveWindow, UpdateWindow, StartTimer, StopTimer, PumpMessage,
+    PostQuitMessage, ShowMessageBox, OpenWebPage,
+    Count  // number of kinds, not a call
+};
+// The kind's name as written above ("CopyFile"), for printing table rows.
+const char* callName(Call kind);
+
+// Puts the whole world back to the start state above.
+void reset();
+
+// --- Failure injection ----------------------------------------------------------------
+// Calls are counted per kind from reset(); the nth call is the one that makes the count n.
+// A failed call returns what the system returns on failure (null, 0, -1, or for the
+// registry the error itself), sets the last-error code to `error` (not for the registry
+// calls), and otherwise has no effect: a failed close leaves its handle open, a failed
+// showMessageBox shows nothing, a failed startTimer starts no timer, a failed pumpMessage
+// returns -1. LastError, SetLastError, ProcessCommandLine, StartupShowCommand and
+// AvailablePhysicalMemory cannot fail in the system; injection has no effect on them.
+
+// The nth call of the kind (1-based) fails with error, once.
+void failCall(Call kind, int nth, unsigned error);
+// Every call of the kind from the nth on fails with error.
+void failCallsFrom(Call kind, int nth, unsigned error);
+// Calls of the kind made since reset(), failed ones included.
+int callCount(Call kind);
+
+// --- Ordered event list ----------------------------------------------------------------
+// One list of what happened, in order, so tests can check the order of effects:
+//   "box"                  showMessageBox (details in messageBoxes())
+//   "url:<url>"            openWebPage
+//   "free-description"     freeSystemMessage of a text formatSystemMessage gave out
+//   "log-open:<path>"      openLogStream succeeded (path as given)
+//   "log-close"            closeLogStream
+//   "mutex:<name>"         createInstanceMutex succeeded
+//   "spawn:<command line>" createChildProcess succeeded
+//   "close-thread", "close-process", "close-mutex"   closeHandle of such a handle
+//   "mkdir:<path>", "delete:<path>", "copy:<source> -> <destination>"   attempts, as given
+//   "chdir:<path>"         changeDirectory attempt, as given
+//   "setenv:<name>=<value>" setEnvironmentVariable attempt (value "(null)" for none)
+//   "splash-create", "splash-bitmap", "splash-move:<x>,<y>", "splash-show:<command>",
+//   "splash-update"        calls on the splash window
+//   "show:<title>:<command>", "foreground:<title>"   calls on other windows
+//   "timer-start", "timer-stop", "quit", "tick:<n>"  timer and message loop
+const std::vector<std::string>& events();
+// The events that begin with prefix, in order.
+std::vector<std::string> eventsWithPrefix(const std::string& prefix);
+// Wrong uses of handles (double closes, use after close, handles never given out).
+const std::vector<std::string>& misuses();
+
+// --- Module and resources ------------------------------------------------------------
+// A missing module or file name: failCall(Call::OwnModule / Call::ModuleFileName, ...).
+
+// Sets the launcher's own path; also creates that file (50000 bytes) and its folders.
+void setModulePath(const std::string& path);
+const std::string& modulePath();
+// The module handle ownModule() answers, without counting a call.
+ModuleHandle moduleHandle();
+// Configuration value id: RT_RCDATA resource id holding text and one NUL byte.
+void setConfig(unsigned id, const std::string& text);
+// Any resource with exactly these bytes (no terminator added).
+void setResource(unsigned type, unsigned id, const std::string& bytes);
+// The resource exists but cannot be loaded: resourceBytes answers -1 with this error.
+void setResourceUnloadable(unsigned type, unsigned id, unsigned error);
+void removeResource(unsigned type, unsigned id);
+// Bitmap resource 1 with the picture's size; loadSplashBitmap answers it.
+void setSplashBitmap(int width, int height);
+
+// --- Last-error code and system texts --------------------------------------------------
+// Read and set the code without counting a platform call.
+unsigned lastErrorCode();
+void setLastErrorCode(unsigned code);
+// The description formatSystemMessage gives for code. Default for every code:
+// "System text for error <code>.\r\n".
+void setSystemMessage(unsigned code, const std::string& text);
+// formatSystemMessage fails for code (no description; last error 317).
+void setNoSystemMessage(unsigned code);
+// Texts handed out by formatSystemMessage and not yet freed.
+int unfreedSystemMessages();
+
+// --- Process surroundings --------------------------------------------------------------
+void setCommandLine(const std::string& commandLine);
+void setStartupShowCommand(int command);
+// Variables have case-insensitive names and keep the case of their first setting.
+void setEnv(const std::string& name, const std::string& value);
+void unsetEnv(const std::string& name);
+std::optional<std::string> env(const std::string& name);
+// Sets the current directory directly (no check that it exists).
+void setCurrentDir(const std::string& path);
+const std::string& currentDir();
+// What availablePhysicalMemory answers, held to 32 bits as a 32-bit process sees it.
+void setAvailableMemory(unsigned long long bytes);
+void setWow64(bool on);
+
+// --- Mutexes -----------------------------------------------------------------------------
+// A mutex of that name exists already, as if another process held it. Names are
+// case-sensitive; an empty name is an unnamed mutex that never exists already.
+void addMutex(const std::string& name);
+bool mutexExists(const std::string& name);
+// Names given to createInstanceMutex, in order, failed calls excluded.
+const std::vector<std::string>& createdMutexes();
+
+// --- The child process -----------------------------------------------------------------
+// createChildProcess checks that the program at the head of the command line (quoted,
+// or up to the first blank) exists as a file, else it fails with error 2; a command line
+// of more than 32766 characters fails with error 206.
+struct Child {
+    std::string commandLine;     // exactly as given
+    unsigned long creationFlags;
+    std::string currentDir;      // the launcher's current directory at the start
+    std::vector<std::pair<std::string, std::string>> environment;  // the inherited variables
+    unsigned long processId;
+    unsigned long threadId;
+};
+const std::vector<Child>& children();
+// Ids for the next child (thread id is processId + 1). Windows of the child are added
+// with this id before the launch.
+void setChildProcessId(unsigned long processId);
+unsigned long childProcessId();
+// The child ends with exitCode when tick atTick begins (0: it has ended before the
+// first tick). Until then processExitCode is StillActive and processHasEnded 0. An
+// exitCode of 259 makes a child that really ended but reads as still active.
+void setChildExit(unsigned long exitCode, int atTick);
+// Handles of every kind given out and not closed.
+int openHandleCount();
+
+// --- Files and folders -------------------------------------------------------------------
+// Both create missing parent folders. A file added with only a size reads as that many
+// zero bytes. Re-adding an entry replaces it in place (its listing position is kept).
+void addFolder(const std::string& path);
+void addFile(const std::string& path, unsigned long long size);
+void addFile(const std::string& path, const std::string& content);
+void removeEntry(const std::string& path);  // a folder with everything below it
+bool fileExists(const std::string& path);    // a file, not a folder
+bool folderExists(const std::string& path);
+unsigned long long fileSize(const std::string& path);  // 0 when absent
+// The file's bytes as stored (a log keeps its CR LF); empty when absent.
+std::string fileContent(const std::string& path);
+// The file is in use: deleteFile leaves it (error 32) and copyFile cannot replace it.
+void lockFile(const std::string& path);
+// Opening the path fails with error (openTextFile, openLogStream, copyFile onto it).
+void setUnopenable(const std::string& path, unsigned error);
+// Nothing new can be created in the folder (makeFolder, copyFile, openLogStream of a new
+// file fail with error 5, access denied).
+void denyWrites(const std::string& folder);
+// Entries directly in folder, in listing order, by bare name.
+std::vector<std::string> folderEntries(const std::string& folder);
+// Counts of descriptors, listings and log streams opened since reset, and still open.
+int textFilesOpened();
+int textFilesOpen();
+int listingsOpened();
+int listingsOpen();
+int logStreamsOpened();
+int logStreamsOpen();
+int logStreamCloses();
+
+// --- Registry ----------------------------------------------------------------------------
+// Two trees: the 32-bit process's default view and the 64-bit view. Under WOW64 the
+// view64 flag of openRegistryKey picks the tree; otherwise both flags read the default
+// view, as on 32-bit Windows, and keys added only to View64 are out of reach.
+enum View { View32 = 1, View64 = 2, BothViews = 3 };
+// Creates the key and its missing parents; subkeys enumerate in order of creation.
+void addRegistryKey(RegistryRoot root, const std::string& path, View view = View32);
+// Sets a value (creating the key); name "" is the key's default value.
+void setRegistryValue(RegistryRoot root, const std::string& path, const std::string& name,
+                      const std::string& bytes, View view = View32);
+// A string value: the text followed by one NUL byte, or without it.
+void setRegistryString(RegistryRoot root, const std::string& path, const std::string& name,
+                       const std::string& text, View view = View32,
+                       bool terminated = true);
+struct RegistryOpen {
+    RegistryRoot root;
+    std::string path;   // as given
+    bool view64;        // the flag as given
+    long result;        // 0 on success
+};
+const std::vector<RegistryOpen>& registryOpens();
+int registryKeysOpen();  // opened successfully and not closed
+
+// --- Windows ------------------------------------------------------------------------------
+// A top-level window, appended to the end of the list that nextTopLevelWindow and
+// enumerateTopLevelWindows walk. The splash window is put at the front when created.
+Window addWindow(const std::string& title, unsigned long processId, bool visible);
+// The window gets its visible style when tick atTick begins.
+void showWindowAtTick(Window window, int atTick);
+struct WindowInfo {
+    std::string title;
+    unsigned long processId = 0;
+    bool visible = false;
+    bool isSplash = false;
+    std::vector<int> showCommands;          // every showWindow command, in order
+    int foregroundCalls = 0;
+    WindowRect rect = {0, 0, 0, 0};
+    bool hasBitmap = false;
+    std::vector<std::pair<int, int>> moves; // every moveWindow position
+    int updates = 0;
+};
+// The window's state; a default WindowInfo for a handle that is no window.
+WindowInfo windowInfo(Window window);
+Window foregroundWindow();  // null when setForegroundWindow never succeeded
+Window splashWindow();      // the window createSplashWindow made, or null
+void setScreenSize(int width, int height);
+// Splash windows created since reset (more than one is a fault of the caller).
+int splashWindowsCreated();
+
+// --- Timer and message loop ---------------------------------------------------------------
+// pumpMessage: 0 once for a posted quit message (consumed); otherwise, while the timer
+// runs, one tick: the tick counter advances, the scripted changes for that tick apply,
+// the callback runs, and it returns 1. With neither a quit message nor a timer the real
+// loop would block for ever: the fake sets hung() and returns 0. So does a loop that
+// passes 10000 ticks, or 10000 pumpMessage calls without a tick.
+int ticks();  // ticks dispatched since reset
+bool hung();
+bool timerRunning();
+bool quitPosted();  // a quit message waits
+// Runs action when tick atTick begins, after the scripted child and window changes.
+void atTick(int atTick, std::function<void()> action);
+// While a message box is shown and the timer runs, this many ticks are dispatched from
+// the box's own modal loop (default 0), as Windows does; they stop early at a quit.
+void setTicksDuringMessageBox(int count);
+
+// --- Message boxes and web pages ------------------------------------------------------------
+struct MessageBox {
+    std::string text;
+    std::string caption;
+};
+const std::vector<MessageBox>& messageBoxes();
+const std::vector<std::string>& openedUrls();
+
+}  // namespace fake
