@@ -31,7 +31,12 @@ int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
         activateRunningInstance();
         return 2;
     }
-    if (result != PassReady || !setUpRunMode(instance, tail, showCommand) || spawnRuntime() != 0) {
+    if (result != PassReady || !setUpRunMode(instance, tail, showCommand)) {
+        reportFailure();
+        return 1;
+    }
+    if (spawnRuntime() != 0) {
+        abandonRunMode();
         reportFailure();
         return 1;
     }

@@ -28,6 +28,8 @@ int spawnRuntime();
 void releaseChild();
 
 int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand);
+// After a failed start: stops the timer and hides the splash, keeping the last-error code.
+void abandonRunMode();
 void runWaitLoop();
 void splashTimerTick(Window window);
 int findVisibleChildWindow(Window window, long extra);

@@ -1,6 +1,129 @@
-// Run modes, splash and wait loop (stand-in until they are built: neither splash nor
-// stay-alive, so the launcher ends right after the child's start).
+// Run modes: the splash bitmap shown while the application starts, the launcher that
+// stays alive until the application ends, and the once-a-second timer that drives both.
 #include "launch/launch.h"
+#include "launch/state.h"
+#include "config/config.h"
+#include "common/text.h"
+#include "diag/diag.h"
 
-int setUpRunMode(ModuleHandle, const char*, int) { return 1; }
-void runWaitLoop() {}
+const int DefaultSplashSeconds = 60;
+const int MaxSplashSeconds = 900;
+
+// The configured time-out goes through a 10-byte buffer: a longer text is cut to its
+// first nine characters and converted as those, so "120 seconds" still means 120.
+static void readSplashTimeout() {
+    char text[10];
+    zeroFill(text, sizeof text);
+    if (!readConfigString(SplashTimeoutSeconds, text, sizeof text)) return;
+    int seconds = parseDecimal(text);
+    state.splashSecondsLeft =
+        seconds >= 1 && seconds <= MaxSplashSeconds ? seconds : DefaultSplashSeconds;
+}
+
+static void centreOnScreen(Window window) {
+    WindowRect rect;
+    windowRect(window, &rect);
+    int x = (screenWidth() - (rect.right - rect.left)) / 2;
+    int y = (screenHeight() - (rect.bottom - rect.top)) / 2;
+    moveWindow(window, x, y);
+}
+
+// Hides the splash before a failure is shown, so the message does not stand in front of
+// a picture that promises a start. Keeps the last-error code for the report.
+static void hideSplashForReport() {
+    if (!state.showSplash) return;
+    unsigned code = lastError();
+    state.showSplash = 0;
+    showWindow(state.splashWindow, ShowCommandHide);
+    setLastError(code);
+}
+
+static int showSplashBitmap(ModuleHandle instance, const char* tail, int showCommand) {
+    readSplashTimeout();
+    state.timeoutIsError = readConfigBool(SplashTimeoutFails) && !hasOption(tail, "--pvx-no-splash-err");
+    state.waitForWindow = readConfigBool(SplashUntilWindow);
+    Bitmap bitmap = loadSplashBitmap(instance);
+    if (!bitmap) return 0;
+    setWindowBitmap(state.splashWindow, bitmap);  // the control takes the bitmap's size
+    centreOnScreen(state.splashWindow);
+    showWindow(state.splashWindow, showCommand);
+    updateWindow(state.splashWindow);
+    return 1;
+}
+
+int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
+    state.showSplash = readConfigBool(ShowSplash) && !hasOption(tail, "--pvx-no-splash");
+    state.stayAlive = readConfigBool(StayAlive) && !hasOption(tail, "--pvx-dont-wait");
+    if (!state.showSplash && !state.stayAlive) return 1;
+    // Without a window there is neither a splash nor a timer to wait with: the launch
+    // fails here, with the system's reason for the failed creation.
+    state.splashWindow = createSplashWindow(instance);
+    if (!state.splashWindow) return 0;
+    if (state.showSplash && !showSplashBitmap(instance, tail, showCommand)) return 0;
+    if (!startTimer(state.splashWindow, splashTimerTick)) {
+        hideSplashForReport();
+        return 0;
+    }
+    return 1;
+}
+
+void abandonRunMode() {
+    if (!state.splashWindow) return;
+    // No tick may run while the failed start is being reported: with no child behind
+    // it, a tick would only end the message loop under the message box.
+    unsigned code = lastError();
+    stopTimer(state.splashWindow);
+    setLastError(code);
+    hideSplashForReport();
+}
+
+void runWaitLoop() {
+    // pumpMessage sleeps in the system until the next message; the ticks arrive as
+    // timer messages dispatched from within it.
+    while (pumpMessage()) {
+    }
+}
+
+static void endSplash() {
+    state.showSplash = 0;
+    showWindow(state.splashWindow, ShowCommandHide);
+}
+
+int findVisibleChildWindow(Window window, long) {
+    // Only the child's own windows count, not those of processes it starts in turn.
+    if (windowProcessId(window) == state.childProcess.processId && windowHasVisibleStyle(window)) {
+        endSplash();
+        return 0;
+    }
+    return 1;
+}
+
+static void reportSplashTimeout(Window window) {
+    stopTimer(window);  // before the message box: its modal loop would dispatch ticks
+    // The time-out is no system error: the report shows the configured text alone, not
+    // whatever an earlier call left in the last-error code.
+    setLastError(ErrorSuccess);
+    reportFailure();
+    postQuitMessage();
+}
+
+void splashTimerTick(Window window) {
+    if (state.showSplash) {
+        if (state.splashSecondsLeft != 0) {
+            state.splashSecondsLeft--;
+            if (state.waitForWindow) enumerateTopLevelWindows(findVisibleChildWindow, 0);
+        } else {
+            endSplash();
+            if (state.waitForWindow && state.timeoutIsError) reportSplashTimeout(window);
+        }
+    }
+    // A child that ends with 259 itself would read as running for ever: the zero-time
+    // wait tells the end apart. It comes first, so a code read after it is final.
+    int ended = processHasEnded(state.childProcess.process);
+    state.childExitCode = processExitCode(state.childProcess.process);
+    if (state.childExitCode != StillActive) ended = 1;
+    if (ended || (!state.showSplash && !state.stayAlive)) {
+        stopTimer(state.splashWindow);
+        postQuitMessage();
+    }
+}
