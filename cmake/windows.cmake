@@ -1,0 +1,34 @@
+# Windows side: pravonix-launcher.exe, a small self-contained 32-bit GUI program that
+# imports only kernel32 and msvcrt at load time (the platform layer loads user32, shell32
+# and advapi32 on first use). The end-to-end helpers add their Windows programs below.
+enable_language(RC)
+
+file(GLOB LAUNCHER_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/platform/win32*.cpp)
+
+add_executable(pravonix-launcher WIN32
+  ${LAUNCHER_LOGIC_SOURCES}
+  ${LAUNCHER_WIN32_SOURCES}
+  ${CMAKE_SOURCE_DIR}/launcher/platform/launcher.rc)
+set_target_properties(pravonix-launcher PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(pravonix-launcher PRIVATE ${CMAKE_SOURCE_DIR}/launcher)
+# printf-family calls go to msvcrt itself, not to MinGW's own larger implementation.
+target_compile_definitions(pravonix-launcher PRIVATE __USE_MINGW_ANSI_STDIO=0)
+# -fdata-sections is left out on purpose: this compiler puts every zero-filled object of
+# its own section into .data, so each 32 KiB buffer of the launch would be stored in the
+# file (about 150 KB instead of under 50). Unused functions still go with -ffunction-sections.
+target_compile_options(pravonix-launcher PRIVATE
+  $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+  -ffunction-sections -fno-ident -Wall -Wextra -Werror=return-type>)
+# No C run-time start-up code: the process starts in win32_start.cpp, and msvcrt.dll sets
+# itself up when it loads.
+target_link_options(pravonix-launcher PRIVATE
+  -mwindows -nostartfiles -Wl,-e,_launcherProcessEntry
+  -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+# The manifest and the icon are read when the resource script is compiled.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/launcher/platform/launcher.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/launcher/platform/launcher.manifest;${CMAKE_SOURCE_DIR}/launcher/platform/launcher.ico")
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/helpers/helpers.cmake)
+  include(${CMAKE_SOURCE_DIR}/tests/e2e/helpers/helpers.cmake)
+endif()

@@ -1,0 +1,147 @@
+// The seam over kernel32 and msvcrt: the own module and its resources, the last-error
+// code, the process surroundings, the single-instance mutex and the child process.
+#include <direct.h>
+
+#include "platform/win32.h"
+
+// --- Module and resources ---------------------------------------------------
+
+ModuleHandle ownModule() {
+    return reinterpret_cast<ModuleHandle>(GetModuleHandleA(nullptr));
+}
+
+unsigned moduleFileName(ModuleHandle module, char* buffer, unsigned capacity) {
+    DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(module), buffer, capacity);
+    // Older systems leave a cut path unterminated.
+    if (length == capacity && capacity > 0) buffer[capacity - 1] = 0;
+    return length;
+}
+
+int resourceBytes(ModuleHandle module, unsigned type, unsigned id,
+                  const unsigned char** data, unsigned* size) {
+    HMODULE self = reinterpret_cast<HMODULE>(module);
+    HRSRC found = FindResourceExA(self, MAKEINTRESOURCEA(type), MAKEINTRESOURCEA(id),
+                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT));
+    if (!found) return 0;
+    HGLOBAL loaded = LoadResource(self, found);
+    if (!loaded) return -1;
+    const void* bytes = LockResource(loaded);
+    if (!bytes) return -1;
+    *data = static_cast<const unsigned char*>(bytes);
+    *size = SizeofResource(self, found);
+    return 1;
+}
+
+// --- Last-error code ----------------------------------------------------------
+
+unsigned lastError() { return GetLastError(); }
+
+void setLastError(unsigned code) { SetLastError(code); }
+
+int formatSystemMessage(unsigned code, char** text) {
+    *text = nullptr;
+    DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+                  FORMAT_MESSAGE_FROM_SYSTEM;
+    // With ALLOCATE_BUFFER the buffer argument receives the address of the new text.
+    DWORD length = FormatMessageA(flags, nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                  reinterpret_cast<LPSTR>(text), 0, nullptr);
+    if (length == 0) *text = nullptr;
+    return *text != nullptr;
+}
+
+void freeSystemMessage(char* text) {
+    if (text) LocalFree(text);
+}
+
+// --- Process surroundings -------------------------------------------------------
+
+const char* processCommandLine() { return GetCommandLineA(); }
+
+int startupShowCommand() {
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+}
+
+unsigned getEnvironmentVariable(const char* name, char* buffer, unsigned capacity) {
+    return GetEnvironmentVariableA(name, buffer, capacity);
+}
+
+int setEnvironmentVariable(const char* name, const char* value) {
+    return SetEnvironmentVariableA(name, value) != 0;
+}
+
+unsigned currentDirectory(char* buffer, unsigned capacity) {
+    return GetCurrentDirectoryA(capacity, buffer);
+}
+
+int changeDirectory(const char* path) { return _chdir(path); }
+
+unsigned long availablePhysicalMemory() {
+    MEMORYSTATUS status;
+    ZeroMemory(&status, sizeof status);
+    GlobalMemoryStatus(&status);
+    return status.dwAvailPhys;
+}
+
+int runningUnderWow64() {
+    typedef BOOL(WINAPI * Wow64Query)(HANDLE process, PBOOL wow64);
+    // Looked up at run time: systems before 64-bit Windows lack the query.
+    HMODULE kernel = GetModuleHandleA("kernel32");
+    if (!kernel) return 0;
+    Wow64Query query = reinterpret_cast<Wow64Query>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "IsWow64Process")));
+    if (!query) return 0;
+    BOOL wow64 = FALSE;
+    query(GetCurrentProcess(), &wow64);
+    return wow64 != FALSE;
+}
+
+// --- Single instance and the child ----------------------------------------------
+
+Handle createInstanceMutex(const char* name) {
+    // Inheritable, so that the child holds the mutex too and a later launch sees it for
+    // as long as the application runs.
+    SECURITY_ATTRIBUTES security;
+    ZeroMemory(&security, sizeof security);
+    security.nLength = sizeof security;
+    security.lpSecurityDescriptor = nullptr;
+    security.bInheritHandle = TRUE;
+    return reinterpret_cast<Handle>(CreateMutexA(&security, FALSE, name));
+}
+
+int createChildProcess(char* commandLine, unsigned long creationFlags, ChildProcess* child) {
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created;
+    ZeroMemory(&created, sizeof created);
+    BOOL ok = CreateProcessA(nullptr, commandLine, nullptr, nullptr, TRUE, creationFlags,
+                             nullptr, nullptr, &startup, &created);
+    if (!ok) return 0;
+    child->process = reinterpret_cast<Handle>(created.hProcess);
+    child->thread = reinterpret_cast<Handle>(created.hThread);
+    child->processId = created.dwProcessId;
+    child->threadId = created.dwThreadId;
+    return 1;
+}
+
+unsigned long processExitCode(Handle process) {
+    // A failed query (no such process) answers 0, never StillActive, so that a wait for
+    // a child that does not exist ends.
+    DWORD code = 0;
+    if (!GetExitCodeProcess(reinterpret_cast<HANDLE>(process), &code)) return 0;
+    return code;
+}
+
+int processHasEnded(Handle process) {
+    // A handle that cannot be waited for has no running process behind it.
+    DWORD result = WaitForSingleObject(reinterpret_cast<HANDLE>(process), 0);
+    return result == WAIT_OBJECT_0 || result == WAIT_FAILED;
+}
+
+void closeHandle(Handle handle) {
+    if (handle) CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
