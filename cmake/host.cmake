@@ -2,7 +2,7 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
-set(LAUNCHER_FAKE_SOURCES ${CMAKE_SOURCE_DIR}/launcher/platform/fake.cpp)
+file(GLOB LAUNCHER_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/platform/fake*.cpp)
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 
 # The launcher's logic is built the way the launcher builds it: no exceptions, no RTTI.

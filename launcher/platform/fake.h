@@ -60,8 +60,9 @@ void reset();
 // A failed call returns what the system returns on failure (null, 0, -1, or for the
 // registry the error itself), sets the last-error code to `error` (not for the registry
 // calls), and otherwise has no effect: a failed close leaves its handle open, a failed
-// showMessageBox shows nothing, a failed startTimer starts no timer, a failed pumpMessage
-// returns -1. LastError, SetLastError, ProcessCommandLine, StartupShowCommand and
+// showMessageBox shows nothing, a failed startTimer starts no timer. Where the seam turns
+// a failure into a value, the fake answers that value: processExitCode 0,
+// processHasEnded 1, pumpMessage 0, windowRect all zero, windowText "". LastError, SetLastError, ProcessCommandLine, StartupShowCommand and
 // AvailablePhysicalMemory cannot fail in the system; injection has no effect on them.
 
 // The nth call of the kind (1-based) fails with error, once.
@@ -167,7 +168,7 @@ unsigned long childProcessId();
 // first tick). Until then processExitCode is StillActive and processHasEnded 0. An
 // exitCode of 259 makes a child that really ended but reads as still active.
 void setChildExit(unsigned long exitCode, int atTick);
-// Handles of every kind given out and not closed.
+// Process, thread and mutex handles given out and not closed.
 int openHandleCount();
 
 // --- Files and folders -------------------------------------------------------------------
@@ -186,8 +187,9 @@ std::string fileContent(const std::string& path);
 void lockFile(const std::string& path);
 // Opening the path fails with error (openTextFile, openLogStream, copyFile onto it).
 void setUnopenable(const std::string& path, unsigned error);
-// Nothing new can be created in the folder (makeFolder, copyFile, openLogStream of a new
-// file fail with error 5, access denied).
+// Nothing in the folder can be created, replaced or deleted (makeFolder, copyFile,
+// deleteFile, openLogStream of a new file fail with error 5, access denied); appending to
+// a file already there still works.
 void denyWrites(const std::string& folder);
 // Entries directly in folder, in listing order, by bare name.
 std::vector<std::string> folderEntries(const std::string& folder);
@@ -254,7 +256,7 @@ int splashWindowsCreated();
 // runs, one tick: the tick counter advances, the scripted changes for that tick apply,
 // the callback runs, and it returns 1. With neither a quit message nor a timer the real
 // loop would block for ever: the fake sets hung() and returns 0. So does a loop that
-// passes 10000 ticks, or 10000 pumpMessage calls without a tick.
+// passes 10000 ticks.
 int ticks();  // ticks dispatched since reset
 bool hung();
 bool timerRunning();

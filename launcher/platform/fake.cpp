@@ -1,0 +1,324 @@
+// The fake platform's core: the one world, its reset, failure injection, the event and
+// misuse records, the handle table, and the Windows path rules the other parts share.
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <algorithm>
+
+#include "platform/fake_world.h"
+
+namespace fake {
+namespace world {
+
+World& w() {
+    static World theWorld;
+    static bool ready = false;
+    if (!ready) {  // a test that never calls reset() still meets the start state
+        ready = true;
+        reset();
+    }
+    return theWorld;
+}
+
+static bool cannotFail(Call kind) {
+    return kind == Call::LastError || kind == Call::SetLastError ||
+           kind == Call::ProcessCommandLine || kind == Call::StartupShowCommand ||
+           kind == Call::AvailablePhysicalMemory;
+}
+
+static bool returnsItsError(Call kind) {
+    return kind == Call::OpenRegistryKey || kind == Call::EnumRegistrySubkey ||
+           kind == Call::QueryRegistryValue || kind == Call::CloseRegistryKey;
+}
+
+bool injected(Call kind, unsigned* error) {
+    int count = ++w().counts[static_cast<int>(kind)];
+    if (cannotFail(kind)) return false;
+    for (const Rule& rule : w().rules) {
+        if (rule.kind != kind) continue;
+        if (rule.onwards ? count >= rule.nth : count == rule.nth) {
+            if (error) *error = rule.error;
+            if (!returnsItsError(kind)) w().lastError = rule.error;
+            return true;
+        }
+    }
+    return false;
+}
+
+void setError(unsigned code) { w().lastError = code; }
+
+void event(const std::string& text) { w().events.push_back(text); }
+
+void misuse(const std::string& text) { w().misuses.push_back(text); }
+
+uintptr_t newHandle(Kind kind, int index) {
+    uintptr_t id = w().nextHandle;
+    w().nextHandle += 4;
+    w().handles[id] = HandleRecord{kind, true, index};
+    return id;
+}
+
+HandleRecord* lookupAny(const void* handle, std::initializer_list<Kind> kinds, const char* call) {
+    if (!handle) return nullptr;
+    uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+    auto found = w().handles.find(id);
+    if (found == w().handles.end()) {
+        misuse(format("%s: handle %#lx was never given out", call, static_cast<unsigned long>(id)));
+        return nullptr;
+    }
+    if (std::find(kinds.begin(), kinds.end(), found->second.kind) == kinds.end()) {
+        misuse(format("%s: handle %#lx is of another kind", call, static_cast<unsigned long>(id)));
+        return nullptr;
+    }
+    if (!found->second.open) {
+        misuse(format("%s: handle %#lx was closed", call, static_cast<unsigned long>(id)));
+        return nullptr;
+    }
+    return &found->second;
+}
+
+HandleRecord* lookup(const void* handle, Kind kind, const char* call) {
+    return lookupAny(handle, {kind}, call);
+}
+
+void copyCut(char* buffer, unsigned capacity, const std::string& text) {
+    if (capacity == 0) return;
+    size_t length = std::min<size_t>(text.size(), capacity - 1);
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), buffer);
+    buffer[length] = 0;
+}
+
+std::string upper(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool equalNoCase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+std::string format(const char* pattern, ...) {
+    va_list arguments;
+    va_start(arguments, pattern);
+    char buffer[512];
+    vsnprintf(buffer, sizeof buffer, pattern, arguments);
+    va_end(arguments);
+    return buffer;
+}
+
+// --- Paths ------------------------------------------------------------------------------
+
+static bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+static std::string currentDrive() {
+    const std::string& dir = w().currentDir;
+    if (dir.size() >= 2 && dir[1] == ':' && isLetter(dir[0])) return upper(dir.substr(0, 2));
+    return "C:";
+}
+
+static bool validComponent(const std::string& part, bool wildcards) {
+    for (char c : part) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|') return false;
+        if ((c == '*' || c == '?') && !wildcards) return false;
+    }
+    return true;
+}
+
+bool normalizePath(const std::string& path, std::string* full, bool wildcards) {
+    if (path.empty()) return false;
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '/', '\\');
+    std::string prefix;  // "C:" or "\\" for a network path
+    std::string rest;
+    if (p.size() >= 2 && p[1] == ':' && isLetter(p[0])) {
+        prefix = upper(p.substr(0, 2));
+        rest = p.substr(2);
+        if (rest.empty() || rest[0] != '\\') {
+            // Relative to the current directory when that is on the same drive.
+            if (currentDrive() == prefix && w().currentDir.size() > 2)
+                rest = w().currentDir.substr(2) + "\\" + rest;
+            else
+                rest = "\\" + rest;
+        }
+    } else if (p.size() >= 2 && p[0] == '\\' && p[1] == '\\') {
+        prefix = "\\\\";
+        rest = p.substr(2);
+    } else if (p[0] == '\\') {
+        prefix = currentDrive();
+        rest = p;
+    } else {
+        prefix = currentDrive();
+        std::string dir = w().currentDir.size() > 2 ? w().currentDir.substr(2) : "";
+        rest = dir + "\\" + p;
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find('\\', start);
+        if (end == std::string::npos) end = rest.size();
+        std::string part = rest.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    for (size_t i = 0; i < parts.size(); i++)
+        if (!validComponent(parts[i], wildcards && i + 1 == parts.size())) return false;
+    std::string out = prefix == "\\\\" ? prefix : prefix + "\\";
+    for (size_t i = 0; i < parts.size(); i++) {
+        if (i) out += '\\';
+        out += parts[i];
+    }
+    *full = out;
+    return true;
+}
+
+std::string keyOf(const std::string& full) { return upper(full); }
+
+std::string parentOf(const std::string& full) {
+    size_t slash = full.find_last_of('\\');
+    if (slash == std::string::npos || slash + 1 == full.size()) return "";  // a root
+    if (slash == 2 && full[1] == ':') return full.substr(0, 3);
+    if (slash < 2) return "";
+    return full.substr(0, slash);
+}
+
+std::string nameOf(const std::string& full) {
+    size_t slash = full.find_last_of('\\');
+    return slash == std::string::npos ? full : full.substr(slash + 1);
+}
+
+Entry* findEntry(const std::string& full) {
+    auto found = w().entries.find(keyOf(full));
+    return found == w().entries.end() ? nullptr : &found->second;
+}
+
+std::vector<const Entry*> childrenOf(const std::string& folderKey) {
+    std::vector<const Entry*> out;
+    for (const auto& item : w().entries)
+        if (keyOf(parentOf(item.second.path)) == folderKey && !parentOf(item.second.path).empty())
+            out.push_back(&item.second);
+    std::sort(out.begin(), out.end(),
+              [](const Entry* a, const Entry* b) { return a->order < b->order; });
+    return out;
+}
+
+bool wildcardMatch(const std::string& pattern, const std::string& name) {
+    if (pattern == "*.*") return true;  // the old form of "everything"
+    std::string p = upper(pattern), n = upper(name);
+    size_t pi = 0, ni = 0, starP = std::string::npos, starN = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
+            pi++;
+            ni++;
+        } else if (pi < p.size() && p[pi] == '*') {
+            starP = pi++;
+            starN = ni;
+        } else if (starP != std::string::npos) {
+            pi = starP + 1;
+            ni = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == '*') pi++;
+    return pi == p.size();
+}
+
+void ensureFolders(const std::string& full) {
+    std::string parent = parentOf(full);
+    if (!parent.empty()) ensureFolders(parent);
+    Entry* entry = findEntry(full);
+    if (entry) {
+        if (!entry->isFolder) {  // a file in the way becomes the folder
+            entry->isFolder = true;
+            entry->size = 0;
+            entry->hasContent = false;
+            entry->content.clear();
+        }
+        return;
+    }
+    Entry folder;
+    folder.path = full;
+    folder.isFolder = true;
+    folder.order = w().nextOrder++;
+    w().entries[keyOf(full)] = folder;
+}
+
+}  // namespace world
+
+using namespace world;
+
+static const char* const callNames[] = {
+    "OwnModule", "ModuleFileName", "ResourceBytes",
+    "LastError", "SetLastError", "FormatSystemMessage", "FreeSystemMessage",
+    "ProcessCommandLine", "StartupShowCommand", "GetEnvironmentVariable",
+    "SetEnvironmentVariable", "CurrentDirectory", "ChangeDirectory",
+    "AvailablePhysicalMemory", "RunningUnderWow64",
+    "CreateInstanceMutex", "CreateChildProcess", "ProcessExitCode", "ProcessHasEnded",
+    "CloseHandle", "QueryFileStatus", "MakeFolder", "DeleteFile", "CopyFile", "OpenTextFile",
+    "ReadFile", "CloseFile", "OpenListing", "NextListingEntry", "CloseListing",
+    "OpenLogStream", "WriteLogStream", "CloseLogStream",
+    "OpenRegistryKey", "EnumRegistrySubkey", "QueryRegistryValue", "CloseRegistryKey",
+    "NextTopLevelWindow", "WindowText", "ShowWindow", "SetForegroundWindow", "WindowProcessId",
+    "WindowHasVisibleStyle", "EnumerateTopLevelWindows",
+    "CreateSplashWindow", "LoadSplashBitmap", "SetWindowBitmap", "WindowRect", "ScreenWidth",
+    "ScreenHeight", "MoveWindow", "UpdateWindow", "StartTimer", "StopTimer", "PumpMessage",
+    "PostQuitMessage", "ShowMessageBox", "OpenWebPage",
+};
+static_assert(sizeof callNames / sizeof callNames[0] == static_cast<size_t>(Call::Count),
+              "one name per call kind");
+
+const char* callName(Call kind) {
+    int index = static_cast<int>(kind);
+    return index >= 0 && index < static_cast<int>(Call::Count) ? callNames[index] : "?";
+}
+
+void reset() {
+    w() = World();
+    World& world = w();
+    world.module = newHandle(Kind::Module, 0);
+    world.currentDir = "C:\\Start";
+    resetFiles();
+    resetRegistry();
+    setModulePath("C:\\App\\run.exe");
+    addFolder("C:\\Start");
+}
+
+void failCall(Call kind, int nth, unsigned error) {
+    w().rules.push_back(Rule{kind, nth, false, error});
+}
+
+void failCallsFrom(Call kind, int nth, unsigned error) {
+    w().rules.push_back(Rule{kind, nth, true, error});
+}
+
+int callCount(Call kind) {
+    int index = static_cast<int>(kind);
+    return index >= 0 && index < static_cast<int>(Call::Count) ? w().counts[index] : 0;
+}
+
+const std::vector<std::string>& events() { return w().events; }
+
+std::vector<std::string> eventsWithPrefix(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& item : w().events)
+        if (item.compare(0, prefix.size(), prefix) == 0) out.push_back(item);
+    return out;
+}
+
+const std::vector<std::string>& misuses() { return w().misuses; }
+
+int openHandleCount() {
+    int count = 0;
+    for (const auto& item : w().handles)
+        if (item.second.open && (item.second.kind == Kind::Process ||
+                                 item.second.kind == Kind::Thread ||
+                                 item.second.kind == Kind::Mutex))
+            count++;
+    return count;
+}
+
+}  // namespace fake

@@ -1,0 +1,486 @@
+// The fake platform's file system: files and folders with sizes and contents, the
+// run-time library's file calls in text mode, wildcard listings and the log stream.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/fake_world.h"
+
+namespace fake {
+
+using namespace world;
+
+namespace world {
+
+void resetFiles() {
+    ensureFolders("C:\\");
+}
+
+}  // namespace world
+
+// --- Scripting ------------------------------------------------------------------------------
+
+static bool scriptedPath(const std::string& path, std::string* full) {
+    return normalizePath(path, full, false);
+}
+
+void addFolder(const std::string& path) {
+    std::string full;
+    if (scriptedPath(path, &full)) ensureFolders(full);
+}
+
+static Entry* addFileEntry(const std::string& path) {
+    std::string full;
+    if (!scriptedPath(path, &full)) return nullptr;
+    std::string parent = parentOf(full);
+    if (!parent.empty()) ensureFolders(parent);
+    Entry* entry = findEntry(full);
+    if (!entry) {
+        Entry created;
+        created.path = full;
+        created.order = w().nextOrder++;
+        entry = &(w().entries[keyOf(full)] = created);
+    }
+    entry->isFolder = false;
+    return entry;
+}
+
+void addFile(const std::string& path, unsigned long long size) {
+    Entry* entry = addFileEntry(path);
+    if (!entry) return;
+    entry->size = size;
+    entry->hasContent = false;
+    entry->content.clear();
+}
+
+void addFile(const std::string& path, const std::string& content) {
+    Entry* entry = addFileEntry(path);
+    if (!entry) return;
+    entry->size = content.size();
+    entry->hasContent = true;
+    entry->content = content;
+}
+
+void removeEntry(const std::string& path) {
+    std::string full;
+    if (!scriptedPath(path, &full)) return;
+    std::string key = keyOf(full);
+    std::string below = key.back() == '\\' ? key : key + "\\";
+    for (auto item = w().entries.begin(); item != w().entries.end();) {
+        if (item->first == key || item->first.compare(0, below.size(), below) == 0)
+            item = w().entries.erase(item);
+        else
+            ++item;
+    }
+}
+
+static const Entry* scriptedEntry(const std::string& path) {
+    std::string full;
+    return scriptedPath(path, &full) ? findEntry(full) : nullptr;
+}
+
+bool fileExists(const std::string& path) {
+    const Entry* entry = scriptedEntry(path);
+    return entry && !entry->isFolder;
+}
+
+bool folderExists(const std::string& path) {
+    const Entry* entry = scriptedEntry(path);
+    return entry && entry->isFolder;
+}
+
+unsigned long long fileSize(const std::string& path) {
+    const Entry* entry = scriptedEntry(path);
+    return entry ? entry->size : 0;
+}
+
+std::string fileContent(const std::string& path) {
+    const Entry* entry = scriptedEntry(path);
+    if (!entry || entry->isFolder) return "";
+    if (entry->hasContent) return entry->content;
+    return std::string(static_cast<size_t>(std::min<unsigned long long>(entry->size, 1u << 24)),
+                       '\0');
+}
+
+void lockFile(const std::string& path) {
+    std::string full;
+    if (scriptedPath(path, &full) && findEntry(full)) findEntry(full)->locked = true;
+}
+
+void setUnopenable(const std::string& path, unsigned error) {
+    Entry* entry = addFileEntry(path);
+    if (entry) entry->unopenError = error;
+}
+
+void denyWrites(const std::string& folder) {
+    std::string full;
+    if (!scriptedPath(folder, &full)) return;
+    ensureFolders(full);
+    findEntry(full)->denyWrites = true;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::string full;
+    std::vector<std::string> names;
+    if (!scriptedPath(folder, &full)) return names;
+    for (const Entry* entry : childrenOf(keyOf(full))) names.push_back(nameOf(entry->path));
+    return names;
+}
+
+int textFilesOpened() { return w().textFilesOpened; }
+
+int textFilesOpen() {
+    int count = 0;
+    for (const auto& item : w().fds) count += item.second.open ? 1 : 0;
+    return count;
+}
+
+int listingsOpened() { return w().listingsOpened; }
+
+static int openOfKind(Kind kind) {
+    int count = 0;
+    for (const auto& item : w().handles)
+        if (item.second.kind == kind && item.second.open) count++;
+    return count;
+}
+
+int listingsOpen() { return openOfKind(Kind::Listing); }
+
+int logStreamsOpened() { return w().logStreamsOpened; }
+
+int logStreamsOpen() { return openOfKind(Kind::Log); }
+
+int logStreamCloses() { return w().logStreamCloses; }
+
+}  // namespace fake
+
+using namespace fake;
+using namespace fake::world;
+
+// --- Platform calls ---------------------------------------------------------------------------
+
+// A path the system accepts: well formed and within MAX_PATH (limit), as given and as
+// resolved. Sets the error otherwise.
+static bool systemPath(const char* path, std::string* full, unsigned limit = 260,
+                       bool wildcards = false) {
+    if (!path || !normalizePath(path, full, wildcards)) {
+        setError(path && !*path ? ErrorPathNotFound : ErrorInvalidName);
+        return false;
+    }
+    if (std::strlen(path) >= 260 || full->size() >= limit) {
+        setError(ErrorFilenameTooLong);
+        return false;
+    }
+    return true;
+}
+
+// The folder a new or replaced entry goes into; sets the error when there is none or it
+// takes no changes.
+static Entry* writableParent(const std::string& full) {
+    std::string parent = parentOf(full);
+    Entry* folder = parent.empty() ? nullptr : findEntry(parent);
+    if (!folder || !folder->isFolder) {
+        setError(ErrorPathNotFound);
+        return nullptr;
+    }
+    if (folder->denyWrites) {
+        setError(ErrorAccessDenied);
+        return nullptr;
+    }
+    return folder;
+}
+
+static unsigned missingError(const std::string& full) {
+    std::string parent = parentOf(full);
+    Entry* folder = parent.empty() ? nullptr : findEntry(parent);
+    return folder && folder->isFolder ? ErrorFileNotFound : ErrorPathNotFound;
+}
+
+int queryFileStatus(const char* path, FileStatus* status) {
+    if (injected(Call::QueryFileStatus)) return 0;
+    std::string full;
+    if (!systemPath(path, &full)) return 0;
+    Entry* entry = findEntry(full);
+    if (!entry) {
+        setError(missingError(full));
+        return 0;
+    }
+    status->size = entry->isFolder ? 0 : entry->size;
+    status->isFolder = entry->isFolder ? 1 : 0;
+    return 1;
+}
+
+int makeFolder(const char* path) {
+    if (path) event(std::string("mkdir:") + path);
+    if (injected(Call::MakeFolder)) return 0;
+    std::string full;
+    if (!systemPath(path, &full, 248)) return 0;  // a folder leaves room for a file name
+    if (findEntry(full)) {
+        setError(ErrorAlreadyExists);
+        return 0;
+    }
+    if (!writableParent(full)) return 0;
+    ensureFolders(full);
+    return 1;
+}
+
+void deleteFile(const char* path) {
+    if (path) event(std::string("delete:") + path);
+    if (injected(Call::DeleteFile)) return;
+    std::string full;
+    if (!systemPath(path, &full)) return;
+    Entry* entry = findEntry(full);
+    if (!entry) {
+        setError(missingError(full));
+        return;
+    }
+    if (entry->isFolder) {
+        setError(ErrorAccessDenied);
+        return;
+    }
+    if (entry->locked) {
+        setError(ErrorSharingViolation);
+        return;
+    }
+    if (!writableParent(full)) return;
+    w().entries.erase(keyOf(full));
+}
+
+int copyFile(const char* source, const char* destination) {
+    if (source && destination)
+        event(std::string("copy:") + source + " -> " + destination);
+    if (injected(Call::CopyFile)) return 0;
+    std::string from, to;
+    if (!systemPath(source, &from)) return 0;
+    Entry* original = findEntry(from);
+    if (!original) {
+        setError(missingError(from));
+        return 0;
+    }
+    if (original->isFolder || original->unopenError) {
+        setError(original->isFolder ? ErrorAccessDenied : original->unopenError);
+        return 0;
+    }
+    if (!systemPath(destination, &to)) return 0;
+    if (!writableParent(to)) return 0;
+    Entry* target = findEntry(to);
+    if (target) {
+        if (target->isFolder) {
+            setError(ErrorAccessDenied);
+            return 0;
+        }
+        if (target == original || target->locked) {
+            setError(ErrorSharingViolation);
+            return 0;
+        }
+        if (target->unopenError) {
+            setError(target->unopenError);
+            return 0;
+        }
+    } else {
+        Entry created;
+        created.path = to;
+        created.order = w().nextOrder++;
+        target = &(w().entries[keyOf(to)] = created);  // map entries stay where they are
+    }
+    target->size = original->size;
+    target->hasContent = original->hasContent;
+    target->content = original->content;
+    return 1;
+}
+
+int openTextFile(const char* path) {
+    if (injected(Call::OpenTextFile)) return -1;
+    std::string full;
+    if (!systemPath(path, &full)) return -1;
+    Entry* entry = findEntry(full);
+    if (!entry) {
+        setError(missingError(full));
+        return -1;
+    }
+    if (entry->isFolder || entry->unopenError) {
+        setError(entry->isFolder ? ErrorAccessDenied : entry->unopenError);
+        return -1;
+    }
+    Fd fd;
+    fd.key = keyOf(full);
+    fd.content = entry->content;
+    fd.hasContent = entry->hasContent;
+    fd.size = entry->size;
+    fd.position = 0;
+    fd.endOfFile = false;
+    fd.open = true;
+    int number = w().nextFd++;
+    w().fds[number] = fd;
+    w().textFilesOpened++;
+    return number;
+}
+
+static Fd* openFd(int fd, const char* call) {
+    auto found = w().fds.find(fd);
+    if (found == w().fds.end() || !found->second.open) {
+        misuse(format("%s: descriptor %d is not open", call, fd));
+        setError(ErrorInvalidHandle);
+        return nullptr;
+    }
+    return &found->second;
+}
+
+static int byteAt(const Fd& fd, unsigned long long position) {
+    if (position >= fd.size) return -1;
+    return fd.hasContent ? static_cast<unsigned char>(fd.content[static_cast<size_t>(position)])
+                         : 0;
+}
+
+// The run-time library's text mode: count raw bytes at most are taken, each CR LF
+// becomes LF in place (a CR at the end of the taken bytes looks at the next one), and a
+// Ctrl-Z ends the file.
+int readFile(int fd, char* buffer, unsigned count) {
+    if (injected(Call::ReadFile)) return -1;
+    Fd* file = openFd(fd, "readFile");
+    if (!file) return -1;
+    if (count > 0x7FFFFFFFu) count = 0x7FFFFFFFu;
+    unsigned written = 0, taken = 0;
+    while (taken < count && !file->endOfFile) {
+        int byte = byteAt(*file, file->position);
+        if (byte < 0) break;
+        if (byte == 0x1A) {
+            file->endOfFile = true;
+            break;
+        }
+        file->position++;
+        taken++;
+        if (byte == '\r') {
+            int next = byteAt(*file, file->position);
+            if (next == '\n') {
+                // The pair counts as two taken bytes, unless the LF lies beyond them.
+                file->position++;
+                if (taken < count) taken++;
+                byte = '\n';
+            }
+        }
+        buffer[written++] = static_cast<char>(byte);
+    }
+    return static_cast<int>(written);
+}
+
+void closeFile(int fd) {
+    if (injected(Call::CloseFile)) return;
+    Fd* file = openFd(fd, "closeFile");
+    if (file) file->open = false;
+}
+
+Listing openListing(const char* pattern, char* name, unsigned capacity) {
+    if (injected(Call::OpenListing)) return nullptr;
+    std::string full;
+    if (!systemPath(pattern, &full, 260, true)) return nullptr;
+    std::string text = pattern;
+    if (text.back() == '\\' || text.back() == '/') {  // names a folder, lists nothing
+        setError(ErrorFileNotFound);
+        return nullptr;
+    }
+    std::string folderPath = parentOf(full), namePattern = nameOf(full);
+    Entry* folder = folderPath.empty() ? nullptr : findEntry(folderPath);
+    if (!folder || !folder->isFolder || namePattern.empty()) {
+        setError(ErrorPathNotFound);
+        return nullptr;
+    }
+    ListingRecord listing;
+    listing.next = 1;
+    // A folder below a root lists itself and its parent first, as the file system does.
+    if (!parentOf(folderPath).empty()) {
+        if (wildcardMatch(namePattern, ".")) listing.names.push_back(".");
+        if (wildcardMatch(namePattern, "..")) listing.names.push_back("..");
+    }
+    for (const Entry* entry : childrenOf(keyOf(folderPath)))
+        if (wildcardMatch(namePattern, nameOf(entry->path)))
+            listing.names.push_back(nameOf(entry->path));
+    if (listing.names.empty()) {
+        setError(ErrorFileNotFound);
+        return nullptr;
+    }
+    copyCut(name, capacity, listing.names[0]);
+    int index = static_cast<int>(w().listings.size());
+    w().listings.push_back(listing);
+    w().listingsOpened++;
+    return asHandle<PlatformListing>(newHandle(Kind::Listing, index));
+}
+
+int nextListingEntry(Listing listing, char* name, unsigned capacity) {
+    if (injected(Call::NextListingEntry)) return 0;
+    HandleRecord* record = lookup(listing, Kind::Listing, "nextListingEntry");
+    if (!record) {
+        setError(ErrorInvalidHandle);
+        return 0;
+    }
+    ListingRecord& found = w().listings[static_cast<size_t>(record->index)];
+    if (found.next >= found.names.size()) {
+        setError(ErrorNoMoreFiles);
+        return 0;
+    }
+    copyCut(name, capacity, found.names[found.next++]);
+    return 1;
+}
+
+void closeListing(Listing listing) {
+    if (injected(Call::CloseListing) || !listing) return;
+    HandleRecord* record = lookup(listing, Kind::Listing, "closeListing");
+    if (record) record->open = false;
+}
+
+LogStream openLogStream(const char* path) {
+    if (injected(Call::OpenLogStream)) return nullptr;
+    std::string full;
+    if (!systemPath(path, &full)) return nullptr;
+    Entry* entry = findEntry(full);
+    if (entry && (entry->isFolder || entry->unopenError)) {
+        setError(entry->isFolder ? ErrorAccessDenied : entry->unopenError);
+        return nullptr;
+    }
+    if (!entry) {
+        if (!writableParent(full)) return nullptr;
+        Entry created;
+        created.path = full;
+        created.hasContent = true;
+        created.order = w().nextOrder++;
+        entry = &(w().entries[keyOf(full)] = created);
+    } else if (!entry->hasContent) {
+        entry->content = fileContent(full);
+        entry->hasContent = true;
+    }
+    int index = static_cast<int>(w().logs.size());
+    w().logs.push_back(keyOf(full));
+    w().logStreamsOpened++;
+    event(std::string("log-open:") + path);
+    return asHandle<PlatformLog>(newHandle(Kind::Log, index));
+}
+
+void writeLogStream(LogStream stream, const char* format, va_list arguments) {
+    if (injected(Call::WriteLogStream)) return;
+    HandleRecord* record = lookup(stream, Kind::Log, "writeLogStream");
+    if (!record || !format) return;
+    va_list measure;
+    va_copy(measure, arguments);
+    int length = vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length < 0) return;
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    vsnprintf(text.data(), text.size(), format, arguments);
+    auto found = w().entries.find(w().logs[static_cast<size_t>(record->index)]);
+    if (found == w().entries.end()) return;  // the file went away under the stream
+    Entry& file = found->second;
+    for (int i = 0; i < length; i++) {
+        if (text[static_cast<size_t>(i)] == '\n') file.content += '\r';  // text mode
+        file.content += text[static_cast<size_t>(i)];
+    }
+    file.size = file.content.size();
+}
+
+void closeLogStream(LogStream stream) {
+    if (injected(Call::CloseLogStream) || !stream) return;
+    HandleRecord* record = lookup(stream, Kind::Log, "closeLogStream");
+    if (!record) return;
+    record->open = false;
+    w().logStreamCloses++;
+    event("log-close");
+}

@@ -1,0 +1,452 @@
+// The fake platform's own logic, where a fault would make launcher tests pass or fail for
+// the wrong reason: paths, listings, text-mode reads, registry views and sizes, the
+// environment and directory size rules, the message loop and failure injection.
+#include <cstring>
+
+#include "fixture.h"
+
+namespace {
+
+class FakeTest : public LauncherTest {};
+
+TEST_F(FakeTest, PathsFollowWindowsRules) {
+    fake::addFile("C:\\Rt\\bin\\javaw.exe", 1000);
+    fake::setCurrentDir("C:\\Rt");
+    struct Row {
+        const char* path;
+        int exists;
+    } rows[] = {
+        {"C:\\Rt\\bin\\javaw.exe", 1},      {"c:\\rt\\BIN\\JavaW.EXE", 1},
+        {"C:/Rt/bin/javaw.exe", 1},         {"C:\\Rt\\\\bin\\javaw.exe", 1},
+        {"C:\\Rt\\.\\x\\..\\bin\\javaw.exe", 1}, {"bin\\javaw.exe", 1},
+        {"\\Rt\\bin\\javaw.exe", 1},        {"C:\\Rt\\bin\\", 1},
+        {"C:\\Rt\\bin\\java.exe", 0},       {"D:\\Rt\\bin\\javaw.exe", 0},
+        {"C:\\Rt\\bin\\jav?w.exe", 0},      {"", 0},
+    };
+    for (const Row& row : rows) {
+        FileStatus status = {};
+        EXPECT_EQ(queryFileStatus(row.path, &status), row.exists) << row.path;
+    }
+    FileStatus status = {};
+    ASSERT_EQ(queryFileStatus("C:\\RT\\BIN", &status), 1);
+    EXPECT_EQ(status.isFolder, 1);
+    ASSERT_EQ(queryFileStatus("C:\\Rt\\bin\\javaw.exe", &status), 1);
+    EXPECT_EQ(status.size, 1000u);
+    EXPECT_EQ(status.isFolder, 0);
+    std::string longPath = "C:\\" + std::string(257, 'a');
+    fake::addFile(longPath, 1);
+    EXPECT_EQ(queryFileStatus(longPath.c_str(), &status), 0);
+    EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong);
+}
+
+TEST_F(FakeTest, ListingMatchesPatternsInInsertionOrder) {
+    fake::addFile("C:\\Lib\\b.jar", 1);
+    fake::addFile("C:\\Lib\\A.JAR", 1);
+    fake::addFile("C:\\Lib\\notes.txt", 1);
+    fake::addFolder("C:\\Lib\\sub.jar");
+    fake::addFile("C:\\Lib\\sub.jar\\deep.jar", 1);
+    fake::addFile("C:\\top.jar", 1);
+    struct Row {
+        const char* pattern;
+        const char* names;
+    } rows[] = {
+        {"C:\\Lib\\*.jar", "b.jar A.JAR sub.jar"},
+        {"C:\\Lib\\*", ". .. b.jar A.JAR notes.txt sub.jar"},
+        {"C:\\Lib\\*.*", ". .. b.jar A.JAR notes.txt sub.jar"},
+        {"c:/lib/?.jar", "b.jar A.JAR"},
+        {"C:\\Lib\\*t*", "notes.txt"},
+        {"C:\\Lib\\b.jar", "b.jar"},
+        {"C:\\*.jar", "top.jar"},
+        {"C:\\Lib\\*.exe", ""},
+        {"C:\\None\\*", ""},
+        {"C:\\Lib\\notes.txt\\*", ""},
+    };
+    for (const Row& row : rows) {
+        char name[64];
+        std::string names;
+        Listing listing = openListing(row.pattern, name, sizeof name);
+        if (listing) {
+            names = name;
+            while (nextListingEntry(listing, name, sizeof name)) names += std::string(" ") + name;
+            closeListing(listing);
+        }
+        EXPECT_EQ(names, row.names) << row.pattern;
+    }
+    EXPECT_EQ(fake::listingsOpen(), 0);
+}
+
+TEST_F(FakeTest, ListingCutsNamesToCapacity) {
+    fake::addFile("C:\\Lib\\abcdef.jar", 1);
+    char name[5];
+    std::memset(name, 'x', sizeof name);
+    Listing listing = openListing("C:\\Lib\\*.jar", name, sizeof name);
+    ASSERT_NE(listing, nullptr);
+    EXPECT_STREQ(name, "abcd");
+    EXPECT_EQ(nextListingEntry(listing, name, sizeof name), 0);
+    closeListing(listing);
+}
+
+TEST_F(FakeTest, TextModeReadTurnsCrLfIntoLfAndHonoursCount) {
+    struct Row {
+        std::string content;
+        unsigned count;
+        std::string first, rest;  // the first read, then one more read of up to 64
+    } rows[] = {
+        {"a\r\nb\r\n", 64, "a\nb\n", ""},
+        {"a\r\nb", 2, "a\n", "b"},       // the pair counts as two raw bytes
+        {"ab\r\nc", 3, "ab\n", "c"},     // a CR at the end looks at the next byte
+        {"a\rb\n", 64, "a\rb\n", ""},    // a lone CR stays
+        {"ab\x1a" "cd", 64, "ab", ""},   // Ctrl-Z ends the file
+        {"abcdef", 4, "abcd", "ef"},
+        {"", 64, "", ""},
+    };
+    for (const Row& row : rows) {
+        fake::addFile("C:\\App\\run.pvx.ini", row.content);
+        int fd = openTextFile("C:\\App\\run.pvx.ini");
+        ASSERT_GE(fd, 0);
+        char buffer[64];
+        int got = readFile(fd, buffer, row.count);
+        ASSERT_GE(got, 0);
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), row.first) << row.content;
+        got = readFile(fd, buffer, sizeof buffer);
+        ASSERT_GE(got, 0);
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), row.rest) << row.content;
+        closeFile(fd);
+    }
+    EXPECT_EQ(fake::textFilesOpen(), 0);
+    EXPECT_EQ(openTextFile("C:\\App"), -1);
+    EXPECT_EQ(openTextFile("C:\\App\\none.ini"), -1);
+    EXPECT_EQ(fake::lastErrorCode(), 2u);
+}
+
+TEST_F(FakeTest, LogStreamAppendsInTextMode) {
+    fake::addFile("C:\\App\\pravonix.log", std::string("old\r\n"));
+    LogStream log = openLogStream("C:\\App\\pravonix.log");
+    ASSERT_NE(log, nullptr);
+    auto write = [&](const char* format, ...) {
+        va_list arguments;
+        va_start(arguments, format);
+        writeLogStream(log, format, arguments);
+        va_end(arguments);
+    };
+    write("A:\t%s %d\n", "x", 7);
+    write("Error:\t\t%s\n", "Text.\r\n");
+    closeLogStream(log);
+    EXPECT_EQ(logBytes(), "old\r\nA:\tx 7\r\nError:\t\tText.\r\r\n\r\n");
+    EXPECT_EQ(logText(), "old\nA:\tx 7\nError:\t\tText.\r\n\n");
+    EXPECT_EQ(fake::eventsWithPrefix("log-"),
+              (std::vector<std::string>{"log-open:C:\\App\\pravonix.log", "log-close"}));
+    EXPECT_EQ(openLogStream("C:\\Gone\\pravonix.log"), nullptr);
+    EXPECT_EQ(fake::lastErrorCode(), 3u);
+    fake::setUnopenable("C:\\App\\pravonix.log", 5);
+    EXPECT_EQ(openLogStream("C:\\App\\pravonix.log"), nullptr);
+    EXPECT_EQ(fake::lastErrorCode(), 5u);
+}
+
+TEST_F(FakeTest, FolderAndCopyRules) {
+    fake::addFile("C:\\Rt\\bin\\javaw.exe", std::string("MZ program"));
+    EXPECT_EQ(makeFolder("C:\\Rt\\pravonix-tmp"), 1);
+    EXPECT_EQ(makeFolder("C:\\Rt\\pravonix-tmp"), 0);       // exists
+    EXPECT_EQ(makeFolder("C:\\Nope\\pravonix-tmp"), 0);     // no parent
+    EXPECT_EQ(copyFile("C:\\Rt\\bin\\javaw.exe", "C:\\Rt\\pravonix-tmp\\run.exe"), 1);
+    EXPECT_EQ(fake::fileContent("C:\\Rt\\pravonix-tmp\\run.exe"), "MZ program");
+    EXPECT_EQ(copyFile("C:\\Rt\\bin\\none.exe", "C:\\Rt\\pravonix-tmp\\x.exe"), 0);
+    EXPECT_EQ(copyFile("C:\\Rt\\bin\\javaw.exe", "C:\\Nope\\x.exe"), 0);
+    EXPECT_EQ(copyFile("C:\\Rt\\bin\\javaw.exe", "C:\\Rt\\pravonix-tmp"), 0);  // a folder
+    fake::lockFile("C:\\Rt\\pravonix-tmp\\run.exe");
+    EXPECT_EQ(copyFile("C:\\Rt\\bin\\javaw.exe", "C:\\Rt\\pravonix-tmp\\run.exe"), 0);
+    EXPECT_EQ(fake::lastErrorCode(), 32u);
+    deleteFile("C:\\Rt\\pravonix-tmp\\run.exe");
+    EXPECT_TRUE(fake::fileExists("C:\\Rt\\pravonix-tmp\\run.exe"));
+    fake::addFile("C:\\Rt\\pravonix-tmp\\other.exe", 5);
+    deleteFile("c:\\rt\\PRAVONIX-TMP\\other.exe");
+    EXPECT_FALSE(fake::fileExists("C:\\Rt\\pravonix-tmp\\other.exe"));
+    fake::denyWrites("C:\\Ro");
+    EXPECT_EQ(makeFolder("C:\\Ro\\pravonix-tmp"), 0);
+    EXPECT_EQ(fake::lastErrorCode(), 5u);
+}
+
+TEST_F(FakeTest, ModuleFileNameCutsLikeModernWindows) {
+    fake::setModulePath("C:\\App\\run.exe");  // 14 characters
+    struct Row {
+        unsigned capacity;
+        unsigned result;
+        const char* text;
+        unsigned error;
+    } rows[] = {
+        {260, 14, "C:\\App\\run.exe", 0}, {15, 14, "C:\\App\\run.exe", 0},
+        {14, 14, "C:\\App\\run.ex", 122}, {5, 5, "C:\\A", 122},
+    };
+    for (const Row& row : rows) {
+        char buffer[260];
+        fake::setLastErrorCode(0);
+        EXPECT_EQ(moduleFileName(ownModule(), buffer, row.capacity), row.result) << row.capacity;
+        EXPECT_STREQ(buffer, row.text) << row.capacity;
+        EXPECT_EQ(fake::lastErrorCode(), row.error) << row.capacity;
+    }
+}
+
+TEST_F(FakeTest, EnvironmentAndDirectorySizeRules) {
+    fake::setEnv("Path", "C:\\Win");  // 6 characters
+    char buffer[16];
+    EXPECT_EQ(getEnvironmentVariable("PATH", buffer, sizeof buffer), 6u);
+    EXPECT_STREQ(buffer, "C:\\Win");
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(getEnvironmentVariable("path", buffer, 6), 7u);  // needs the terminator too
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(getEnvironmentVariable("Missing", buffer, sizeof buffer), 0u);
+    EXPECT_EQ(setEnvironmentVariable("", "x"), 0);
+    EXPECT_EQ(setEnvironmentVariable("A=B", "x"), 0);
+    EXPECT_EQ(setEnvironmentVariable("pATH", "C:\\Win;C:\\Rt"), 1);
+    EXPECT_EQ(fake::env("Path"), std::optional<std::string>("C:\\Win;C:\\Rt"));
+    EXPECT_EQ(setEnvironmentVariable("Path", nullptr), 1);
+    EXPECT_FALSE(fake::env("Path"));
+
+    fake::setCurrentDir("C:\\Start");  // 8 characters
+    EXPECT_EQ(currentDirectory(buffer, 9), 8u);
+    EXPECT_STREQ(buffer, "C:\\Start");
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(currentDirectory(buffer, 8), 9u);
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(changeDirectory("C:\\Nowhere"), -1);
+    EXPECT_EQ(fake::currentDir(), "C:\\Start");
+    EXPECT_EQ(changeDirectory("..\\App\\."), 0);
+    EXPECT_EQ(fake::currentDir(), "C:\\App");
+}
+
+TEST_F(FakeTest, RegistryViewsExistOnlyUnderWow64) {
+    const char* key = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
+    fake::addRegistryKey(RegLocalMachine, std::string(key) + "\\1.8.0_71", fake::View32);
+    fake::addRegistryKey(RegLocalMachine, std::string(key) + "\\1.8.0_66", fake::View64);
+    struct Row {
+        bool wow64;
+        int view64;
+        const char* first;
+    } rows[] = {
+        {true, 1, "1.8.0_66"}, {true, 0, "1.8.0_71"}, {false, 1, "1.8.0_71"}, {false, 0, "1.8.0_71"},
+    };
+    for (const Row& row : rows) {
+        fake::setWow64(row.wow64);
+        RegKey opened = nullptr;
+        ASSERT_EQ(openRegistryKey(RegLocalMachine, key, row.view64, &opened), 0);
+        char name[32];
+        unsigned length = sizeof name;
+        EXPECT_EQ(enumRegistrySubkey(opened, 0, name, &length), 0);
+        EXPECT_STREQ(name, row.first) << row.wow64 << row.view64;
+        length = sizeof name;
+        EXPECT_EQ(enumRegistrySubkey(opened, 1, name, &length), 259);
+        closeRegistryKey(opened);
+    }
+    EXPECT_EQ(fake::registryKeysOpen(), 0);
+    ASSERT_EQ(fake::registryOpens().size(), 4u);
+    EXPECT_TRUE(fake::registryOpens()[0].view64);
+    RegKey missing = nullptr;
+    EXPECT_EQ(openRegistryKey(RegLocalMachine, "SOFTWARE\\IBM", 0, &missing), 2);
+    EXPECT_EQ(openRegistryKey(RegCurrentUser, key, 0, &missing), 2);
+}
+
+TEST_F(FakeTest, RegistryLengthsInAndOut) {
+    const char* key = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
+    fake::addRegistryKey(RegLocalMachine, std::string(key) + "\\1.6.0_45");
+    fake::addRegistryKey(RegLocalMachine, std::string(key) + "\\1.6.0");
+    fake::setRegistryString(RegLocalMachine, std::string(key) + "\\1.6.0", "JavaHome", "C:\\Jre");
+    RegKey opened = nullptr;
+    ASSERT_EQ(openRegistryKey(RegLocalMachine, key, 0, &opened), 0);
+    char name[16];
+    unsigned length = 8;  // "1.6.0_45" needs 9 with the terminator
+    EXPECT_EQ(enumRegistrySubkey(opened, 0, name, &length), 234);
+    length = 9;
+    EXPECT_EQ(enumRegistrySubkey(opened, 0, name, &length), 0);
+    EXPECT_EQ(length, 8u);
+    EXPECT_STREQ(name, "1.6.0_45");
+    length = sizeof name;
+    EXPECT_EQ(enumRegistrySubkey(opened, 1, name, &length), 0);
+    EXPECT_STREQ(name, "1.6.0");
+    closeRegistryKey(opened);
+
+    ASSERT_EQ(openRegistryKey(RegLocalMachine, (std::string(key) + "\\1.6.0").c_str(), 0, &opened), 0);
+    unsigned char data[16];
+    unsigned size = 7;  // "C:\Jre" and its NUL need 7
+    EXPECT_EQ(queryRegistryValue(opened, "javahome", data, &size), 0);
+    EXPECT_EQ(size, 7u);
+    EXPECT_STREQ(reinterpret_cast<char*>(data), "C:\\Jre");
+    size = 6;
+    EXPECT_EQ(queryRegistryValue(opened, "JavaHome", data, &size), 234);
+    EXPECT_EQ(size, 7u);
+    size = sizeof data;
+    EXPECT_EQ(queryRegistryValue(opened, "Other", data, &size), 2);
+    closeRegistryKey(opened);
+}
+
+ChildProcess loopChild;
+int loopTicks;
+
+void endWhenChildEnds(Window window) {
+    loopTicks++;
+    if (processHasEnded(loopChild.process)) {
+        stopTimer(window);
+        postQuitMessage();
+    }
+}
+
+void quitAtOnce(Window window) {
+    loopTicks++;
+    stopTimer(window);
+    postQuitMessage();
+}
+
+void keepRunning(Window) { loopTicks++; }
+
+TEST_F(FakeTest, ChildEndsAtItsScriptedTick) {
+    struct Row {
+        unsigned long code;
+        int atTick;
+    } rows[] = {{3, 2}, {259, 1}, {0, 0}};
+    for (const Row& row : rows) {
+        fake::reset();
+        fake::setChildExit(row.code, row.atTick);
+        char commandLine[] = "\"C:\\App\\run.exe\" ";
+        ASSERT_EQ(createChildProcess(commandLine, 0, &loopChild), 1);
+        ASSERT_EQ(startTimer(createSplashWindow(ownModule()), keepRunning), 1);
+        for (int tick = 0; tick <= 3; tick++) {
+            if (tick > 0) {
+                ASSERT_EQ(pumpMessage(), 1);
+            }
+            bool ended = tick >= row.atTick;
+            EXPECT_EQ(processHasEnded(loopChild.process), ended ? 1 : 0) << row.code << " " << tick;
+            EXPECT_EQ(processExitCode(loopChild.process), ended ? row.code : StillActive)
+                << row.code << " " << tick;
+        }
+        closeHandle(loopChild.thread);
+        closeHandle(loopChild.process);
+    }
+}
+
+TEST_F(FakeTest, MessageLoopTicksUntilQuitAndFlagsAHang) {
+    Window window = createSplashWindow(ownModule());
+    Window app = fake::addWindow("App", fake::childProcessId(), false);
+    fake::showWindowAtTick(app, 2);
+    fake::setChildExit(3, 2);
+    char commandLine[] = "\"C:\\App\\run.exe\" x";
+    ASSERT_EQ(createChildProcess(commandLine, 32, &loopChild), 1);
+    loopTicks = 0;
+    ASSERT_EQ(startTimer(window, endWhenChildEnds), 1);
+    ASSERT_EQ(pumpMessage(), 1);
+    EXPECT_EQ(windowHasVisibleStyle(app), 0);
+    int pumps = 1;
+    while (pumpMessage()) pumps++;
+    EXPECT_EQ(pumps, 2);
+    EXPECT_EQ(loopTicks, 2);
+    EXPECT_EQ(windowHasVisibleStyle(app), 1);
+    EXPECT_FALSE(fake::hung());
+    EXPECT_EQ(pumpMessage(), 0);  // no timer, no quit: the real loop would wait for ever
+    EXPECT_TRUE(fake::hung());
+    ASSERT_EQ(fake::children().size(), 1u);
+    EXPECT_EQ(fake::children()[0].commandLine, "\"C:\\App\\run.exe\" x");
+    EXPECT_EQ(fake::children()[0].creationFlags, 32u);
+    EXPECT_EQ(fake::children()[0].currentDir, "C:\\Start");
+    closeHandle(loopChild.thread);
+    closeHandle(loopChild.process);
+    EXPECT_EQ(fake::eventsWithPrefix("close-"),
+              (std::vector<std::string>{"close-thread", "close-process"}));
+    EXPECT_EQ(fake::openHandleCount(), 0);
+}
+
+TEST_F(FakeTest, EndlessLoopStopsAtTheTickCap) {
+    ASSERT_EQ(startTimer(createSplashWindow(ownModule()), keepRunning), 1);
+    while (pumpMessage()) {
+    }
+    EXPECT_TRUE(fake::hung());
+    EXPECT_EQ(fake::ticks(), 10000);
+}
+
+TEST_F(FakeTest, MessageBoxDispatchesTicksFromItsModalLoop) {
+    fake::setTicksDuringMessageBox(5);
+    loopTicks = 0;
+    ASSERT_EQ(startTimer(createSplashWindow(ownModule()), quitAtOnce), 1);
+    showMessageBox("text", "title");
+    EXPECT_EQ(loopTicks, 1);  // the quit ends the box's dispatching
+    EXPECT_EQ(fake::events().back(), "quit");
+    EXPECT_EQ(pumpMessage(), 0);
+    EXPECT_FALSE(fake::hung());
+}
+
+TEST_F(FakeTest, ChildStartChecksTheProgram) {
+    fake::setEnv("JAVA_TOOL", "x");
+    char missing[] = "\"C:\\Rt\\bin\\javaw.exe\" -jar app.jar";
+    ChildProcess child = {};
+    EXPECT_EQ(createChildProcess(missing, 0, &child), 0);
+    EXPECT_EQ(fake::lastErrorCode(), 2u);
+    fake::addFile("C:\\Rt\\bin\\javaw.exe", 10);
+    ASSERT_EQ(createChildProcess(missing, 0, &child), 1);
+    EXPECT_EQ(child.processId, 4242u);
+    EXPECT_EQ(fake::children()[0].environment,
+              (std::vector<std::pair<std::string, std::string>>{{"JAVA_TOOL", "x"}}));
+    std::string tooLong = "\"C:\\Rt\\bin\\javaw.exe\" " + std::string(32745, 'a');
+    ASSERT_EQ(tooLong.size(), 32767u);
+    std::vector<char> line(tooLong.begin(), tooLong.end());
+    line.push_back(0);
+    ChildProcess other = {};
+    EXPECT_EQ(createChildProcess(line.data(), 0, &other), 0);
+    EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong);
+    closeHandle(child.thread);
+    closeHandle(child.process);
+}
+
+TEST_F(FakeTest, MutexExistsAfterItsFirstCreation) {
+    fake::addMutex("Held");
+    struct Row {
+        const char* name;
+        unsigned error;
+    } rows[] = {{"Held", 183}, {"Local\\Held", 183}, {"Fresh", 0}, {"Fresh", 183}, {"held", 0}};
+    for (const Row& row : rows) {
+        fake::setLastErrorCode(99);
+        EXPECT_NE(createInstanceMutex(row.name), nullptr) << row.name;
+        EXPECT_EQ(fake::lastErrorCode(), row.error) << row.name;
+    }
+    EXPECT_EQ(createInstanceMutex("No\\Such"), nullptr);
+}
+
+TEST_F(FakeTest, InjectedFailuresHitTheNthCallOnceOrFromThenOn) {
+    fake::addFile("C:\\a.txt", 1);
+    fake::failCall(fake::Call::CopyFile, 2, 5);
+    fake::failCallsFrom(fake::Call::QueryFileStatus, 2, 21);
+    int copies[3], queries[3];
+    for (int i = 0; i < 3; i++) {
+        copies[i] = copyFile("C:\\a.txt", "C:\\b.txt");
+        FileStatus status;
+        queries[i] = queryFileStatus("C:\\a.txt", &status);
+    }
+    EXPECT_EQ(std::vector<int>(copies, copies + 3), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(std::vector<int>(queries, queries + 3), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(fake::lastErrorCode(), 21u);
+    EXPECT_EQ(fake::callCount(fake::Call::CopyFile), 3);
+
+    // The registry answers its error and leaves the last-error code alone.
+    fake::addRegistryKey(RegLocalMachine, "SOFTWARE");
+    fake::failCall(fake::Call::OpenRegistryKey, 1, 5);
+    RegKey key = nullptr;
+    EXPECT_EQ(openRegistryKey(RegLocalMachine, "SOFTWARE", 0, &key), 5);
+    EXPECT_EQ(fake::lastErrorCode(), 21u);
+    EXPECT_EQ(openRegistryKey(RegLocalMachine, "SOFTWARE", 0, &key), 0);
+    closeRegistryKey(key);
+    EXPECT_STREQ(fake::callName(fake::Call::OpenWebPage), "OpenWebPage");
+}
+
+TEST(FakeMisuse, DoubleClosesAndStrangeHandlesAreRecorded) {
+    fake::reset();
+    fake::addRegistryKey(RegLocalMachine, "SOFTWARE");
+    RegKey key = nullptr;
+    ASSERT_EQ(openRegistryKey(RegLocalMachine, "SOFTWARE", 0, &key), 0);
+    closeRegistryKey(key);
+    EXPECT_TRUE(fake::misuses().empty());
+    closeRegistryKey(key);
+    closeHandle(reinterpret_cast<Handle>(key));
+    closeFile(-1);
+    closeListing(nullptr);  // null is no misuse
+    EXPECT_EQ(fake::misuses().size(), 3u);
+    fake::reset();
+    EXPECT_TRUE(fake::misuses().empty());
+}
+
+}  // namespace
