@@ -1,0 +1,118 @@
+// Failure reports and the debug log: the message text, the order of box, web page and
+// log close, and the log's open, write and close rules.
+#include "fixture.h"
+
+#include "common/text.h"
+#include "diag/diag.h"
+
+class FailureReport : public LauncherTest {
+protected:
+    void openLog() {
+        textCopy(state.exePath, sizeof state.exePath, "C:\\App\\run.exe");
+        ASSERT_TRUE(startDebugLog(state.exePath, 6));
+    }
+    void message(const char* text) { textCopy(state.errorMessage, sizeof state.errorMessage, text); }
+};
+
+TEST_F(FailureReport, WithoutErrorCodeShowsTheTextAlone) {
+    message("An error occurred while starting the application.");
+    textCopy(state.messageTitle, sizeof state.messageTitle, "My App");
+    fake::setLastErrorCode(0);
+    openLog();
+    reportFailure();
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text, "An error occurred while starting the application.");
+    EXPECT_EQ(fake::messageBoxes()[0].caption, "My App");
+    EXPECT_EQ(logText(), "");
+    EXPECT_EQ(fake::callCount(fake::Call::FormatSystemMessage), 0);
+}
+
+TEST_F(FailureReport, WithErrorCodeAddsAnEmptyLineAndTheSystemTextThenOpensThePage) {
+    message("Start failed.");
+    textCopy(state.errorUrl, sizeof state.errorUrl, "https://help");
+    fake::setSystemMessage(2, "The system cannot find the file specified.\r\n");
+    openLog();
+    fake::setLastErrorCode(2);
+    reportFailure();
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text,
+              "Start failed.\n\nThe system cannot find the file specified.\r\n");
+    EXPECT_EQ(logBytes(),
+              "Error:\t\tThe system cannot find the file specified.\r\r\n\r\n"
+              "Open URL:\thttps://help\r\n");
+    // The box first, its description freed, then the page, and the log closed last.
+    std::vector<std::string> order;
+    for (const std::string& event : fake::events())
+        if (event == "box" || event == "free-description" || event.rfind("url:", 0) == 0 ||
+            event == "log-close")
+            order.push_back(event);
+    EXPECT_EQ(order, (std::vector<std::string>{"box", "free-description", "url:https://help",
+                                               "log-close"}));
+    EXPECT_EQ(fake::unfreedSystemMessages(), 0);
+    EXPECT_EQ(state.debugLog, nullptr);
+}
+
+TEST_F(FailureReport, MissingSystemTextStillShowsTheMessageWithTheCode) {
+    message("Start failed.");
+    fake::setNoSystemMessage(1234);
+    fake::setLastErrorCode(1234);
+    reportFailure();
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text, "Start failed.\n\nError code 1234.");
+    EXPECT_TRUE(fake::openedUrls().empty());
+}
+
+TEST_F(FailureReport, OverlongCombinationKeepsTheConfiguredTextAndCutsTheDescription) {
+    std::string text(1000, 'm');
+    message(text.c_str());
+    fake::setSystemMessage(5, std::string(100, 'd'));
+    fake::setLastErrorCode(5);
+    reportFailure();
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text, text + "\n\n" + std::string(21, 'd'));
+}
+
+class DebugLog : public LauncherTest {};
+
+TEST_F(DebugLog, AppendsAfterEarlierRunsWithCrLfAndSkipsLinesAfterTheClose) {
+    fake::addFile("C:\\App\\pravonix.log", std::string("earlier run\r\nInstance already exists."));
+    ASSERT_TRUE(startDebugLog("C:\\App\\run.exe", 6));
+    logLine("\n\nCmdLine:\t%s %s\n", "C:\\App\\run.exe", "");
+    stopDebugLog();
+    logLine("late line\n");
+    stopDebugLog();  // a second stop closes nothing
+    EXPECT_EQ(logBytes(),
+              "earlier run\r\nInstance already exists.\r\n\r\nCmdLine:\tC:\\App\\run.exe \r\n");
+    EXPECT_EQ(fake::logStreamCloses(), 1);
+}
+
+TEST_F(DebugLog, ReportAfterTheLogClosedClosesNothing) {
+    ASSERT_TRUE(startDebugLog("C:\\App\\run.exe", 6));
+    reportFailure();
+    reportFailure();
+    EXPECT_EQ(fake::logStreamCloses(), 1);
+}
+
+TEST_F(DebugLog, FolderTooLongForTheLogNameFailsLikeAnUnopenableLog) {
+    std::string folder = "C:\\" + std::string(243, 'f');  // 246 characters: the name still fits
+    fake::addFolder(folder);
+    EXPECT_TRUE(startDebugLog((folder + "\\run.exe").c_str(), 246));
+    stopDebugLog();
+    folder += "g";
+    fake::addFolder(folder);
+    EXPECT_FALSE(startDebugLog((folder + "\\run.exe").c_str(), 247));
+    EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong);
+    EXPECT_EQ(fake::logStreamsOpened(), 1);
+}
+
+TEST_F(DebugLog, Wow64IsDetectedAndLogged) {
+    for (bool wow64 : {false, true}) {
+        SetUp();
+        fake::setWow64(wow64);
+        ASSERT_TRUE(startDebugLog("C:\\App\\run.exe", 6));
+        detectWow64();
+        stopDebugLog();
+        EXPECT_EQ(state.isWow64 != 0, wow64);
+        EXPECT_EQ(logText(), wow64 ? "WOW64:\t\tyes\n" : "WOW64:\t\tno\n");
+    }
+}

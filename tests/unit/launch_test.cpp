@@ -1,0 +1,258 @@
+// The launch spine: the preparation pass and its failure exits, option recognition,
+// single instance, the child's start and the entry point's exit codes.
+#include "fixture.h"
+
+#include "common/text.h"
+#include "config/config.h"
+
+namespace {
+
+const char* const Launcher = "C:\\App\\jre\\bin\\javaw.exe";
+
+// The smallest configuration that launches: a message text and a shipped runtime.
+void configureShippedRuntime() {
+    fake::setConfig(StartupErrorText, "Start failed.");
+    fake::setConfig(BundledRuntimePath, "jre");
+    fake::addFile(Launcher, 1000);
+    fake::setConfig(JarPath, "app.jar");
+}
+
+}  // namespace
+
+class LaunchPass : public LauncherTest {};
+
+TEST_F(LaunchPass, ReadyPassStartsTheShippedLauncherWithItsArguments) {
+    configureShippedRuntime();
+    EXPECT_EQ(runLauncher(""), 0);
+    ASSERT_EQ(fake::children().size(), 1u);
+    EXPECT_EQ(fake::children()[0].commandLine,
+              std::string("\"") + Launcher + "\" -jar \"C:\\App\\app.jar\"");
+    EXPECT_EQ(fake::children()[0].creationFlags, 0u);
+    EXPECT_TRUE(fake::messageBoxes().empty());
+    // The child's handles are released, thread first; the child runs on.
+    EXPECT_EQ(fake::eventsWithPrefix("close-"),
+              (std::vector<std::string>{"close-thread", "close-process"}));
+}
+
+TEST_F(LaunchPass, PriorityClassBecomesTheCreationFlags) {
+    configureShippedRuntime();
+    config(PriorityClass, "128");
+    EXPECT_EQ(runLauncher(""), 0);
+    ASSERT_EQ(fake::children().size(), 1u);
+    EXPECT_EQ(fake::children()[0].creationFlags, 128u);
+}
+
+// Each failure exit of the pass, and what the report then shows.
+TEST_F(LaunchPass, FailureExitsShowTheirTextUnderTheirTitle) {
+    struct Row {
+        const char* name;
+        void (*arrange)();
+        const char* text;
+        const char* caption;
+        const char* url;
+    } rows[] = {
+        {"no module handle", [] { fake::failCall(fake::Call::OwnModule, 1, 126); },
+         "\n\nSystem text for error 126.\r\n", "Pravonix", nullptr},
+        {"no module file name", [] { fake::failCall(fake::Call::ModuleFileName, 1, 87); },
+         "\n\nSystem text for error 87.\r\n", "Pravonix", nullptr},
+        {"module path too long for its buffer",
+         [] { fake::setModulePath("C:\\" + std::string(300, 'a') + "\\run.exe"); },
+         "\n\nSystem text for error 206.\r\n", "Pravonix", nullptr},
+        {"no start-up text", [] {
+             fake::setConfig(BundledRuntimePath, "jre");
+             fake::addFile(Launcher, 1000);
+             fake::setConfig(SupportUrl, "https://help");
+             fake::setConfig(MessageTitle, "App");
+         },
+         "", "App", "https://help"},
+        {"no runtime and no minimum version", [] {
+             fake::setConfig(StartupErrorText, "Start failed.");
+             fake::setConfig(BundledRuntimeErrorText, "Runtime missing.");
+             fake::setConfig(BundledRuntimePath, "jre");
+         },
+         "Runtime missing.", "Pravonix", nullptr},
+        {"neither runtime nor its text", [] { fake::setConfig(StartupErrorText, "Start failed."); },
+         "Start failed.", "Pravonix", nullptr},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        row.arrange();
+        EXPECT_EQ(runLauncher(""), 1) << row.name;
+        ASSERT_EQ(fake::messageBoxes().size(), 1u) << row.name;
+        EXPECT_EQ(fake::messageBoxes()[0].text, row.text) << row.name;
+        EXPECT_EQ(fake::messageBoxes()[0].caption, row.caption) << row.name;
+        EXPECT_EQ(fake::openedUrls(), row.url ? std::vector<std::string>{row.url}
+                                              : std::vector<std::string>{})
+            << row.name;
+        EXPECT_TRUE(fake::children().empty()) << row.name;
+    }
+}
+
+TEST_F(LaunchPass, UnopenableDebugLogFailsBeforeAnyConfigurationIsRead) {
+    configureShippedRuntime();
+    config(MessageTitle, "App");
+    fake::setUnopenable("C:\\App\\pravonix.log", 5);
+    EXPECT_EQ(runLauncher("--pvx-debug"), 1);
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].caption, "Pravonix");
+    EXPECT_EQ(fake::messageBoxes()[0].text, "\n\nSystem text for error 5.\r\n");
+    EXPECT_EQ(fake::callCount(fake::Call::ResourceBytes), 0);
+}
+
+TEST_F(LaunchPass, DebugLogStartsWithTheCommandLineAndEndsWithTheExitCode) {
+    configureShippedRuntime();
+    EXPECT_EQ(runLauncher("x--pvx-debugy z"), 0);
+    EXPECT_EQ(logText(),
+              "\n\nCmdLine:\tC:\\App\\run.exe x--pvx-debugy z\n"
+              "WOW64:\t\tno\n"
+              "Bundled JRE:\tjre\n"
+              "Check launcher:\tC:\\App\\jre\\bin\\javaw.exe (OK)\n"
+              "Launcher:\tC:\\App\\jre\\bin\\javaw.exe\n"
+              "Launcher args:\t-jar \"C:\\App\\app.jar\" xz\n"
+              "Args length:\t24/32768 chars\n"
+              "Exit code:\t0\n");
+    EXPECT_EQ(fake::logStreamCloses(), 1);
+}
+
+// The path of the executable and the tail, as the start-up code cuts them.
+TEST(CommandLineTail, SkipsTheProgramNameAndTheBlanksAfterIt) {
+    struct Row {
+        const char* commandLine;
+        const char* tail;
+    } rows[] = {
+        {"\"C:\\My App\\run.exe\"  a b", "a b"},
+        {"C:\\App\\run.exe\t\t--pvx-debug", "--pvx-debug"},
+        {"run.exe", ""},
+        {"\"run.exe\"", ""},
+        {"\"C:\\unterminated", ""},
+        {"\"C:\\a\"b c", "b c"},
+        {"", ""},
+    };
+    for (const Row& row : rows) EXPECT_STREQ(commandLineTail(row.commandLine), row.tail) << row.commandLine;
+}
+
+TEST(OptionRecognition, SubstringAnywhereCaseSensitiveWithTheLongerSplashOptionApart) {
+    struct Row {
+        const char* tail;
+        const char* option;
+        int found;
+    } rows[] = {
+        {"--pvx-debug", "--pvx-debug", 1},
+        {"a x--pvx-debugy", "--pvx-debug", 1},
+        {"\"--pvx-debug\"", "--pvx-debug", 1},
+        {"--PVX-DEBUG", "--pvx-debug", 0},
+        {"--pvx-no-splash-err", "--pvx-no-splash", 0},
+        {"--pvx-no-splash-err", "--pvx-no-splash-err", 1},
+        {"--pvx-no-splash-err --pvx-no-splash", "--pvx-no-splash", 1},
+        {"--pvx-no-splash --pvx-no-splash-err", "--pvx-no-splash", 1},
+        {"--pvx-no-splashx", "--pvx-no-splash", 1},
+        {"--pvx-dont-wait", "--pvx-default-proc", 0},
+        {"", "--pvx-debug", 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(hasOption(row.tail, row.option), row.found) << row.tail << " / " << row.option;
+}
+
+class SingleInstance : public LauncherTest {};
+
+TEST_F(SingleInstance, AbsentOrEmptyNameCreatesNoMutex) {
+    configureShippedRuntime();
+    EXPECT_EQ(runLauncher(""), 0);
+    config(InstanceMutexName, "");
+    EXPECT_EQ(runLauncher(""), 0);
+    EXPECT_TRUE(fake::createdMutexes().empty());
+}
+
+TEST_F(SingleInstance, NewNameCreatesTheMutexAndGoesOn) {
+    configureShippedRuntime();
+    config(InstanceMutexName, "App Mutex");
+    EXPECT_EQ(runLauncher(""), 0);
+    EXPECT_EQ(fake::createdMutexes(), std::vector<std::string>{"App Mutex"});
+    EXPECT_EQ(fake::children().size(), 1u);
+}
+
+TEST_F(SingleInstance, FailedMutexCreationOnlyLosesTheGuarantee) {
+    configureShippedRuntime();
+    config(InstanceMutexName, "App Mutex");
+    fake::failCall(fake::Call::CreateInstanceMutex, 1, 5);
+    EXPECT_EQ(runLauncher(""), 0);
+    EXPECT_EQ(fake::children().size(), 1u);
+}
+
+TEST_F(SingleInstance, ExistingMutexActivatesTheFirstMatchingWindowAndExitsWithTwo) {
+    configureShippedRuntime();
+    config(InstanceMutexName, "App Mutex");
+    config(InstanceWindowTitle, "Editor");
+    fake::addMutex("App Mutex");
+    fake::addWindow("Other", 7, true);
+    Window hidden = fake::addWindow("My Editor - file.txt", 8, false);
+    Window second = fake::addWindow("Editor 2", 9, true);
+
+    EXPECT_EQ(runLauncher("--pvx-debug"), 2);
+    EXPECT_TRUE(fake::messageBoxes().empty());
+    EXPECT_TRUE(fake::children().empty());
+    EXPECT_EQ(fake::windowInfo(hidden).showCommands, std::vector<int>{ShowCommandShow});
+    EXPECT_EQ(fake::foregroundWindow(), hidden);
+    EXPECT_TRUE(fake::windowInfo(second).showCommands.empty());
+    std::string log = logText();
+    EXPECT_EQ(log.substr(log.size() - 24), "Instance already exists.");
+    EXPECT_EQ(fake::logStreamCloses(), 1);
+}
+
+TEST_F(SingleInstance, NoTitleOrNoMatchTouchesNoWindow) {
+    configureShippedRuntime();
+    config(InstanceMutexName, "M");
+    fake::addMutex("M");
+    Window window = fake::addWindow("editor", 8, true);  // the test is case-sensitive
+    EXPECT_EQ(runLauncher(""), 2);
+    config(InstanceWindowTitle, "Editor");
+    EXPECT_EQ(runLauncher(""), 2);
+    EXPECT_TRUE(fake::windowInfo(window).showCommands.empty());
+    EXPECT_EQ(fake::foregroundWindow(), nullptr);
+}
+
+TEST_F(SingleInstance, TitleIsComparedWithinItsFirst126Characters) {
+    config(InstanceWindowTitle, "END");
+    fake::addWindow(std::string(123, 'a') + "END", 8, true);  // ends at character 126
+    Window beyond = fake::addWindow(std::string(124, 'a') + "END", 9, true);
+    EXPECT_NE(findInstanceWindow(), nullptr);
+    EXPECT_NE(findInstanceWindow(), beyond);
+}
+
+class ChildStart : public LauncherTest {};
+
+TEST_F(ChildStart, EmptyArgumentsStillGetTheBlankAfterTheQuotedPath) {
+    fake::addFile(Launcher, 1000);
+    textCopy(state.launcherPath, sizeof state.launcherPath, Launcher);
+    state.priorityClass = 64;
+    EXPECT_EQ(spawnRuntime(), 0);
+    ASSERT_EQ(fake::children().size(), 1u);
+    EXPECT_EQ(fake::children()[0].commandLine, std::string("\"") + Launcher + "\" ");
+    EXPECT_EQ(fake::children()[0].creationFlags, 64u);
+    EXPECT_EQ(state.childProcess.processId, fake::children()[0].processId);
+    releaseChild();
+}
+
+TEST_F(ChildStart, CommandLineThatDoesNotFitFailsTheStartWithoutWritingPastIt) {
+    fake::addFile(Launcher, 1000);
+    textCopy(state.launcherPath, sizeof state.launcherPath, Launcher);
+    int room = TextCapacity - 1 - 3 - textLength(Launcher);  // quotes and blank
+    std::string args(room, 'a');
+    textCopy(state.launcherArgs, sizeof state.launcherArgs, args.c_str());
+    spawnRuntime();  // fills the buffer exactly: handed to the system, which judges it
+    EXPECT_EQ(fake::callCount(fake::Call::CreateChildProcess), 1);
+
+    args += "b";
+    textCopy(state.launcherArgs, sizeof state.launcherArgs, args.c_str());
+    EXPECT_EQ(spawnRuntime(), -1);
+    EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong);
+    EXPECT_EQ(fake::callCount(fake::Call::CreateChildProcess), 1);
+}
+
+TEST_F(ChildStart, FailedStartIsReportedWithTheSystemText) {
+    configureShippedRuntime();
+    fake::failCall(fake::Call::CreateChildProcess, 1, 193);
+    EXPECT_EQ(runLauncher(""), 1);
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text, "Start failed.\n\nSystem text for error 193.\r\n");
+}
