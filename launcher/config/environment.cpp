@@ -1,7 +1,74 @@
-// Working directory, Path and environment variables (stand-in until these steps are
-// built: the child inherits the launcher's surroundings unchanged).
+// The child's surroundings, which it inherits from the launcher: the working directory,
+// the runtime's folder on Path, and the configured environment variables.
 #include "config/config.h"
+#include "launch/state.h"
+#include "common/text.h"
+#include "diag/diag.h"
 
-void changeWorkingDirectory() {}
-int extendSearchPath(const char*) { return 1; }
-void applyEnvironmentAssignments() {}
+// The largest value an environment variable can hold, in characters.
+const int VariableLength = 32767;
+
+void changeWorkingDirectory() {
+    char configured[PathCapacity];
+    zeroFill(configured, sizeof configured);
+    if (!readConfigString(WorkingDirectory, configured, sizeof configured)) return;
+    zeroFill(state.workingDir, sizeof state.workingDir);
+    // Always relative to the executable's folder, even when the value looks absolute.
+    // A joined path too long for the buffer is not entered at all: cut, it would name
+    // some other folder. workingDir then stays empty, and the log shows that.
+    if (textAppendPart(state.workingDir, sizeof state.workingDir, state.exePath,
+                       state.exeDirLength) &&
+        appendPathComponent(state.workingDir, sizeof state.workingDir, configured))
+        changeDirectory(state.workingDir);
+    else
+        zeroFill(state.workingDir, sizeof state.workingDir);
+    logLine("Working dir:\t%s\n", state.workingDir);
+}
+
+static char searchPath[TextCapacity];
+
+int extendSearchPath(const char* directory) {
+    zeroFill(searchPath, sizeof searchPath);
+    int length = (int)getEnvironmentVariable("Path", searchPath, VariableLength);
+    // A value that did not fit the read answers more than VariableLength here, so the
+    // test below refuses it as well.
+    if (textLength(directory) > VariableLength - 1 - length) {
+        // The failure report would otherwise show whatever error some earlier call left.
+        setLastError(ErrorFilenameTooLong);
+        return 0;
+    }
+    // Appended, never put in front: folders already on Path keep their precedence. The
+    // separator goes in even behind an empty value or one that already ends in ";".
+    textAppendChar(searchPath, sizeof searchPath, ';');
+    textAppend(searchPath, sizeof searchPath, directory);
+    return setEnvironmentVariable("Path", searchPath);
+}
+
+static char assignments[TextCapacity];
+
+// Sets one NAME=VALUE entry, its value expanded after every earlier entry is in place.
+// An entry without "=" names no assignment and is passed over.
+static void applyAssignment(char* entry) {
+    char* equals = (char*)textFindChar(entry, '=');
+    if (!equals) return;
+    *equals = 0;  // the name ends at the first "="; later ones belong to the value
+    zeroFill(passScratch, sizeof passScratch);
+    expandPlaceholders(passScratch, sizeof passScratch, equals + 1, state.exePath,
+                       state.exeDirLength);
+    logLine("Set var:\t%s = %s\n", entry, passScratch);
+    setEnvironmentVariable(entry, passScratch);  // a name the system refuses is skipped
+}
+
+void applyEnvironmentAssignments() {
+    zeroFill(assignments, sizeof assignments);
+    readConfigString(EnvironmentAssignments, assignments, sizeof assignments);
+    // Entries are split in place; runs of tabs separate nothing.
+    char* entry = assignments;
+    while (*entry) {
+        char* tab = (char*)textFindChar(entry, '\t');
+        char* next = tab ? tab + 1 : entry + textLength(entry);
+        if (tab) *tab = 0;
+        if (*entry) applyAssignment(entry);
+        entry = next;
+    }
+}

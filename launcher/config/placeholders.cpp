@@ -1,8 +1,156 @@
-// Placeholder expansion (stand-in until expansion is built: texts are taken as they are).
+// Placeholder expansion: %NAME% in a configured text becomes the executable's folder or
+// file, the current or starting directory, a registry value or an environment variable.
 #include "config/config.h"
+#include "launch/state.h"
 #include "common/text.h"
+#include "diag/diag.h"
 
-int expandPlaceholders(char* dst, int capacity, const char* src, const char*, int) {
-    textAppend(dst, capacity, src);
+// A placeholder's name, registry paths included. A longer name is not looked up at all:
+// cut, it could name a different variable or key.
+const int NameCapacity = 260;
+// The room each source may fill: the current directory and a registry value by their
+// buffers, an environment variable by the system's largest value.
+const int DirectoryCapacity = 260;
+const int RegistryValueCapacity = 1024;
+const int VariableCapacity = 32767;
+
+// Chooses the root key by the beginning of the name only, as the roots are listed.
+static int findRegistryRoot(const char* path, RegistryRoot* root) {
+    static const struct {
+        const char* name;
+        RegistryRoot root;
+    } roots[] = {
+        {"HKEY_CLASSES_ROOT", RegClassesRoot},   {"HKEY_CURRENT_USER", RegCurrentUser},
+        {"HKEY_LOCAL_MACHINE", RegLocalMachine}, {"HKEY_USERS", RegUsers},
+        {"HKEY_CURRENT_CONFIG", RegCurrentConfig},
+    };
+    for (const auto& candidate : roots) {
+        if (textStartsWith(path, candidate.name)) {
+            *root = candidate.root;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Only data that carry their own terminator, or leave room for one, are a text; anything
+// else fails and leaves dst zeroed rather than holding bytes nobody defined.
+int lookupRegistryValue(const char* path, char* dst, int capacity) {
+    if (capacity <= 0) return 0;
+    RegistryRoot root;
+    if (!findRegistryRoot(path, &root)) return 0;
+    const char* first = textFindChar(path, '\\');
+    if (!first) return 0;  // names neither a key nor a value
+    const char* last = textFindLastChar(path, '\\');
+    // With a single backslash the key path is empty: the value lies directly below the root.
+    char keyPath[NameCapacity];
+    keyPath[0] = 0;
+    int keyLength = last > first ? (int)(last - first) - 1 : 0;
+    if (!textAppendPart(keyPath, sizeof keyPath, first + 1, keyLength)) return 0;
+    // Under WOW64 the 64-bit view first; the default view otherwise, and as its fall-back.
+    RegKey key = nullptr;
+    long opened = state.isWow64 ? openRegistryKey(root, keyPath, 1, &key) : 1;
+    if (opened != 0) opened = openRegistryKey(root, keyPath, 0, &key);
+    if (opened != 0) return 0;
+    zeroFill(dst, capacity);
+    unsigned size = (unsigned)capacity;
+    long queried = queryRegistryValue(key, last + 1, (unsigned char*)dst, &size);
+    closeRegistryKey(key);
+    int isText = 0;
+    if (queried == 0 && size <= (unsigned)capacity) {
+        isText = size < (unsigned)capacity;  // dst[size] is still the zero written above
+        for (unsigned i = 0; i < size && !isText; i++) isText = dst[i] == 0;
+    }
+    if (!isText) zeroFill(dst, capacity);
+    return isText;
+}
+
+// Appends the first length characters of text when they fit the room left behind used:
+// the length, or -1 (nothing appended) when they do not.
+static int appendWhole(char* dst, int capacity, int used, const char* text, int length) {
+    if (length > capacity - 1 - used) return -1;
+    textAppendPart(dst, capacity, text, length);
+    return length;
+}
+
+// The value of an environment variable, written straight behind the text.
+static int appendVariable(const char* name, char* dst, int capacity, int used) {
+    if (!name[0]) return 0;  // %% stands for nothing, not for some oddly named variable
+    char* end = dst + used;
+    int room = capacity - used;  // bytes left, the terminator's included
+    unsigned window = room < VariableCapacity ? (unsigned)room : (unsigned)VariableCapacity;
+    unsigned length = getEnvironmentVariable(name, end, window);
+    if (length < window) {
+        end[length] = 0;  // 0 for an absent or empty variable: nothing appended
+        return (int)length;
+    }
+    // Too long for the window: the system answered the size it needs and left the window
+    // unspecified.
+    zeroFill(end, (int)window);
+    // More than the largest value the expansion reads from any variable yields nothing;
+    // anything less simply did not fit the destination.
+    return length > (unsigned)VariableCapacity ? 0 : -1;
+}
+
+// Writes what name stands for behind the first used characters of dst. Answers the
+// length appended (0: nothing), or -1 when the text exists but does not fit.
+static int resolveName(const char* name, char* dst, int capacity, int used, const char* exePath,
+                       int exeDirLength) {
+    if (textEqual(name, "EXEDIR")) {
+        int length = textLength(exePath);
+        if (exeDirLength < length) length = exeDirLength;
+        return appendWhole(dst, capacity, used, exePath, length);
+    }
+    if (textEqual(name, "EXEFILE"))
+        return appendWhole(dst, capacity, used, exePath, textLength(exePath));
+    if (textEqual(name, "PWD")) {
+        char directory[DirectoryCapacity];
+        zeroFill(directory, sizeof directory);
+        unsigned length = currentDirectory(directory, sizeof directory);
+        if (length == 0 || length >= sizeof directory) return 0;  // failed, or too long
+        return appendWhole(dst, capacity, used, directory, (int)length);
+    }
+    if (textEqual(name, "OLDPWD"))
+        return appendWhole(dst, capacity, used, state.oldWorkingDir,
+                           textLength(state.oldWorkingDir));
+    if (textStartsWith(name, "HKEY")) {
+        char value[RegistryValueCapacity];
+        if (!lookupRegistryValue(name, value, sizeof value)) return 0;
+        return appendWhole(dst, capacity, used, value, textLength(value));
+    }
+    return appendVariable(name, dst, capacity, used);
+}
+
+// Text before, between and after the placeholders goes in whole or not at all, like the
+// placeholders' own texts: a destination that fills up ends the expansion with 0 and
+// keeps everything before the piece that did not fit.
+int expandPlaceholders(char* dst, int capacity, const char* src, const char* exePath,
+                       int exeDirLength) {
+    if (capacity <= 0) return 0;
+    int used = 0;
+    while (used < capacity && dst[used]) used++;
+    if (used == capacity) {  // not a terminated text: make it one, take nothing more
+        dst[capacity - 1] = 0;
+        return 0;
+    }
+    const char* scan = src;
+    while (*scan) {
+        const char* open = textFindChar(scan, '%');
+        if (!open) return appendWhole(dst, capacity, used, scan, textLength(scan)) >= 0;
+        const char* close = textFindChar(open + 1, '%');
+        if (!close) return 0;  // a lone percent sign: the rest of the text is dropped
+        int plain = appendWhole(dst, capacity, used, scan, (int)(open - scan));
+        if (plain < 0) return 0;
+        used += plain;
+        char name[NameCapacity];
+        name[0] = 0;
+        int resolved = 0;
+        if (textAppendPart(name, sizeof name, open + 1, (int)(close - open) - 1))
+            resolved = resolveName(name, dst, capacity, used, exePath, exeDirLength);
+        logLine("Substitute:\t%s = %s\n", name, resolved > 0 ? dst + used : "");
+        if (resolved < 0) return 0;
+        used += resolved;
+        scan = close + 1;
+    }
     return 1;
 }

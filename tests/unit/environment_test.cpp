@@ -1,0 +1,253 @@
+// The child's surroundings: the working directory, the runtime's folder on Path and the
+// configured environment variables, step by step and through a whole launch.
+#include "fixture.h"
+
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "config/config.h"
+#include "diag/diag.h"
+
+namespace {
+
+class Environment : public LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        textCopy(state.exePath, sizeof state.exePath, "C:\\App\\run.exe");
+        state.exeDirLength = 6;
+    }
+    static void openLog() { ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength)); }
+    static std::string closedLog() {
+        stopDebugLog();
+        return logText();
+    }
+};
+
+// --- Working directory -------------------------------------------------------------------
+
+TEST_F(Environment, WorkingDirectoryIsJoinedBehindTheExecutablesFolder) {
+    std::string longValue(252, 'w');  // C:\App, a backslash and this: 259 characters
+    struct Row {
+        const char* label;
+        std::string configured;
+        std::string workingDir;
+        std::string currentDir;  // afterwards, as the system names it; the launch began in C:\Start
+    } rows[] = {
+        {"relative", "app\\work", "C:\\App\\app\\work", "C:\\App\\app\\work"},
+        {"empty", "", "C:\\App\\", "C:\\App"},
+        {"parent", "..", "C:\\App\\..", "C:\\"},
+        {"absolute", "D:\\data", "C:\\App\\D:\\data", "C:\\Start"},  // no such folder
+        {"missing", "nowhere", "C:\\App\\nowhere", "C:\\Start"},
+        {"longest", longValue, "C:\\App\\" + longValue, "C:\\App\\" + longValue},
+        // One more character would be cut: the step enters nothing and keeps no path.
+        {"too long", longValue + "w", "", "C:\\Start"},
+    };
+    for (const Row& row : rows) {
+        fake::reset();
+        resetLaunchState();
+        textCopy(state.exePath, sizeof state.exePath, "C:\\App\\run.exe");
+        state.exeDirLength = 6;
+        fake::addFolder("C:\\App\\app\\work");
+        fake::addFolder("C:\\App\\" + longValue);
+        config(WorkingDirectory, row.configured);
+        openLog();
+        changeWorkingDirectory();
+        EXPECT_EQ(std::string(state.workingDir), row.workingDir) << row.label;
+        EXPECT_EQ(fake::currentDir(), row.currentDir) << row.label;
+        EXPECT_EQ(closedLog(), "Working dir:\t" + row.workingDir + "\n") << row.label;
+        std::vector<std::string> chdirs = fake::eventsWithPrefix("chdir:");
+        std::vector<std::string> expected;
+        if (!row.workingDir.empty()) expected.push_back("chdir:" + row.workingDir);
+        EXPECT_EQ(chdirs, expected) << row.label;
+    }
+}
+
+TEST_F(Environment, AbsentWorkingDirectoryChangesNothing) {
+    openLog();
+    changeWorkingDirectory();
+    EXPECT_STREQ(state.workingDir, "");
+    EXPECT_EQ(fake::currentDir(), "C:\\Start");
+    EXPECT_TRUE(fake::eventsWithPrefix("chdir:").empty());
+    EXPECT_EQ(closedLog(), "");
+}
+
+// --- Path -------------------------------------------------------------------------------
+
+TEST_F(Environment, RuntimeFolderIsAppendedToPath) {
+    const char* bin = "C:\\App\\jre\\bin";
+    struct Row {
+        const char* label;
+        bool present;
+        std::string before;
+        std::string after;
+    } rows[] = {
+        {"appended", true, "C:\\Windows", "C:\\Windows;C:\\App\\jre\\bin"},
+        {"absent", false, "", ";C:\\App\\jre\\bin"},
+        {"empty", true, "", ";C:\\App\\jre\\bin"},
+        {"ends in ;", true, "C:\\Windows;", "C:\\Windows;;C:\\App\\jre\\bin"},
+    };
+    for (const Row& row : rows) {
+        fake::reset();
+        if (row.present) fake::setEnv("Path", row.before);
+        EXPECT_EQ(extendSearchPath(bin), 1) << row.label;
+        EXPECT_EQ(fake::env("PATH"), row.after) << row.label;
+    }
+}
+
+// The new value may reach 32767 characters and no more; a refused entry leaves Path as it
+// was and sets an error code of its own for the report.
+TEST_F(Environment, PathTakesTheEntryOnlyWhileTheValueStaysWithinItsLimit) {
+    std::string dir = "C:\\App\\jre\\bin";
+    int entry = (int)dir.size() + 1;
+    struct Row {
+        int before;  // length of the old value
+        int ok;
+    } rows[] = {{32767 - entry, 1}, {32767 - entry + 1, 0}, {32766, 0}, {32767, 0}};
+    for (const Row& row : rows) {
+        fake::reset();
+        std::string before(row.before, 'p');
+        fake::setEnv("Path", before);
+        fake::setLastErrorCode(2);
+        EXPECT_EQ(extendSearchPath(dir.c_str()), row.ok) << row.before;
+        EXPECT_EQ(fake::env("Path"), row.ok ? before + ";" + dir : before) << row.before;
+        if (!row.ok) {
+            EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong) << row.before;
+        }
+    }
+}
+
+TEST_F(Environment, PathThatCannotBeSetFailsWithTheSystemsError) {
+    fake::setEnv("Path", "C:\\Windows");
+    fake::failCall(fake::Call::SetEnvironmentVariable, 1, 8);
+    EXPECT_EQ(extendSearchPath("C:\\App\\jre\\bin"), 0);
+    EXPECT_EQ(fake::lastErrorCode(), 8u);
+    EXPECT_EQ(fake::env("Path"), "C:\\Windows");
+}
+
+// --- Environment assignments ---------------------------------------------------------------
+
+TEST_F(Environment, AssignmentsAreSetInOrderEachSeeingTheOnesBefore) {
+    struct Row {
+        const char* label;
+        const char* assignments;
+        std::vector<std::string> sets;
+    } rows[] = {
+        {"built from earlier", "A=1\tB=%A%2", {"setenv:A=1", "setenv:B=12"}},
+        {"first = splits", "X=a=b", {"setenv:X=a=b"}},
+        {"empty value", "NAME=", {"setenv:NAME="}},
+        {"stray tabs", "\t\tA=1\t\t\tB=2\t", {"setenv:A=1", "setenv:B=2"}},
+        {"only tabs", "\t\t", {}},
+        {"empty", "", {}},
+        {"no =", "JUSTNAME\tA=1", {"setenv:A=1"}},
+        {"empty name", "=x\tA=1", {"setenv:=x", "setenv:A=1"}},
+        {"placeholders", "H=%EXEDIR%\\home\tP=%Path%;x", {"setenv:H=C:\\App\\home",
+                                                          "setenv:P=C:\\Windows;x"}},
+        {"malformed", "A=x%y\tB=2", {"setenv:A=", "setenv:B=2"}},  // text before a lone % drops
+        {"overrides", "A=1\tA=%A%%A%", {"setenv:A=1", "setenv:A=11"}},
+    };
+    for (const Row& row : rows) {
+        fake::reset();
+        resetLaunchState();
+        textCopy(state.exePath, sizeof state.exePath, "C:\\App\\run.exe");
+        state.exeDirLength = 6;
+        textCopy(passScratch, sizeof passScratch, "left over");
+        fake::setEnv("Path", "C:\\Windows");
+        config(EnvironmentAssignments, row.assignments);
+        applyEnvironmentAssignments();
+        EXPECT_EQ(fake::eventsWithPrefix("setenv:"), row.sets) << row.label;
+    }
+}
+
+TEST_F(Environment, AbsentAssignmentsSetNothing) {
+    applyEnvironmentAssignments();
+    EXPECT_TRUE(fake::eventsWithPrefix("setenv:").empty());
+}
+
+TEST_F(Environment, RejectedNameIsPassedOver) {
+    config(EnvironmentAssignments, "A=1\tB=2\tC=3");
+    fake::failCall(fake::Call::SetEnvironmentVariable, 2, 87);
+    applyEnvironmentAssignments();
+    EXPECT_EQ(fake::env("A"), "1");
+    EXPECT_FALSE(fake::env("B").has_value());
+    EXPECT_EQ(fake::env("C"), "3");
+}
+
+TEST_F(Environment, EachValuesSubstitutionsAreLoggedBeforeItsSetLine) {
+    config(EnvironmentAssignments, "A=1\tB=%A%2\tC=%NONE%");
+    openLog();
+    applyEnvironmentAssignments();
+    EXPECT_EQ(closedLog(),
+              "Set var:\tA = 1\n"
+              "Substitute:\tA = 1\n"
+              "Set var:\tB = 12\n"
+              "Substitute:\tNONE = \n"
+              "Set var:\tC = \n");
+}
+
+// --- Through a whole launch ------------------------------------------------------------------
+
+class EnvironmentLaunch : public LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        config(StartupErrorText, "Cannot start.");
+        config(BundledRuntimePath, "jre");
+        fake::addFile("C:\\App\\jre\\bin\\javaw.exe", 1000);
+        fake::addFolder("C:\\App\\work");
+    }
+    static const fake::Child& onlyChild() {
+        static fake::Child none;
+        if (fake::children().size() != 1) {
+            ADD_FAILURE() << fake::children().size() << " children started";
+            return none;
+        }
+        return fake::children()[0];
+    }
+    static std::string childVariable(const std::string& name) {
+        for (const auto& variable : onlyChild().environment)
+            if (variable.first == name) return variable.second;
+        return "(absent)";
+    }
+};
+
+TEST_F(EnvironmentLaunch, ChildStartsInTheFolderWithThePreparedVariables) {
+    fake::setEnv("Path", "C:\\Windows");
+    config(WorkingDirectory, "work");
+    config(EnvironmentAssignments,
+           "WHERE=%PWD%|%OLDPWD%\tJP=%Path%\tA=1\tB=%A%2");
+    EXPECT_EQ(runLauncher("--pvx-debug"), 0);
+    EXPECT_EQ(onlyChild().currentDir, "C:\\App\\work");
+    EXPECT_EQ(childVariable("Path"), "C:\\Windows;C:\\App\\jre\\bin");
+    EXPECT_EQ(childVariable("WHERE"), "C:\\App\\work|C:\\Start");
+    EXPECT_EQ(childVariable("JP"), "C:\\Windows;C:\\App\\jre\\bin");
+    EXPECT_EQ(childVariable("B"), "12");
+    std::string log = logText();
+    size_t dir = log.find("Working dir:\tC:\\App\\work\n");
+    size_t check = log.find("Check launcher:\t");
+    size_t set = log.find("Set var:\tWHERE = C:\\App\\work|C:\\Start\n");
+    EXPECT_NE(dir, std::string::npos) << log;
+    EXPECT_NE(set, std::string::npos) << log;
+    EXPECT_LT(dir, check) << log;
+    EXPECT_LT(check, set) << log;
+}
+
+TEST_F(EnvironmentLaunch, RuntimeHomeEndingInABackslashGetsASecondOne) {
+    config(BundledRuntimePath, "%EXEDIR%\\jre\\");
+    EXPECT_EQ(runLauncher(""), 0);
+    EXPECT_EQ(childVariable("Path"), ";C:\\App\\jre\\\\bin");
+}
+
+TEST_F(EnvironmentLaunch, PathWithoutRoomEndsTheLaunchWithTheStartupMessage) {
+    fake::setEnv("Path", std::string(32767 - 15 + 1, 'p'));  // one too many for ";C:\App\jre\bin"
+    config(EnvironmentAssignments, "A=1");
+    EXPECT_EQ(runLauncher(""), 1);
+    EXPECT_TRUE(fake::children().empty());
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text.rfind("Cannot start.", 0), 0u)
+        << fake::messageBoxes()[0].text;
+    EXPECT_FALSE(fake::env("A").has_value()) << "the pass ended before the assignments";
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+// Placeholder expansion: the scan and its malformed-text rule, the fixed names, registry
+// and environment placeholders, the limits of every buffer involved, and the log lines.
+#include "fixture.h"
+
+#include <string>
+
+#include "common/text.h"
+#include "config/config.h"
+#include "diag/diag.h"
+
+namespace {
+
+const char* const ExePath = "C:\\App\\run.exe";
+const int ExeDirLength = 6;
+
+class Placeholders : public LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        textCopy(state.exePath, sizeof state.exePath, ExePath);
+        state.exeDirLength = ExeDirLength;
+    }
+    // The expansion of src into an empty destination of capacity bytes.
+    static std::string expand(const std::string& src, int* result = nullptr,
+                              int capacity = TextCapacity) {
+        static char dst[TextCapacity];
+        zeroFill(dst, sizeof dst);
+        int ok = expandPlaceholders(dst, capacity, src.c_str(), ExePath, ExeDirLength);
+        if (result) *result = ok;
+        return dst;
+    }
+    static void openLog() { ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength)); }
+};
+
+TEST_F(Placeholders, ExpandsEveryKindOfName) {
+    fake::addFolder("C:\\App\\work");
+    fake::setCurrentDir("C:\\App\\work");
+    textCopy(state.oldWorkingDir, sizeof state.oldWorkingDir, "C:\\Users\\me");
+    fake::setEnv("APPDIR", "D:\\data");
+    fake::setEnv("X", "1");
+    fake::setEnv("Y", "2");
+    fake::setEnv("Z", "3");
+    fake::setEnv("EXEDIR ", "blank");
+    fake::setEnv("exedir", "variable");  // names of variables ignore case
+    fake::setEnv("PWD", "variable");
+    fake::setEnv("HKEY_NONE", "variable");
+    fake::setEnv("EXEDIRX", "longer");
+    fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "C:\\Vendor");
+    struct Row {
+        const char* src;
+        const char* expanded;
+        int result;
+    } rows[] = {
+        {"%EXEDIR%\\lib\\x.jar", "C:\\App\\lib\\x.jar", 1},
+        {"%EXEFILE%", "C:\\App\\run.exe", 1},
+        {"%PWD%|%OLDPWD%", "C:\\App\\work|C:\\Users\\me", 1},
+        {"x%APPDIR%y", "xD:\\datay", 1},
+        {"[%MISSING%]", "[]", 1},
+        // Fixed names match in full and with case; anything else is a variable.
+        {"%exedir%|%Exedir%|%EXEDIR %|%EXEDIRX%", "variable|variable|blank|longer", 1},
+        {"%X%Y%Z%", "1Y3", 1},  // a closing sign never opens the next placeholder
+        {"a%%b", "ab", 1},
+        {"%%", "", 1},
+        {"", "", 1},
+        {"no placeholders at all", "no placeholders at all", 1},
+        // A lone sign drops everything from the end of the last complete placeholder.
+        {"a-%EXEDIR%-b%c", "a-C:\\App", 0},
+        {"100%", "", 0},
+        {"%X%%Y", "1", 0},
+        {"%HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App\\Home%\\bin", "C:\\Vendor\\bin", 1},
+        {"[%HKEY_NONE%]", "[]", 1},  // begins with HKEY: never an environment variable
+    };
+    for (const Row& row : rows) {
+        int result = -1;
+        EXPECT_EQ(expand(row.src, &result), row.expanded) << row.src;
+        EXPECT_EQ(result, row.result) << row.src;
+    }
+}
+
+TEST_F(Placeholders, ExeDirOfAProgramInADriveRootHasNoBackslash) {
+    char dst[64] = {};
+    expandPlaceholders(dst, sizeof dst, "%EXEDIR%|%EXEFILE%", "C:\\run.exe", 2);
+    EXPECT_STREQ(dst, "C:|C:\\run.exe");
+}
+
+TEST_F(Placeholders, AppendsBehindWhatTheDestinationHolds) {
+    fake::setEnv("OPT", "-Dx=1");
+    char dst[64] = "-Xmx64m ";
+    EXPECT_EQ(expandPlaceholders(dst, sizeof dst, "%OPT% -Dy", ExePath, ExeDirLength), 1);
+    EXPECT_STREQ(dst, "-Xmx64m -Dx=1 -Dy");
+}
+
+TEST_F(Placeholders, ResultIsNotScannedAgain) {
+    fake::setEnv("A", "%B%");
+    fake::setEnv("B", "no");
+    fake::setRegistryString(RegCurrentUser, "Software\\App", "Raw", "%B%");
+    EXPECT_EQ(expand("%A%|%HKEY_CURRENT_USER\\Software\\App\\Raw%"), "%B%|%B%");
+}
+
+TEST_F(Placeholders, LogsEachPlaceholderWithItsText) {
+    fake::setEnv("APPDIR", "D:\\data");
+    openLog();
+    expand("x%APPDIR%%MISSING%%%-%EXEDIR%%bad");
+    stopDebugLog();
+    EXPECT_EQ(logText(),
+              "Substitute:\tAPPDIR = D:\\data\n"
+              "Substitute:\tMISSING = \n"
+              "Substitute:\t = \n"
+              "Substitute:\tEXEDIR = C:\\App\n");
+}
+
+// Names of up to 259 characters are looked up; a longer one is not looked up under a cut
+// name (which might exist) and yields nothing.
+TEST_F(Placeholders, NameBufferHoldsNamesUpTo259Characters) {
+    std::string fits(259, 'N');
+    std::string tooLong(260, 'N');
+    fake::setEnv(fits, "short");
+    fake::setEnv(tooLong, "long");
+    int result = -1;
+    EXPECT_EQ(expand("<%" + fits + "%>", &result), "<short>");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(expand("<%" + tooLong + "%>", &result), "<>");
+    EXPECT_EQ(result, 1);
+    std::string key(139 - textLength("HKEY_CURRENT_USER\\\\V"), 'k');
+    fake::setRegistryString(RegCurrentUser, key, "V", "deep");
+    std::string name = "HKEY_CURRENT_USER\\" + key + "\\V";
+    ASSERT_EQ(name.size(), 139u);
+    EXPECT_EQ(expand("%" + name + "%"), "deep");
+}
+
+// Each source has its own limit: a text over it yields nothing and the expansion goes on.
+TEST_F(Placeholders, SourceTooLongForItsOwnLimitYieldsNothing) {
+    std::string deepDir = "C:\\" + std::string(256, 'd');  // 259 characters: fits 260 bytes
+    fake::addFolder(deepDir);
+    fake::setCurrentDir(deepDir);
+    EXPECT_EQ(expand("%PWD%"), deepDir);
+    fake::addFolder(deepDir + "x");
+    fake::setCurrentDir(deepDir + "x");
+    EXPECT_EQ(expand("[%PWD%]"), "[]");
+
+    fake::setEnv("BIG", std::string(32766, 'v'));  // the largest value that is read
+    EXPECT_EQ(expand("%BIG%").size(), 32766u);
+    fake::setEnv("BIG", std::string(32767, 'v'));
+    int result = -1;
+    EXPECT_EQ(expand("[%BIG%]", &result), "[]");
+    EXPECT_EQ(result, 1);
+}
+
+// The destination takes each piece (literal text or a placeholder's text) whole or not at
+// all; the first piece that does not fit ends the expansion with 0, and nothing is ever
+// written past the capacity.
+TEST_F(Placeholders, DestinationOverflowKeepsTheWholePiecesBeforeIt) {
+    fake::setEnv("TEN", "0123456789");
+    fake::setRegistryString(RegCurrentUser, "Software\\App", "Ten", "0123456789");
+    struct Row {
+        const char* held;
+        const char* src;
+        int capacity;
+        const char* expanded;
+        int result;
+    } rows[] = {
+        {"", "%TEN%", 11, "0123456789", 1},  // exactly full
+        {"", "%TEN%", 10, "", 0},
+        {"", "ab%TEN%", 13, "ab0123456789", 1},
+        {"", "ab%TEN%", 12, "ab", 0},
+        {"xy", "%TEN%", 12, "xy", 0},
+        {"", "%TEN%!", 11, "0123456789", 0},  // the tail does not fit
+        {"", "abcdefghijk", 11, "", 0},
+        {"", "abcdefghij", 11, "abcdefghij", 1},
+        {"", "%EXEFILE%", 14, "", 0},
+        {"", "%EXEFILE%", 15, "C:\\App\\run.exe", 1},
+        {"", "%EXEDIR%", 6, "", 0},
+        {"", "%HKEY_CURRENT_USER\\Software\\App\\Ten%", 10, "", 0},
+        {"", "%HKEY_CURRENT_USER\\Software\\App\\Ten%", 11, "0123456789", 1},
+        {"", "%MISSING%ab", 3, "ab", 1},
+        {"abc", "%%", 4, "abc", 1},
+    };
+    for (const Row& row : rows) {
+        char buffer[64];
+        for (char& c : buffer) c = '#';
+        textCopy(buffer, row.capacity, row.held);
+        int result = expandPlaceholders(buffer, row.capacity, row.src, ExePath, ExeDirLength);
+        std::string label = std::string(row.held) + " + " + row.src + " in " +
+                            std::to_string(row.capacity);
+        EXPECT_STREQ(buffer, row.expanded) << label;
+        EXPECT_EQ(result, row.result) << label;
+        for (int i = row.capacity; i < (int)sizeof buffer; i++)
+            ASSERT_EQ(buffer[i], '#') << label << ": byte " << i << " written";
+    }
+}
+
+TEST_F(Placeholders, VariableThatFillsTheWholeDestinationExactly) {
+    fake::setEnv("BIG", std::string(32766, 'v'));
+    char* dst = passScratch;
+    dst[0] = 'a';
+    int result = expandPlaceholders(dst, TextCapacity, "%BIG%", ExePath, ExeDirLength);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(textLength(dst), 32767);
+    dst[0] = 'a';
+    dst[1] = 'b';
+    for (int i = 2; i < TextCapacity; i++) dst[i] = 0;
+    result = expandPlaceholders(dst, TextCapacity, "%BIG%", ExePath, ExeDirLength);
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(dst, "ab");
+    for (int i = 2; i < TextCapacity; i++) ASSERT_EQ(dst[i], 0) << "byte " << i;
+}
+
+TEST_F(Placeholders, UnterminatedDestinationIsTerminatedAndTakesNothing) {
+    char buffer[8];
+    for (char& c : buffer) c = 'z';
+    EXPECT_EQ(expandPlaceholders(buffer, 4, "abc", ExePath, ExeDirLength), 0);
+    EXPECT_STREQ(buffer, "zzz");
+    EXPECT_EQ(buffer[4], 'z');
+}
+
+// Registry placeholders: root by the beginning of the name, key between the first and the
+// last backslash, value after the last one.
+TEST_F(Placeholders, RegistryRootsAndPaths) {
+    struct Key {
+        RegistryRoot root;
+        const char* path;
+        const char* value;
+        const char* text;
+    } keys[] = {
+        {RegClassesRoot, "K", "V", "classes"},     {RegCurrentUser, "K", "V", "user"},
+        {RegLocalMachine, "K\\L", "V", "machine"}, {RegUsers, "K", "V", "users"},
+        {RegCurrentConfig, "K", "V", "config"},    {RegCurrentUser, "", "Top", "top"},
+        {RegCurrentUser, "K", "", "default"},
+    };
+    for (const Key& key : keys) fake::setRegistryString(key.root, key.path, key.value, key.text);
+    struct Row {
+        const char* name;
+        const char* expanded;
+    } rows[] = {
+        {"HKEY_CLASSES_ROOT\\K\\V", "classes"},
+        {"HKEY_CURRENT_USER\\K\\V", "user"},
+        {"HKEY_LOCAL_MACHINE\\K\\L\\V", "machine"},
+        {"HKEY_USERS\\K\\V", "users"},
+        {"HKEY_USERSX\\K\\V", "users"},  // only the beginning names the root
+        {"HKEY_CURRENT_CONFIG\\K\\V", "config"},
+        {"HKEY_CURRENT_USER\\K\\", "default"},  // empty value name: the key's default
+        {"HKEY_CURRENT_USER\\Top", "top"},      // one backslash: a value below the root
+        {"HKEY_CURRENT_USER", ""},              // no backslash: no key, no value
+        {"HKEY_OTHER\\K\\V", ""},
+        {"hkey_current_user\\K\\V", ""},  // not a registry name: a missing variable
+        {"HKEY_CURRENT_USER\\K\\Missing", ""},
+        {"HKEY_CURRENT_USER\\Missing\\V", ""},
+    };
+    for (const Row& row : rows) {
+        int result = -1;
+        EXPECT_EQ(expand(std::string("[%") + row.name + "%]", &result),
+                  std::string("[") + row.expanded + "]")
+            << row.name;
+        EXPECT_EQ(result, 1) << row.name;
+    }
+    EXPECT_EQ(fake::registryKeysOpen(), 0);
+}
+
+TEST_F(Placeholders, NameWithoutRootOrBackslashOpensNothing) {
+    expand("%HKEY_OTHER\\K\\V%%HKEY_CURRENT_USER%%HKEY%");
+    EXPECT_TRUE(fake::registryOpens().empty());
+}
+
+// Under WOW64 the 64-bit view is read first, the default view when that key is missing;
+// without WOW64 only the default view is asked.
+TEST_F(Placeholders, RegistryViews) {
+    struct Row {
+        bool wow64;
+        const char* key;
+        const char* expanded;
+        std::vector<bool> views;  // the view64 flag of each open, in order
+    } rows[] = {
+        {true, "SOFTWARE\\Vendor\\App", "home64", {true}},
+        {true, "SOFTWARE\\Only32", "only32", {true, false}},
+        {false, "SOFTWARE\\Vendor\\App", "home32", {false}},
+        {true, "SOFTWARE\\Nowhere", "", {true, false}},
+    };
+    for (const Row& row : rows) {
+        fake::reset();
+        fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "home64",
+                                fake::View64);
+        fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "home32",
+                                fake::View32);
+        fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Only32", "Home", "only32",
+                                fake::View32);
+        fake::setWow64(row.wow64);
+        state.isWow64 = row.wow64;
+        std::string name = std::string("HKEY_LOCAL_MACHINE\\") + row.key + "\\Home";
+        char src[128];
+        textCopy(src, sizeof src, ("%" + name + "%").c_str());
+        EXPECT_EQ(expand(src), row.expanded) << row.key;
+        EXPECT_EQ(std::string(src), "%" + name + "%") << "the name is left as it was";
+        std::vector<bool> views;
+        for (const fake::RegistryOpen& open : fake::registryOpens()) {
+            EXPECT_EQ(open.root, RegLocalMachine);
+            EXPECT_EQ(open.path, row.key);
+            views.push_back(open.view64);
+        }
+        EXPECT_EQ(views, row.views) << row.key << (row.wow64 ? " under WOW64" : "");
+        EXPECT_EQ(fake::registryKeysOpen(), 0);
+    }
+}
+
+// Data are a text only when a terminator lies within them or there is room to add one;
+// anything else fails and leaves dst all zero.
+TEST_F(Placeholders, RegistryDataMustFormATextWithinTheCapacity) {
+    struct Row {
+        std::string bytes;
+        int ok;
+        std::string text;
+    } rows[] = {
+        {std::string(1023, 'a') + '\0', 1, std::string(1023, 'a')},
+        {std::string(1024, 'a') + '\0', 0, ""},
+        {std::string(1023, 'a'), 1, std::string(1023, 'a')},  // unterminated, room for one
+        {std::string(1024, 'a'), 0, ""},                      // unterminated, no room
+        {std::string("ab\0cd", 5), 1, "ab"},
+        {std::string("1\0\0\0", 4), 1, "1"},  // a number's raw bytes
+        {"", 1, ""},
+    };
+    for (const Row& row : rows) {
+        fake::setRegistryValue(RegCurrentUser, "Software\\App", "V", row.bytes);
+        char dst[1024 + 16];
+        for (char& c : dst) c = '#';
+        int ok = lookupRegistryValue("HKEY_CURRENT_USER\\Software\\App\\V", dst, 1024);
+        std::string label = std::to_string(row.bytes.size()) + " bytes";
+        EXPECT_EQ(ok, row.ok) << label;
+        EXPECT_EQ(std::string(dst), row.text) << label;
+        // Past the data, or everywhere after a failure, only zeros.
+        for (int i = row.ok ? (int)row.bytes.size() : 0; i < 1024; i++)
+            ASSERT_EQ(dst[i], 0) << label << ": byte " << i;
+        for (int i = 1024; i < (int)sizeof dst; i++)
+            ASSERT_EQ(dst[i], '#') << label << ": byte " << i << " written";
+        EXPECT_EQ(fake::registryKeysOpen(), 0);
+    }
+}
+
+TEST_F(Placeholders, FailedQueryLeavesNothingInTheExpansion) {
+    fake::setRegistryString(RegCurrentUser, "Software\\App", "V", "value");
+    fake::failCall(fake::Call::QueryRegistryValue, 1, 5);
+    EXPECT_EQ(expand("[%HKEY_CURRENT_USER\\Software\\App\\V%]"), "[]");
+    EXPECT_EQ(fake::registryKeysOpen(), 0);
+    EXPECT_EQ(expand("[%HKEY_CURRENT_USER\\Software\\App\\V%]"), "[value]");
+}
+
+}  // namespace
