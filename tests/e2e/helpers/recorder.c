@@ -1,0 +1,178 @@
+/* The recording runtime of the end-to-end tests. Installed as bin\javaw.exe of a test
+   runtime, it writes down how it was started (command line, arguments, current directory,
+   environment, own path, priority class), then behaves as its environment asks:
+     PVX_RECORD          file the record is appended to (default: pvx-record.txt beside the exe)
+     PVX_SHOW_WINDOW_MS  show a visible top-level window this many ms after the start
+     PVX_WINDOW_TITLE    that window's title (default "Pravonix test window")
+     PVX_WINDOW_HIDDEN   1: create that window hidden (to see whether someone shows it)
+     PVX_STAY_MS         stay alive this many ms after the start
+     PVX_STAY_UNTIL      stay alive until this file exists (PVX_STAY_MS, default 20000, limits it)
+     PVX_EXIT_CODE       the exit code (decimal or 0x hex, default 0)
+   The record is "begin\tPID", the fields, "end\tPID" in one write; later "window\tPID\tTITLE"
+   when the window has been created, "visible\tPID\tTITLE" once it is seen visible, and
+   "exit\tPID\tCODE" just before the process ends. */
+#include <windows.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "record.h"
+
+int _dowildcard = 0; /* the runtime sees its arguments exactly as the C run-time splits them */
+
+static char recordData[1 << 20];
+static RecordBuffer out = {recordData, 0, sizeof recordData};
+static char recordPath[MAX_PATH];
+static char text[32768];
+
+/* The value of an environment variable, or "" when it is not set. */
+static const char *setting(const char *name, char *buffer, DWORD capacity)
+{
+    DWORD length = GetEnvironmentVariableA(name, buffer, capacity);
+    if (length == 0 || length >= capacity)
+        buffer[0] = 0;
+    return buffer;
+}
+
+static unsigned long numberSetting(const char *name, unsigned long fallback)
+{
+    char value[64];
+    if (!*setting(name, value, sizeof value))
+        return fallback;
+    return strtoul(value, NULL, 0);
+}
+
+static void choosePath(void)
+{
+    char *slash;
+    if (*setting("PVX_RECORD", recordPath, sizeof recordPath))
+        return;
+    GetModuleFileNameA(NULL, recordPath, sizeof recordPath - 16);
+    slash = strrchr(recordPath, '\\');
+    lstrcpyA(slash ? slash + 1 : recordPath, "pvx-record.txt");
+}
+
+static void writeRecord(int argc, char **argv)
+{
+    DWORD pid = GetCurrentProcessId();
+    char *environment, *entry;
+    int i;
+
+    recordNumberField(&out, "begin", pid);
+    recordField(&out, "cmdline", GetCommandLineA());
+    recordNumberField(&out, "argc", (unsigned long)argc);
+    for (i = 0; i < argc; ++i)
+        recordField(&out, "arg", argv[i]);
+    text[0] = 0;
+    GetCurrentDirectoryA(sizeof text, text);
+    recordField(&out, "cwd", text);
+    text[0] = 0;
+    GetModuleFileNameA(NULL, text, sizeof text);
+    recordField(&out, "module", text);
+    recordNumberField(&out, "priority", GetPriorityClass(GetCurrentProcess()));
+    recordNumberField(&out, "acp", GetACP());
+    environment = GetEnvironmentStringsA();
+    for (entry = environment; entry && *entry; entry += lstrlenA(entry) + 1)
+        recordField(&out, "env", entry);
+    FreeEnvironmentStringsA(environment);
+    recordNumberField(&out, "end", pid);
+    recordFlush(&out, recordPath);
+}
+
+/* A line tagged with the process id, for events after the record. */
+static void beginLine(const char *key)
+{
+    recordText(&out, key);
+    recordRaw(&out, "\t", 1);
+    recordNumber(&out, GetCurrentProcessId());
+    recordRaw(&out, "\t", 1);
+}
+
+static void endLine(void)
+{
+    recordRaw(&out, "\n", 1);
+    recordFlush(&out, recordPath);
+}
+
+static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+static char title[256];
+
+static HWND createWindow(void)
+{
+    char hidden[8];
+    WNDCLASSA windowClass;
+    HWND window;
+
+    ZeroMemory(&windowClass, sizeof windowClass);
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = GetModuleHandleA(NULL);
+    windowClass.lpszClassName = "PvxRecorderWindow";
+    RegisterClassA(&windowClass);
+    if (!*setting("PVX_WINDOW_TITLE", title, sizeof title))
+        lstrcpyA(title, "Pravonix test window");
+    window = CreateWindowA("PvxRecorderWindow", title, WS_OVERLAPPEDWINDOW, 10, 10, 320, 200,
+                           NULL, NULL, windowClass.hInstance, NULL);
+    if (!(*setting("PVX_WINDOW_HIDDEN", hidden, sizeof hidden) && hidden[0] == '1')) {
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+    }
+    beginLine("window");
+    recordEscaped(&out, title);
+    endLine();
+    return window;
+}
+
+/* Pumps messages until the deadline, or until the stop file appears; the window, when
+   asked for, is created first. */
+static void stayAlive(DWORD start, DWORD stayMs, DWORD showMs, const char *untilFile)
+{
+    int created = showMs == 0xFFFFFFFF, seenVisible = 0;
+    HWND window = NULL;
+    for (;;) {
+        DWORD elapsed = GetTickCount() - start;
+        MSG message;
+        if (!created && elapsed >= showMs) {
+            window = createWindow();
+            created = 1;
+        }
+        if (window && !seenVisible && IsWindowVisible(window)) {
+            beginLine("visible");
+            recordEscaped(&out, title);
+            endLine();
+            seenVisible = 1;
+        }
+        if (created && elapsed >= stayMs)
+            break;
+        if (created && *untilFile && GetFileAttributesA(untilFile) != INVALID_FILE_ATTRIBUTES)
+            break;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_ALLINPUT);
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+int main(int argc, char **argv)
+{
+    static char untilFile[MAX_PATH];
+    DWORD start = GetTickCount();
+    DWORD exitCode, stayMs, showMs;
+
+    choosePath();
+    writeRecord(argc, argv);
+    exitCode = numberSetting("PVX_EXIT_CODE", 0);
+    showMs = numberSetting("PVX_SHOW_WINDOW_MS", 0xFFFFFFFF);
+    setting("PVX_STAY_UNTIL", untilFile, sizeof untilFile);
+    stayMs = numberSetting("PVX_STAY_MS", *untilFile ? 20000 : 0);
+    if (showMs != 0xFFFFFFFF || stayMs)
+        stayAlive(start, stayMs, showMs, untilFile);
+    beginLine("exit");
+    recordNumber(&out, exitCode);
+    endLine();
+    ExitProcess(exitCode);
+    return 0;
+}

@@ -1,0 +1,88 @@
+/* Starts one program for the end-to-end tests and reports its full 32-bit exit code,
+   which a Unix exit status cannot carry.
+   starter.exe JOBFILE
+   The job file holds "key\tvalue" lines: "cmdline" (required, used exactly as written),
+   "cwd" (the child's current directory; absent: the starter's), "result" (required, the
+   file the outcome is written to) and "timeout" (ms, default 20000). The result is
+   "exit\tCODE" after the child ended, "timeout\t1" when it was still running at the limit
+   (it is then terminated), or "error\tLASTERROR" when it could not be started. */
+#include <windows.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "record.h"
+
+static char job[65536];
+static char lineData[256];
+static RecordBuffer out = {lineData, 0, sizeof lineData};
+
+/* The value of "key" in the job text, cut at its line end, or NULL. */
+static char *jobValue(const char *key)
+{
+    size_t keyLength = strlen(key);
+    char *line = job;
+    while (line && *line) {
+        char *next = strchr(line, '\n');
+        if (strncmp(line, key, keyLength) == 0 && line[keyLength] == '\t') {
+            char *value = line + keyLength + 1;
+            if (next) {
+                *next = 0;
+                if (next > value && next[-1] == '\r')
+                    next[-1] = 0;
+            }
+            return value;
+        }
+        line = next ? next + 1 : NULL;
+    }
+    return NULL;
+}
+
+static int readJob(const char *path)
+{
+    DWORD length = 0;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    ReadFile(file, job, sizeof job - 1, &length, NULL);
+    CloseHandle(file);
+    job[length] = 0;
+    return 1;
+}
+
+int main(int argc, char **argv)
+{
+    static char commandLine[32768], resultPath[MAX_PATH], cwd[MAX_PATH];
+    char *value;
+    DWORD timeout = 20000, code = 0;
+    STARTUPINFOA startup;
+    PROCESS_INFORMATION child;
+
+    if (argc < 2 || !readJob(argv[1]))
+        return 2;
+    /* Each lookup cuts its line, so copy every value before the next lookup. */
+    if ((value = jobValue("timeout")) != NULL)
+        timeout = strtoul(value, NULL, 10);
+    if ((value = jobValue("cwd")) != NULL)
+        lstrcpynA(cwd, value, sizeof cwd);
+    if ((value = jobValue("result")) == NULL)
+        return 2;
+    lstrcpynA(resultPath, value, sizeof resultPath);
+    if ((value = jobValue("cmdline")) == NULL)
+        return 2;
+    lstrcpynA(commandLine, value, sizeof commandLine);
+
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, 0, NULL, *cwd ? cwd : NULL, &startup, &child)) {
+        recordNumberField(&out, "error", GetLastError());
+    } else if (WaitForSingleObject(child.hProcess, timeout) != WAIT_OBJECT_0) {
+        TerminateProcess(child.hProcess, 1);
+        recordNumberField(&out, "timeout", 1);
+    } else {
+        GetExitCodeProcess(child.hProcess, &code);
+        recordNumberField(&out, "exit", code);
+    }
+    /* The result file is new for each job; an appended line could only come from here. */
+    recordFlush(&out, resultPath);
+    return 0;
+}
