@@ -1,0 +1,106 @@
+// The class-path form of the runtime's arguments: "-classpath", the quoted entries with
+// wildcard entries listed from disk, and the main class.
+#include "cmdline/cmdline.h"
+#include "cmdline/assembly.h"
+#include "launch/state.h"
+#include "common/text.h"
+#include "diag/diag.h"
+
+// The expanded ClassPath value, split in place into its entries.
+static char classPathText[TextCapacity];
+
+int appendPathEntry(char* text, int capacity, const char* path, const char* rest) {
+    return textAppend(text, capacity, path) && (!rest[0] || textAppendChar(text, capacity, ';'));
+}
+
+// An entry of the class path and the ";" that follows every listed entry.
+static int appendListedEntry(const char* entry) {
+    return textAppend(state.launcherArgs, sizeof state.launcherArgs, entry) &&
+           textAppendChar(state.launcherArgs, sizeof state.launcherArgs, ';');
+}
+
+static int isWildcard(const char* entry) {
+    return textFindChar(entry, '*') || textFindChar(entry, '?');
+}
+
+// The folder part of a wildcard entry: up to and including its last "\", "/" or drive
+// colon. The search takes either slash and a drive-relative "C:*.jar", and returns bare
+// names; prefixing them with this part names what it found, and an entry without any
+// folder ("*.jar") lists names relative to the current directory, as its pattern is.
+static int folderPartLength(const char* entry) {
+    int length = 0;
+    for (int i = 0; entry[i]; i++)
+        if (entry[i] == '\\' || entry[i] == '/' || entry[i] == ':') length = i + 1;
+    return length;
+}
+
+// Every match of the pattern, files and folders alike, in the order of the search, each
+// with the folder part and ";". 0 when a path does not fit: a class path that silently
+// lacks one of its jars would start the application broken.
+static int appendWildcardEntry(const char* entry) {
+    char name[PathCapacity];
+    char path[PathCapacity];
+    Listing listing = openListing(entry, name, sizeof name);
+    if (!listing) return 1;  // matches nothing: adds nothing
+    int folderLength = folderPartLength(entry);
+    unsigned failure = ErrorSuccess;
+    do {
+        path[0] = 0;
+        if (!textAppendPart(path, sizeof path, entry, folderLength) ||
+            !textAppend(path, sizeof path, name) ||
+            !appendListedEntry(path)) {
+            failure = ErrorFilenameTooLong;
+            break;
+        }
+        logLine("      \"      :\t%s\n", path);
+    } while (nextListingEntry(listing, name, sizeof name));
+    closeListing(listing);
+    return failure == ErrorSuccess ? 1 : failAssembly(failure);
+}
+
+// One entry of the split class path.
+static int appendEntry(const char* entry) {
+    logLine("Add classpath:\t%s\n", entry);
+    if (isWildcard(entry)) return appendWildcardEntry(entry);
+    if (!appendListedEntry(entry)) return failAssembly(ErrorFilenameTooLong);
+    return 1;
+}
+
+// Left to right at ";"; empty entries (";;", or a ";" at either end) are skipped.
+static int appendEntries(char* text) {
+    char* entry = text;
+    for (;;) {
+        char* end = entry;
+        while (*end && *end != ';') end++;
+        int last = *end == 0;
+        *end = 0;
+        if (*entry && !appendEntry(entry)) return 0;
+        if (last) return 1;
+        entry = end + 1;
+    }
+}
+
+int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPath,
+                        int jarIsExecutable, const char* mainClass) {
+    char* args = state.launcherArgs;
+    const int capacity = sizeof state.launcherArgs;
+    passScratch[0] = 0;
+    if (!readConfigString(ClassPath, passScratch, sizeof passScratch)) return 0;
+    // A value that fills the scratch text may have been cut by the reader.
+    if (textLength(passScratch) >= (int)sizeof passScratch - 1)
+        return failAssembly(ErrorInsufficientBuffer);
+    classPathText[0] = 0;
+    if (!appendExpansion(classPathText, sizeof classPathText, passScratch, exePath, exeDirLength))
+        return failAssembly(ErrorFilenameTooLong);
+    if (!textAppend(args, capacity, "-classpath \"")) return failAssembly(ErrorFilenameTooLong);
+    // The first entry is the application's jar as configured: not expanded, not joined
+    // to the executable's folder.
+    const char* first = jarIsExecutable ? exePath : jarPath;
+    if (first[0] && !appendPathEntry(args, capacity, first, classPathText))
+        return failAssembly(ErrorFilenameTooLong);
+    if (!appendEntries(classPathText)) return 0;
+    if (textLastChar(args) == ';') args[textLength(args) - 1] = 0;
+    if (!textAppend(args, capacity, "\" ") || !textAppend(args, capacity, mainClass))
+        return failAssembly(ErrorFilenameTooLong);
+    return 1;
+}
