@@ -2,6 +2,10 @@
 // loaded entry points.
 #pragma once
 
+// <stdio.h> before <windows.h>: in C++, <windows.h> pulls in a standard library header
+// that switches the printf family to MinGW's own, larger implementation; the launcher's
+// log stream is written by msvcrt's.
+#include <stdio.h>
 #include <windows.h>
 #include <shellapi.h>
 

@@ -1,13 +1,13 @@
 // The seam's file operations over msvcrt and kernel32: file status, folders, copies,
 // low-level reading, wildcard listings and the debug log stream.
+#include "platform/win32.h"  // first: it settles which printf family <stdio.h> declares
+
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include "common/text.h"
-#include "platform/win32.h"
 
 int queryFileStatus(const char* path, FileStatus* status) {
     struct _stati64 entry;

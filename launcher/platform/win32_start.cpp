@@ -2,8 +2,6 @@
 // msvcrt.dll sets itself up when it is loaded, and the launcher needs nothing of what
 // that code adds (argument vectors, wide-character set-up, exit handlers), only one call
 // of the GUI entry point with the command-line tail.
-#include <stdio.h>
-
 #include "launch/launch.h"
 #include "platform/win32.h"
 

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Checks the built launcher with an independent PE reader (pefile).
+
+  check_launcher.py imports EXE     32-bit GUI program; every imported DLL is a system DLL
+                                    the launcher may use, and at load time only kernel32
+                                    and msvcrt (the rest is loaded on first use)
+  check_launcher.py size EXE LIMIT  the file is at most LIMIT bytes
+
+A missing or unreadable file is a failure."""
+import os
+import sys
+
+import pefile
+
+ALLOWED = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
+AT_LOAD = {"kernel32.dll", "msvcrt.dll"}
+MACHINE_I386 = 0x14C
+SUBSYSTEM_WINDOWS_GUI = 2
+
+
+def dll_names(entries):
+    return sorted({entry.dll.decode("ascii", "replace").lower() for entry in entries})
+
+
+def check_imports(path):
+    pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories(directories=[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT"],
+    ])
+    at_load = dll_names(getattr(pe, "DIRECTORY_ENTRY_IMPORT", []))
+    delayed = dll_names(getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", []))
+    print("imported at load:", " ".join(at_load) or "(none)")
+    print("delay-loaded:", " ".join(delayed) or "(none)")
+    problems = []
+    if pe.FILE_HEADER.Machine != MACHINE_I386:
+        problems.append("machine 0x%x, not i386" % pe.FILE_HEADER.Machine)
+    if pe.OPTIONAL_HEADER.Subsystem != SUBSYSTEM_WINDOWS_GUI:
+        problems.append("subsystem %d, not the Windows GUI" % pe.OPTIONAL_HEADER.Subsystem)
+    for dll in at_load + delayed:
+        if dll not in ALLOWED:
+            problems.append("imports %s, which is not among %s" % (dll, ", ".join(sorted(ALLOWED))))
+    for dll in at_load:
+        if dll in ALLOWED and dll not in AT_LOAD:
+            problems.append("imports %s at load time; it must be loaded on first use" % dll)
+    return problems
+
+
+def check_size(path, limit):
+    size = os.path.getsize(path)
+    print("size: %d bytes (%.1f KiB), limit %d bytes" % (size, size / 1024.0, limit))
+    # Where the bytes are, so that a failure points at its cause (a static object with a
+    # non-zero initializer, for instance, is stored whole in .data).
+    pe = pefile.PE(path, fast_load=True)
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode("ascii", "replace")
+        print("  %-8s %6d bytes in the file" % (name, section.SizeOfRawData))
+    return [] if size <= limit else ["%d bytes, %d over the limit" % (size, size - limit)]
+
+
+def main(argv):
+    if len(argv) < 3 or argv[1] not in ("imports", "size") or (argv[1] == "size") != (len(argv) == 4):
+        print(__doc__, file=sys.stderr)
+        return 2
+    path = argv[2]
+    if not os.path.isfile(path):
+        print("FAIL: %s does not exist (build it with `make windows`)" % path)
+        return 1
+    try:
+        problems = check_imports(path) if argv[1] == "imports" else check_size(path, int(argv[3]))
+    except pefile.PEFormatError as error:
+        problems = ["not a readable PE file: %s" % error]
+    for problem in problems:
+        print("FAIL: %s: %s" % (path, problem))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
