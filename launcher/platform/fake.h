@@ -1,5 +1,5 @@
 // The host side of the platform seam: an in-memory Windows world that unit tests script
-// before a launch and inspect afterwards. fake.cpp implements every call of platform.h
+// before a launch and inspect afterwards. fake*.cpp implement every call of platform.h
 // over it, with the system's own result and last-error conventions.
 //
 // The world starts (and after reset() starts again) as:
@@ -15,7 +15,7 @@
 //     separators collapsed, "." and ".." resolved, a trailing separator ignored; a path
 //     without a drive is taken relative to the current directory.
 //   - A failing call sets the last-error code the system would set (named at each call
-//     in fake.cpp); the registry calls return their error instead, as the system does.
+//     in fake*.cpp); the registry calls return their error instead, as the system does.
 //   - Handles are opaque numbers. Using a handle that was closed, or one the fake never
 //     gave out, is recorded in misuses() (the fixture expects none); a null handle fails
 //     like the system's invalid handle (error 6, or 1400 for windows) and is not misuse.
@@ -62,7 +62,8 @@ void reset();
 // calls), and otherwise has no effect: a failed close leaves its handle open, a failed
 // showMessageBox shows nothing, a failed startTimer starts no timer. Where the seam turns
 // a failure into a value, the fake answers that value: processExitCode 0,
-// processHasEnded 1, pumpMessage 0, windowRect all zero, windowText "". LastError, SetLastError, ProcessCommandLine, StartupShowCommand and
+// processHasEnded 1, pumpMessage 0, windowRect all zero, windowText "".
+// LastError, SetLastError, ProcessCommandLine, StartupShowCommand and
 // AvailablePhysicalMemory cannot fail in the system; injection has no effect on them.
 
 // The nth call of the kind (1-based) fails with error, once.
@@ -87,7 +88,8 @@ int callCount(Call kind);
 //   "setenv:<name>=<value>" setEnvironmentVariable attempt (value "(null)" for none)
 //   "splash-create", "splash-bitmap", "splash-move:<x>,<y>", "splash-show:<command>",
 //   "splash-update"        calls on the splash window
-//   "show:<title>:<command>", "foreground:<title>"   calls on other windows
+//   "show:<title>:<command>", "foreground:<title>", "move:<title>:<x>,<y>",
+//   "update:<title>", "bitmap:<title>"               the same calls on other windows
 //   "timer-start", "timer-stop", "quit", "tick:<n>"  timer and message loop
 const std::vector<std::string>& events();
 // The events that begin with prefix, in order.
@@ -185,7 +187,8 @@ unsigned long long fileSize(const std::string& path);  // 0 when absent
 std::string fileContent(const std::string& path);
 // The file is in use: deleteFile leaves it (error 32) and copyFile cannot replace it.
 void lockFile(const std::string& path);
-// Opening the path fails with error (openTextFile, openLogStream, copyFile onto it).
+// Opening the path fails with error (openTextFile, openLogStream, copyFile from or onto
+// it); the file is created empty when it is not there yet.
 void setUnopenable(const std::string& path, unsigned error);
 // Nothing in the folder can be created, replaced or deleted (makeFolder, copyFile,
 // deleteFile, openLogStream of a new file fail with error 5, access denied); appending to
