@@ -1,0 +1,77 @@
+# The pravonix tool (build/host/pravonix), its tests, and the small Windows program the
+# tests wrap. Included by cmake/host.cmake.
+find_package(tomlplusplus REQUIRED)
+find_program(MINGW_CC i686-w64-mingw32-gcc REQUIRED)
+find_program(MINGW_WINDRES i686-w64-mingw32-windres REQUIRED)
+find_program(PEFILE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)  # Debian's, which has pefile
+
+set(BUILDER_DIR ${CMAKE_SOURCE_DIR}/builder)
+set(BUILDER_SOURCES
+  ${BUILDER_DIR}/byte_io.cpp
+  ${BUILDER_DIR}/codepage.cpp
+  ${BUILDER_DIR}/config_file.cpp
+  ${BUILDER_DIR}/config_schema.cpp
+  ${BUILDER_DIR}/diagnostics.cpp
+  ${BUILDER_DIR}/file_io.cpp
+  ${BUILDER_DIR}/image_files.cpp
+  ${BUILDER_DIR}/pe_image.cpp
+  ${BUILDER_DIR}/resource_tree.cpp
+  ${BUILDER_DIR}/show.cpp
+  ${BUILDER_DIR}/starter.cpp
+  ${BUILDER_DIR}/version_record.cpp
+  ${BUILDER_DIR}/wrap.cpp)
+
+function(add_builder_library name)
+  add_library(${name} STATIC ${BUILDER_SOURCES})
+  target_include_directories(${name} PUBLIC ${BUILDER_DIR})
+  target_compile_options(${name} PUBLIC -Wall -Wextra -Werror=return-type ${ARGN})
+  target_link_options(${name} PUBLIC ${ARGN})
+  target_link_libraries(${name} PUBLIC tomlplusplus::tomlplusplus)
+endfunction()
+
+add_builder_library(pravonix_core)
+add_executable(pravonix ${BUILDER_DIR}/main.cpp)
+target_link_libraries(pravonix PRIVATE pravonix_core)
+target_compile_definitions(pravonix PRIVATE PRAVONIX_VERSION="${PROJECT_VERSION}")
+set_target_properties(pravonix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The fixture: a small Windows program with an icon, a manifest, a version record and other
+# resources of its own. It stands in for the launcher, and under Wine it reports the
+# resources it finds in itself.
+set(FIXTURE_SRC ${CMAKE_SOURCE_DIR}/tests/builder/fixture)
+set(FIXTURE_OUT ${CMAKE_BINARY_DIR}/builder-fixture)
+add_custom_command(
+  OUTPUT ${FIXTURE_OUT}/stub.exe ${FIXTURE_OUT}/stub-symbols.exe
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${FIXTURE_OUT}
+  COMMAND ${MINGW_WINDRES} -I ${FIXTURE_SRC} ${FIXTURE_SRC}/stub.rc -O coff -o ${FIXTURE_OUT}/stub.res.o
+  COMMAND ${MINGW_CC} -Os -s -mwindows -o ${FIXTURE_OUT}/stub.exe ${FIXTURE_SRC}/stub.c ${FIXTURE_OUT}/stub.res.o -lversion
+  COMMAND ${MINGW_CC} -Os -mwindows -o ${FIXTURE_OUT}/stub-symbols.exe ${FIXTURE_SRC}/stub.c ${FIXTURE_OUT}/stub.res.o -lversion
+  DEPENDS ${FIXTURE_SRC}/stub.c ${FIXTURE_SRC}/stub.rc ${FIXTURE_SRC}/stub.manifest ${FIXTURE_SRC}/default.ico
+  COMMENT "Building the wrap test fixture")
+add_custom_target(builder_fixture ALL DEPENDS ${FIXTURE_OUT}/stub.exe ${FIXTURE_OUT}/stub-symbols.exe)
+
+# Unit tests, once plain and once with AddressSanitizer and UndefinedBehaviorSanitizer,
+# which turn any out-of-bounds read of corrupt input into a failure.
+file(GLOB BUILDER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/builder/*.cpp)
+set(BUILDER_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_builder_library(pravonix_core_sanitized ${BUILDER_SANITIZE})
+foreach(variant builder_tests builder_tests_sanitized)
+  add_executable(${variant} ${BUILDER_TEST_SOURCES})
+  target_link_libraries(${variant} PRIVATE GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${variant} PRIVATE
+    FIXTURE_DIR="${FIXTURE_OUT}" EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+  add_dependencies(${variant} builder_fixture)
+endforeach()
+target_link_libraries(builder_tests PRIVATE pravonix_core)
+target_link_libraries(builder_tests_sanitized PRIVATE pravonix_core_sanitized)
+add_test(NAME builder-unit COMMAND builder_tests)
+add_test(NAME builder-unit-sanitized COMMAND builder_tests_sanitized)
+
+# The command line end to end, checked with Debian's pefile as an independent PE reader.
+add_test(NAME builder-cli
+  COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/cli_test.py
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+# The fixture under Wine reads back what wrap wrote through the Windows resource functions.
+add_test(NAME builder-wine
+  COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/wine_test.py
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})

@@ -1,0 +1,421 @@
+// The configuration reader: TOML through toml++, then one check per key against the
+// launcher's capacities and forms, then the checks that span keys.
+#include "config_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include <toml++/toml.h>
+
+#include "config_schema.h"
+#include "file_io.h"
+
+namespace pravonix {
+namespace {
+
+std::string typeName(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::string: return "a string";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a floating-point number";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date-time";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::table: return "a table";
+    default: return "nothing";
+  }
+}
+
+int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string namedList(const std::vector<NamedNumber>& names) {
+  std::string list;
+  for (const NamedNumber& n : names) list += (list.empty() ? "" : ", ") + std::string(n.name);
+  return list;
+}
+
+bool isAbsolutePath(const std::string& path) {
+  return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
+}
+
+std::string backslashes(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+class Reader {
+ public:
+  Reader(std::string displayName, std::string baseDir, bool unchecked)
+      : file_(std::move(displayName)), baseDir_(std::move(baseDir)), unchecked_(unchecked) {}
+
+  ConfigResult read(const std::string& text) {
+    toml::table root;
+    try {
+      root = toml::parse(text, file_);
+    } catch (const toml::parse_error& error) {
+      report(static_cast<int>(error.source().begin.line), "syntax", std::string(error.description()), "TOML", false);
+      return finish();
+    }
+    readCodePage(root);
+    for (auto&& [name, node] : root) {
+      const std::string table(name.str());
+      const int line = static_cast<int>(name.source().begin.line);
+      if (std::find(allTables().begin(), allTables().end(), table) == allTables().end()) {
+        report(line, table, node.is_table() ? "unknown table" : "unknown key", suggestion("", table), false);
+      } else if (!node.is_table()) {
+        report(line, table, "wrong type: " + typeName(node), "a table", false);
+      } else {
+        readTable(table, *node.as_table());
+      }
+    }
+    crossChecks();
+    return finish();
+  }
+
+ private:
+  // A problem; `isCheck` marks the capacity, form and range checks that --unchecked relaxes.
+  void report(int line, const std::string& key, const std::string& problem, const std::string& allowed, bool isCheck) {
+    result_.diagnostics.push_back({file_, line, key, problem, allowed, !(isCheck && unchecked_)});
+  }
+  void warn(int line, const std::string& key, const std::string& problem, const std::string& allowed) {
+    result_.diagnostics.push_back({file_, line, key, problem, allowed, false});
+  }
+
+  ConfigResult finish() {
+    std::stable_sort(result_.diagnostics.begin(), result_.diagnostics.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    return std::move(result_);
+  }
+
+  std::string suggestion(const std::string& table, const std::string& key) const {
+    const KeySpec* best = nullptr;
+    std::size_t bestDistance = SIZE_MAX;
+    std::string bestTable;
+    for (const KeySpec& spec : allKeys()) {
+      const std::size_t distance = levenshtein(key, spec.key) + (table == spec.table ? 0 : 1);
+      if (distance < bestDistance) bestDistance = distance, best = &spec;
+    }
+    if (table.empty()) {
+      for (const std::string& name : allTables()) {
+        const std::size_t distance = levenshtein(key, name);
+        if (distance < bestDistance) bestDistance = distance, bestTable = name;
+      }
+    }
+    if (!bestTable.empty()) return "did you mean [" + bestTable + "]?";
+    return best ? "did you mean " + fullName(*best) + "?" : "";
+  }
+
+  void readCodePage(const toml::table& root) {
+    const toml::node* node = root.at_path("executable.code_page").node();
+    if (!node || !node->is_integer()) return;  // a wrong type is reported with the other keys
+    const std::int64_t page = node->as_integer()->get();
+    if (page < INT_MIN || page > INT_MAX || !isSupportedCodePage(static_cast<int>(page))) {
+      report(lineOf(*node), "executable.code_page", "code page " + std::to_string(page) + " is not supported",
+             supportedCodePageList(), false);
+      codePageKnown_ = false;
+      return;
+    }
+    result_.config.codePage = static_cast<int>(page);
+  }
+
+  void readTable(const std::string& table, const toml::table& entries) {
+    for (auto&& [name, node] : entries) {
+      const std::string key(name.str());
+      const KeySpec* spec = findKey(table, key);
+      if (!spec) {
+        report(static_cast<int>(name.source().begin.line), table + "." + key, "unknown key", suggestion(table, key), false);
+        continue;
+      }
+      present_.insert(spec);
+      readValue(*spec, node);
+    }
+  }
+
+  // A string value, or a type error; nullptr then.
+  const std::string* stringOf(const KeySpec& spec, const toml::node& node, const std::string& allowed) {
+    if (const auto* text = node.as_string()) return &text->get();
+    report(lineOf(node), fullName(spec), "wrong type: " + typeName(node), allowed, false);
+    return nullptr;
+  }
+
+  // The pieces of a value that may be a string or a list of strings.
+  std::optional<std::vector<std::pair<std::string, int>>> pieces(const KeySpec& spec, const toml::node& node,
+                                                                 bool stringAllowed) {
+    const std::string allowed = stringAllowed ? "a string or an array of strings" : "an array of strings";
+    std::vector<std::pair<std::string, int>> parts;
+    if (const auto* text = node.as_string(); text && stringAllowed) {
+      parts.emplace_back(text->get(), lineOf(node));
+      return parts;
+    }
+    const auto* array = node.as_array();
+    if (!array) {
+      report(lineOf(node), fullName(spec), "wrong type: " + typeName(node), allowed, false);
+      return std::nullopt;
+    }
+    bool ok = true;
+    for (std::size_t i = 0; i < array->size(); ++i) {
+      const toml::node& item = *array->get(i);
+      if (const auto* text = item.as_string()) {
+        parts.emplace_back(text->get(), lineOf(item));
+      } else {
+        report(lineOf(item), fullName(spec) + "[" + std::to_string(i) + "]", "wrong type: " + typeName(item), "a string", false);
+        ok = false;
+      }
+    }
+    if (!ok) return std::nullopt;
+    return parts;
+  }
+
+  std::optional<std::int64_t> integerOf(const KeySpec& spec, const toml::node& node, const std::string& allowed) {
+    if (const auto* number = node.as_integer()) return number->get();
+    report(lineOf(node), fullName(spec), "wrong type: " + typeName(node), allowed, false);
+    return std::nullopt;
+  }
+
+  void storeNumber(const KeySpec& spec, const toml::node& node, std::int64_t value, std::int64_t low, std::int64_t high,
+                   const std::string& allowed) {
+    if (value < low || value > high)
+      report(lineOf(node), fullName(spec), std::to_string(value) + " is out of range", allowed, true);
+    store(spec, lineOf(node), std::to_string(value));
+  }
+
+  void readValue(const KeySpec& spec, const toml::node& node) {
+    const std::string key = fullName(spec);
+    const int line = lineOf(node);
+    const std::string int32Range = "a signed 32-bit integer, -2147483648 to 2147483647";
+    switch (spec.kind) {
+      case ValueKind::Text:
+        if (const std::string* text = stringOf(spec, node, "a string")) store(spec, line, *text);
+        break;
+      case ValueKind::RuntimePath:
+        if (const std::string* text = stringOf(spec, node, "a string")) store(spec, line, backslashes(*text));
+        break;
+      case ValueKind::RelativePath:
+        if (const std::string* text = stringOf(spec, node, "a string")) {
+          if (isAbsolutePath(*text))
+            report(line, key, quoted(*text) + " is an absolute path",
+                   "a path relative to the executable's folder, which the launcher always puts in front", true);
+          store(spec, line, backslashes(*text));
+        }
+        break;
+      case ValueKind::Flag:
+        if (const auto* flag = node.as_boolean()) {
+          store(spec, line, flag->get() ? "true" : "false");
+        } else {
+          report(line, key, "wrong type: " + typeName(node), "true or false", false);
+        }
+        break;
+      case ValueKind::Number:
+        if (auto value = integerOf(spec, node, "an integer")) storeNumber(spec, node, *value, INT32_MIN, INT32_MAX, int32Range);
+        break;
+      case ValueKind::SplashTimeout:
+        if (auto value = integerOf(spec, node, "an integer")) storeNumber(spec, node, *value, 1, 900, "1 to 900 seconds");
+        break;
+      case ValueKind::Preference:
+      case ValueKind::Priority:
+        readNamedNumber(spec, node);
+        break;
+      case ValueKind::ClassPath:
+        if (auto parts = pieces(spec, node, true)) {
+          std::string joined;
+          for (std::size_t i = 0; i < parts->size(); ++i) {
+            const auto& [entry, entryLine] = (*parts)[i];
+            if (node.is_array() && entry.find(';') != std::string::npos)
+              report(entryLine, key + "[" + std::to_string(i) + "]", quoted(entry) + " contains \";\"",
+                     "one entry per list item; the entries are joined with \";\"", true);
+            joined += (i ? ";" : "") + backslashes(entry);
+          }
+          store(spec, line, joined);
+        }
+        break;
+      case ValueKind::CommandLine:
+        if (auto parts = pieces(spec, node, true)) {
+          std::string joined;
+          for (std::size_t i = 0; i < parts->size(); ++i) joined += (i ? " " : "") + (*parts)[i].first;
+          store(spec, line, joined);
+        }
+        break;
+      case ValueKind::Environment:
+        if (auto parts = pieces(spec, node, false)) {
+          std::string joined;
+          for (std::size_t i = 0; i < parts->size(); ++i) {
+            const auto& [entry, entryLine] = (*parts)[i];
+            const std::string entryKey = key + "[" + std::to_string(i) + "]";
+            const std::size_t equals = entry.find('=');
+            if (equals == std::string::npos)
+              report(entryLine, entryKey, quoted(entry) + " has no \"=\"", "NAME=VALUE", true);
+            else if (equals == 0)
+              report(entryLine, entryKey, quoted(entry) + " has no name before \"=\"", "NAME=VALUE", true);
+            if (entry.find('\t') != std::string::npos)
+              report(entryLine, entryKey, "the entry contains a tab", "no tab: the entries are joined with tabs", true);
+            joined += (i ? "\t" : "") + entry;
+          }
+          store(spec, line, joined);
+        }
+        break;
+      case ValueKind::InputFile:
+        if (const std::string* text = stringOf(spec, node, "a string")) readInputFile(spec, line, *text);
+        break;
+      case ValueKind::CodePage:
+        integerOf(spec, node, "an integer");  // its value was taken before the texts
+        break;
+      case ValueKind::VersionNumber:
+        if (const std::string* text = stringOf(spec, node, "a string")) {
+          auto numbers = parseVersionNumbers(*text);
+          if (!numbers)
+            report(line, key, quoted(*text) + " does not begin with a version number",
+                   "up to four numbers 0 to 65535 separated by dots, such as 1.2.3.4", true);
+          VersionRecord& record = version();
+          (std::string(spec.key) == "file_version" ? record.fileVersion : record.productVersion) =
+              numbers.value_or(std::array<std::uint16_t, 4>{});
+          versionStrings_[&spec] = *text;
+        }
+        break;
+      case ValueKind::VersionText:
+        if (const std::string* text = stringOf(spec, node, "a string")) {
+          version();
+          versionStrings_[&spec] = *text;
+        }
+        break;
+    }
+  }
+
+  void readNamedNumber(const KeySpec& spec, const toml::node& node) {
+    const bool preference = spec.kind == ValueKind::Preference;
+    const auto& names = preference ? preferenceNames() : priorityNames();
+    const std::string allowed = preference ? "0 to 3, or one of " + namedList(names)
+                                           : "one of " + namedList(names) + ", or an integer";
+    if (const auto* text = node.as_string()) {
+      for (const NamedNumber& n : names) {
+        if (text->get() == n.name) {
+          store(spec, lineOf(node), std::to_string(n.value));
+          return;
+        }
+      }
+      report(lineOf(node), fullName(spec), quoted(text->get()) + " is not a known name", allowed, false);
+    } else if (const auto* number = node.as_integer()) {
+      if (preference)
+        storeNumber(spec, node, number->get(), 0, 3, allowed);
+      else
+        storeNumber(spec, node, number->get(), INT32_MIN, INT32_MAX, "a signed 32-bit integer");
+    } else {
+      report(lineOf(node), fullName(spec), "wrong type: " + typeName(node), "a string or an integer", false);
+    }
+  }
+
+  void readInputFile(const KeySpec& spec, int line, const std::string& name) {
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::filesystem::path path = std::filesystem::path(baseDir_) / relative;
+    Bytes bytes;
+    try {
+      bytes = readFileBytes(path.string());
+    } catch (const std::exception& error) {
+      report(line, fullName(spec), "cannot read " + quoted(name) + ": " + error.what(),
+             "a file relative to the configuration file", false);
+      return;
+    }
+    const std::string key = spec.key;
+    try {
+      if (key == "bitmap") {
+        result_.config.bitmap = readBitmapFile(bytes, name);
+      } else if (key == "icon") {
+        result_.config.icon = readIconFile(bytes, name);
+      } else {
+        result_.config.manifest = bytes;
+        checkManifest(bytes, name);
+      }
+    } catch (const FormatError& error) {
+      const char* kind = key == "bitmap" ? "a Windows BMP file" : key == "icon" ? "a Windows ICO file" : "an XML manifest";
+      // A manifest is embedded as it is, so only its form can be waived; images must parse.
+      report(line, fullName(spec), error.what(), kind, key == "manifest");
+    }
+  }
+
+  VersionRecord& version() {
+    if (!result_.config.version) result_.config.version.emplace();
+    return *result_.config.version;
+  }
+
+  // Converts a text to the code page, checks what the launcher can hold, and keeps it.
+  void store(const KeySpec& spec, int line, const std::string& utf8) {
+    const std::string key = fullName(spec);
+    if (utf8.find('\0') != std::string::npos)
+      report(line, key, "the text contains a NUL character", "the launcher would end the text there", true);
+    EncodedText encoded = encodeText(utf8, result_.config.codePage);
+    if (codePageKnown_) {
+      for (char32_t c : encoded.unmappable)
+        report(line, key, "the character " + describeCharacter(c) + " cannot be written in code page " +
+                              std::to_string(result_.config.codePage),
+               "characters of that code page; see executable.code_page", true);
+    }
+    if (spec.capacity != 0 && encoded.bytes.size() >= spec.capacity)
+      report(line, key, "the value is " + std::to_string(encoded.bytes.size()) + " characters long",
+             "at most " + std::to_string(spec.capacity - 1) + ": the launcher reads it into " +
+                 std::to_string(spec.capacity) + " bytes with the terminating NUL",
+             true);
+    if (spec.expanded && std::count(encoded.bytes.begin(), encoded.bytes.end(), '%') % 2 != 0)
+      warn(line, key, "a lone \"%\" ends the placeholder expansion; the text after the last complete placeholder is dropped",
+           "%NAME% placeholders");
+    result_.config.values[spec.id] = std::move(encoded.bytes);
+    lines_[spec.id] = line;
+  }
+
+  void crossChecks() {
+    const auto has = [&](const char* table, const char* key) { return present_.count(findKey(table, key)) != 0; };
+    if (has("application", "main_class") && !has("application", "class_path"))
+      report(lines_[15], "application.main_class", "a main class needs a class path",
+             "set application.class_path too; the launcher fails without it", true);
+    const auto show = result_.config.values.find(4);
+    if (show != result_.config.values.end() && show->second == "true" && !has("splash", "bitmap"))
+      warn(lines_[4], "splash.show", "the splash is on but no splash.bitmap is given",
+           "the launcher fails to start without a bitmap, unless the executable already carries one");
+    if (!has("messages", "startup_error"))
+      warn(0, "messages.startup_error", "not set", "the launcher fails at once, with an empty message, without it");
+    if (result_.config.version) {
+      for (const KeySpec& spec : allKeys()) {
+        auto found = versionStrings_.find(&spec);
+        if (found != versionStrings_.end()) result_.config.version->strings.emplace_back(spec.member, found->second);
+      }
+    }
+  }
+
+  std::string file_;
+  std::string baseDir_;
+  bool unchecked_;
+  bool codePageKnown_ = true;
+  ConfigResult result_;
+  std::set<const KeySpec*> present_;
+  std::map<std::uint16_t, int> lines_;
+  std::map<const KeySpec*, std::string> versionStrings_;
+};
+
+}  // namespace
+
+ConfigResult readConfigurationText(const std::string& text, const std::string& displayName,
+                                   const std::string& baseDir, bool unchecked) {
+  return Reader(displayName, baseDir, unchecked).read(text);
+}
+
+ConfigResult readConfigurationFile(const std::string& path, bool unchecked) {
+  Bytes bytes;
+  try {
+    bytes = readFileBytes(path);
+  } catch (const std::exception& error) {
+    ConfigResult result;
+    result.diagnostics.push_back({path, 0, "file", std::string("cannot read the configuration file: ") + error.what(), "", true});
+    return result;
+  }
+  std::string base = std::filesystem::path(path).parent_path().string();
+  return readConfigurationText(std::string(bytes.begin(), bytes.end()), path, base.empty() ? "." : base, unchecked);
+}
+
+}  // namespace pravonix

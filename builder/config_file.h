@@ -1,0 +1,41 @@
+// Reading and validating a configuration file: every value is checked against what the
+// launcher accepts, and every problem is collected before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "byte_io.h"
+#include "codepage.h"
+#include "diagnostics.h"
+#include "image_files.h"
+#include "version_record.h"
+
+namespace pravonix {
+
+// What a configuration file asks the launcher copy to carry.
+struct Configuration {
+  int codePage = kDefaultCodePage;
+  std::map<std::uint16_t, std::string> values;  // ConfigId -> text in the code page, no terminator
+  std::optional<Bytes> bitmap;                  // packed DIB
+  std::optional<std::vector<IconImage>> icon;
+  std::optional<Bytes> manifest;
+  std::optional<VersionRecord> version;
+};
+
+struct ConfigResult {
+  Configuration config;
+  std::vector<Diagnostic> diagnostics;  // in the order of the file's lines
+};
+
+// With `unchecked`, breaking the launcher's capacities, forms and ranges gives warnings and
+// the value is written anyway; unknown keys, wrong types and unreadable files stay errors.
+ConfigResult readConfigurationFile(const std::string& path, bool unchecked);
+// `displayName` names the file in diagnostics; input files are relative to `baseDir`.
+ConfigResult readConfigurationText(const std::string& text, const std::string& displayName,
+                                   const std::string& baseDir, bool unchecked);
+
+}  // namespace pravonix

@@ -1,0 +1,61 @@
+// Every key of the configuration file: its table, the launcher value it writes (ConfigId),
+// its form and capacity, and what it means. The reader, `show`, `init` and the docs use it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pravonix {
+
+enum class ValueKind {
+  Text,           // a text written as it is
+  RuntimePath,    // a path, relative to the launcher's folder or absolute; "/" becomes "\"
+  RelativePath,   // a path the launcher always joins behind its own folder; "/" becomes "\"
+  Flag,           // true or false
+  Number,         // a signed 32-bit integer
+  SplashTimeout,  // seconds, 1 to 900
+  Preference,     // a runtime preference name or 0 to 3
+  Priority,       // a priority class name or an integer
+  ClassPath,      // a string, or a list joined with ";"
+  CommandLine,    // a string, or a list joined with blanks
+  Environment,    // a list of NAME=VALUE entries joined with tabs
+  InputFile,      // a file next to the configuration file, embedded as a resource
+  CodePage,       // the code page of the 8-bit texts
+  VersionNumber,  // a version text that begins with up to four numbers
+  VersionText,    // a text of the version record
+};
+
+struct KeySpec {
+  const char* table;
+  const char* key;
+  std::uint16_t id;      // the ConfigId; 0 for keys that are not a configuration value
+  const char* member;    // the ConfigId member, the resource, or the version record key
+  ValueKind kind;
+  std::size_t capacity;  // the launcher's buffer in bytes with the terminator; 0: no limit
+  bool expanded;         // %NAME% placeholders are expanded by the launcher
+  const char* whenAbsent;
+  const char* meaning;
+  const char* sample;    // a value for the starter file
+  bool activeInStarter;  // the starter file sets it rather than showing it as a comment
+};
+
+const std::vector<KeySpec>& allKeys();
+const std::vector<std::string>& allTables();  // in the order the file presents them
+const KeySpec* findKey(const std::string& table, const std::string& key);
+const KeySpec* keyForId(std::uint16_t id);
+std::string fullName(const KeySpec& spec);  // "runtime.bundled"
+
+// Named forms of the two number values that have names.
+struct NamedNumber {
+  const char* name;
+  std::int32_t value;
+};
+const std::vector<NamedNumber>& preferenceNames();
+const std::vector<NamedNumber>& priorityNames();
+
+// The largest number of characters a flag or number value can have (a 20-byte scratch buffer).
+constexpr std::size_t kNumberCapacity = 20;
+
+}  // namespace pravonix

@@ -1,0 +1,201 @@
+// Bitmap, icon and manifest validation, and the icon group record.
+#include "image_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pravonix {
+namespace {
+
+constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+struct DibLayout {
+  BitmapSummary summary;
+  std::uint64_t headerSize = 0;
+  std::uint64_t tableSize = 0;  // colour table and masks after the header
+  std::uint64_t pixelSize = 0;  // needed for uncompressed pixels, 0 when compressed
+};
+
+DibLayout layoutOf(ByteView dib) {
+  const std::string& label = dib.label();
+  DibLayout layout;
+  layout.headerSize = dib.u32(0);
+  const std::uint64_t size = layout.headerSize;
+  BitmapSummary& s = layout.summary;
+  std::uint32_t colorsUsed = 0;
+  std::uint16_t planes = 0;
+  std::uint64_t entrySize = 4;
+  if (size == 12) {
+    s.width = dib.u16(4);
+    s.height = dib.u16(6);
+    planes = dib.u16(8);
+    s.bitCount = dib.u16(10);
+    entrySize = 3;
+  } else if (size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124) {
+    if (!dib.has(0, size)) throw FormatError(label + ": truncated bitmap header");
+    s.width = static_cast<std::int32_t>(dib.u32(4));
+    s.height = static_cast<std::int32_t>(dib.u32(8));
+    planes = dib.u16(12);
+    s.bitCount = dib.u16(14);
+    s.compression = dib.u32(16);
+    colorsUsed = dib.u32(32);
+  } else {
+    throw FormatError(label + ": unknown bitmap header size " + std::to_string(size));
+  }
+  if (s.width <= 0 || s.height == 0 || s.height == INT32_MIN || s.width > 32768 || std::abs(s.height) > 32768)
+    throw FormatError(label + ": bitmap dimensions " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+                      " are not usable (1 to 32768 each)");
+  if (planes != 1) throw FormatError(label + ": bitmap has " + std::to_string(planes) + " planes (1 expected)");
+  const std::uint16_t bits = s.bitCount;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    throw FormatError(label + ": " + std::to_string(bits) + " bits per pixel (1, 4, 8, 16, 24 or 32 expected)");
+  const bool compressionFits = s.compression == kBiRgb || (s.compression == kBiRle8 && bits == 8) ||
+                               (s.compression == kBiRle4 && bits == 4) ||
+                               (s.compression == kBiBitfields && (bits == 16 || bits == 32));
+  if (!compressionFits)
+    throw FormatError(label + ": compression " + std::to_string(s.compression) + " with " + std::to_string(bits) +
+                      " bits per pixel cannot be loaded as a bitmap resource");
+  if (s.compression != kBiRgb && s.height < 0 && s.compression != kBiBitfields)
+    throw FormatError(label + ": a compressed bitmap cannot be top-down");
+  if (bits <= 8) {
+    const std::uint64_t maximum = 1ull << bits;
+    if (colorsUsed > maximum) throw FormatError(label + ": the colour table has more entries than the bit depth allows");
+    layout.tableSize = entrySize * (colorsUsed ? colorsUsed : maximum);
+  } else {
+    layout.tableSize = entrySize * colorsUsed;
+    if (colorsUsed > 65536) throw FormatError(label + ": implausible colour table size");
+  }
+  if (size == 40 && s.compression == kBiBitfields) layout.tableSize += 12;  // the three colour masks
+  if (s.compression == kBiRgb || s.compression == kBiBitfields) {
+    const std::uint64_t row = (std::uint64_t{static_cast<std::uint32_t>(s.width)} * bits + 31) / 32 * 4;
+    layout.pixelSize = row * static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(s.height)));
+  }
+  return layout;
+}
+
+}  // namespace
+
+Bytes readBitmapFile(const Bytes& file, const std::string& label) {
+  ByteView view(file, label);
+  if (view.size() < 14 + 12 || view.u16(0) != 0x4D42) throw FormatError(label + ": not a BMP file (no BM header)");
+  const std::uint32_t pixelOffset = view.u32(10);
+  ByteView dib = view.sub(14, view.size() - 14);
+  const DibLayout layout = layoutOf(dib);
+  const std::uint64_t tableEnd = 14 + layout.headerSize + layout.tableSize;
+  if (tableEnd > view.size()) throw FormatError(label + ": truncated colour table");
+  if (pixelOffset < tableEnd || pixelOffset >= view.size())
+    throw FormatError(label + ": the pixel data offset " + std::to_string(pixelOffset) + " is outside the file");
+  const std::uint64_t available = view.size() - pixelOffset;
+  if (available < layout.pixelSize)
+    throw FormatError(label + ": truncated pixel data (" + std::to_string(available) + " of " +
+                      std::to_string(layout.pixelSize) + " bytes)");
+  // The resource form has the pixels right after the colour table, so any gap is dropped.
+  Bytes packed = view.copy(14, tableEnd - 14);
+  const std::uint64_t pixels = layout.pixelSize ? layout.pixelSize : available;
+  const Bytes data = view.copy(pixelOffset, pixels);
+  appendBytes(packed, data);
+  return packed;
+}
+
+BitmapSummary describeBitmap(ByteView dib) {
+  const DibLayout layout = layoutOf(dib);
+  if (layout.headerSize + layout.tableSize + layout.pixelSize > dib.size())
+    throw FormatError(dib.label() + ": truncated bitmap");
+  return layout.summary;
+}
+
+std::vector<IconImage> readIconFile(const Bytes& file, const std::string& label) {
+  ByteView view(file, label);
+  if (view.size() < 6 || view.u16(0) != 0 || view.u16(2) != 1) throw FormatError(label + ": not an ICO file");
+  const std::uint16_t count = view.u16(4);
+  if (count == 0) throw FormatError(label + ": the icon file holds no image");
+  if (!view.has(6, 16ull * count)) throw FormatError(label + ": truncated icon directory");
+  std::vector<IconImage> images;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::uint64_t at = 6 + 16ull * i;
+    IconImage image;
+    image.width = view.u8(at);
+    image.height = view.u8(at + 1);
+    image.colorCount = view.u8(at + 2);
+    image.planes = view.u16(at + 4);
+    image.bitCount = view.u16(at + 6);
+    const std::uint32_t size = view.u32(at + 8);
+    const std::uint32_t offset = view.u32(at + 12);
+    const std::string which = label + ": image " + std::to_string(i + 1);
+    if (size < 40 || !view.has(offset, size)) throw FormatError(which + " lies outside the file or is too small");
+    image.data = view.copy(offset, size);
+    ByteView data(image.data, which);
+    if (std::memcmp(image.data.data(), kPngSignature, 8) == 0) {
+      if (image.bitCount == 0) image.bitCount = 32;
+      if (image.planes == 0) image.planes = 1;
+    } else {
+      if (data.u32(0) != 40) throw FormatError(which + " is neither a bitmap (40-byte header) nor a PNG image");
+      const std::int32_t width = static_cast<std::int32_t>(data.u32(4));
+      const std::int32_t height = static_cast<std::int32_t>(data.u32(8));
+      const int expected = image.width ? image.width : 256;
+      if (width != expected || height != 2 * (image.height ? image.height : 256))
+        throw FormatError(which + ": its bitmap is " + std::to_string(width) + " x " + std::to_string(height) +
+                          ", the directory says " + std::to_string(expected) + " (height doubled for the mask)");
+      const std::uint16_t bits = data.u16(14);
+      if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        throw FormatError(which + ": " + std::to_string(bits) + " bits per pixel is not an icon format");
+      const std::uint64_t colours = bits <= 8 ? (data.u32(32) ? data.u32(32) : 1u << bits) : data.u32(32);
+      const std::uint64_t xorRow = (std::uint64_t{static_cast<std::uint32_t>(width)} * bits + 31) / 32 * 4;
+      const std::uint64_t andRow = (std::uint64_t{static_cast<std::uint32_t>(width)} + 31) / 32 * 4;
+      const std::uint64_t needed = 40 + 4 * colours + (xorRow + andRow) * static_cast<std::uint32_t>(expected == width ? height / 2 : 0);
+      if (needed > size) throw FormatError(which + " is truncated (" + std::to_string(size) + " of " + std::to_string(needed) + " bytes)");
+      if (image.bitCount == 0) image.bitCount = bits;
+      if (image.planes == 0) image.planes = 1;
+    }
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+Bytes buildIconGroup(const std::vector<IconImage>& images, std::uint16_t firstId) {
+  Bytes out;
+  append16(out, 0);
+  append16(out, 1);
+  append16(out, static_cast<std::uint16_t>(images.size()));
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const IconImage& image = images[i];
+    out.push_back(image.width);
+    out.push_back(image.height);
+    out.push_back(image.colorCount);
+    out.push_back(0);
+    append16(out, image.planes);
+    append16(out, image.bitCount);
+    append32(out, static_cast<std::uint32_t>(image.data.size()));
+    append16(out, static_cast<std::uint16_t>(firstId + i));
+  }
+  return out;
+}
+
+std::vector<IconGroupEntry> parseIconGroup(ByteView group) {
+  if (group.u16(0) != 0 || group.u16(2) != 1) throw FormatError(group.label() + ": not an icon group");
+  const std::uint16_t count = group.u16(4);
+  std::vector<IconGroupEntry> entries;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::uint64_t at = 6 + 14ull * i;
+    IconGroupEntry entry;
+    entry.image.width = group.u8(at);
+    entry.image.height = group.u8(at + 1);
+    entry.image.colorCount = group.u8(at + 2);
+    entry.image.planes = group.u16(at + 4);
+    entry.image.bitCount = group.u16(at + 6);
+    entry.size = group.u32(at + 8);
+    entry.id = group.u16(at + 12);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+void checkManifest(const Bytes& file, const std::string& label) {
+  const std::string text(file.begin(), file.end());
+  const std::size_t start = text.find_first_not_of(" \t\r\n", text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+  if (start == std::string::npos || text[start] != '<' || text.find("<assembly") == std::string::npos)
+    throw FormatError(label + ": not a manifest (an XML text with an <assembly> element)");
+}
+
+}  // namespace pravonix

@@ -1,0 +1,388 @@
+// Reading the configuration back: each value is decoded from its code page and turned back
+// into the key and form `wrap` takes. What the tool cannot write that way, and the binary
+// resources, become comments (TOML) or notes (JSON).
+#include "show.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "codepage.h"
+#include "config_schema.h"
+#include "file_io.h"
+#include "image_files.h"
+#include "resource_tree.h"
+#include "version_record.h"
+
+namespace pravonix {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Value = std::variant<std::string, bool, std::int64_t, Strings>;
+
+struct Entry {
+  std::string key;
+  Value value;
+};
+
+struct TableView {
+  std::vector<Entry> entries;
+  Strings notes;
+};
+
+struct Shown {
+  std::map<std::string, TableView> tables;
+  Strings notes;  // about the executable as a whole
+  std::string resourcesJson;
+};
+
+// The launcher's number reading: optional blanks and sign, then digits.
+long long atoiValue(const std::string& text) {
+  std::size_t pos = text.find_first_not_of(" \t\n\v\f\r");
+  if (pos == std::string::npos) return 0;
+  bool negative = false;
+  if (text[pos] == '+' || text[pos] == '-') negative = text[pos++] == '-';
+  long long value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && value < 100000000000LL)
+    value = value * 10 + (text[pos++] - '0');
+  return negative ? -value : value;
+}
+
+// The number when `text` is exactly how the tool writes one.
+std::optional<std::int64_t> canonicalNumber(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || std::to_string(value) != text) return std::nullopt;
+  return value;
+}
+
+Strings split(const std::string& text, char separator) {
+  Strings parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(separator, start);
+    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return parts;
+    start = at + 1;
+  }
+}
+
+int storedCodePage(const ResourceTree& tree, Strings& notes) {
+  std::optional<std::uint32_t> found;
+  bool mixed = false;
+  for (const KeySpec& spec : allKeys()) {
+    const ResourceData* data = spec.id ? findResource(tree, kRtRcData, spec.id, kConfigLanguage) : nullptr;
+    if (!data) continue;
+    if (found && *found != data->codePage) mixed = true;
+    found = data->codePage;
+  }
+  if (found && !mixed && isSupportedCodePage(static_cast<int>(*found))) return static_cast<int>(*found);
+  notes.push_back("the values do not name one supported code page; they are shown as code page 1252");
+  return -kDefaultCodePage;  // negative: not stored, so not shown as a key
+}
+
+void showValue(const KeySpec& spec, const ResourceData& data, int codePage, Shown& shown) {
+  TableView& table = shown.tables[spec.table];
+  const std::string label = std::string(spec.member) + " (" + std::to_string(spec.id) + ")";
+  std::string raw(data.bytes.begin(), data.bytes.end());
+  const std::size_t nul = raw.find('\0');
+  if (nul == std::string::npos) {
+    table.notes.push_back(label + " has no terminating NUL; the launcher may read past it");
+  } else {
+    if (nul + 1 != raw.size()) table.notes.push_back(label + " has bytes after its terminating NUL, which the launcher ignores");
+    raw.resize(nul);
+  }
+  int undefined = 0;
+  const std::string text = decodeText(raw, codePage, &undefined);
+  if (undefined) table.notes.push_back(label + " holds " + std::to_string(undefined) + " bytes that code page " +
+                                       std::to_string(codePage) + " does not define (shown as U+FFFD)");
+  const auto cannotWrite = [&](const std::string& meaning) {
+    table.notes.push_back(spec.key + std::string(" is stored as ") + tomlString(text) +
+                          ", a form this tool does not write; " + meaning);
+  };
+  const auto pathNote = [&](const std::string& value) {
+    if (value.find('/') != std::string::npos)
+      table.notes.push_back(std::string(spec.key) + " is stored with \"/\", which wrap writes as \"\\\"");
+  };
+  switch (spec.kind) {
+    case ValueKind::RuntimePath:
+    case ValueKind::RelativePath:
+      pathNote(text);
+      table.entries.push_back({spec.key, text});
+      break;
+    case ValueKind::Text:
+    case ValueKind::CommandLine:
+      table.entries.push_back({spec.key, text});
+      break;
+    case ValueKind::Flag:
+      if (text == "true" || text == "false")
+        table.entries.push_back({spec.key, text == "true"});
+      else
+        cannotWrite("the launcher reads it as off");
+      break;
+    case ValueKind::Number:
+    case ValueKind::SplashTimeout:
+    case ValueKind::Preference:
+    case ValueKind::Priority: {
+      const auto number = canonicalNumber(text);
+      if (!number) {
+        cannotWrite("the launcher reads it as " + std::to_string(atoiValue(text)));
+        break;
+      }
+      const auto& names = spec.kind == ValueKind::Preference ? preferenceNames() : priorityNames();
+      std::optional<std::string> name;
+      if (spec.kind == ValueKind::Preference || spec.kind == ValueKind::Priority)
+        for (const NamedNumber& n : names)
+          if (n.value == *number) name = n.name;
+      if (name)
+        table.entries.push_back({spec.key, *name});
+      else
+        table.entries.push_back({spec.key, *number});
+      break;
+    }
+    case ValueKind::ClassPath:
+      pathNote(text);
+      table.entries.push_back({spec.key, split(text, ';')});
+      break;
+    case ValueKind::Environment:
+      table.entries.push_back({spec.key, split(text, '\t')});
+      break;
+    default:
+      break;
+  }
+}
+
+std::string describeIcon(const IconImage& image) {
+  return std::to_string(image.width ? image.width : 256) + "x" + std::to_string(image.height ? image.height : 256) +
+         " " + std::to_string(image.bitCount) + "-bit";
+}
+
+void showResources(const PeImage& image, const ResourceTree& tree, Shown& shown) {
+  std::string json;
+  const auto add = [&](const std::string& item) { json += (json.empty() ? "" : ", ") + item; };
+  const auto firstOf = [&](std::uint16_t type, std::uint16_t name) -> const ResourceData* {
+    auto t = tree.find(ResourceKey::number(type));
+    if (t == tree.end()) return nullptr;
+    auto n = t->second.find(ResourceKey::number(name));
+    return n == t->second.end() || n->second.empty() ? nullptr : &n->second.begin()->second;
+  };
+  if (const ResourceData* bitmap = firstOf(kRtBitmap, 1)) {
+    try {
+      const BitmapSummary s = describeBitmap(ByteView(bitmap->bytes, image.label() + ": splash bitmap"));
+      const std::string size = std::to_string(s.width) + " x " + std::to_string(std::abs(s.height));
+      shown.tables["splash"].notes.push_back("bitmap: the executable carries a splash bitmap (" + size + ", " +
+                                             std::to_string(s.bitCount) + " bits per pixel, " +
+                                             std::to_string(bitmap->bytes.size()) + " bytes); it is not extracted, "
+                                             "so set bitmap = \"FILE.bmp\" to carry one again");
+      add("\"bitmap\": {\"width\": " + std::to_string(s.width) + ", \"height\": " + std::to_string(std::abs(s.height)) +
+          ", \"bits\": " + std::to_string(s.bitCount) + ", \"bytes\": " + std::to_string(bitmap->bytes.size()) + "}");
+    } catch (const FormatError& error) {
+      shown.tables["splash"].notes.push_back(std::string("bitmap: the splash bitmap is damaged: ") + error.what());
+    }
+  }
+  auto groups = tree.find(ResourceKey::number(kRtGroupIcon));
+  if (groups != tree.end() && !groups->second.empty() && !groups->second.begin()->second.empty()) {
+    const ResourceData& group = groups->second.begin()->second.begin()->second;
+    try {
+      std::string list, items;
+      for (const IconGroupEntry& entry : parseIconGroup(ByteView(group.bytes, image.label() + ": icon group"))) {
+        list += (list.empty() ? "" : ", ") + describeIcon(entry.image);
+        items += std::string(items.empty() ? "" : ", ") + "{\"width\": " +
+                 std::to_string(entry.image.width ? entry.image.width : 256) + ", \"height\": " +
+                 std::to_string(entry.image.height ? entry.image.height : 256) +
+                 ", \"bits\": " + std::to_string(entry.image.bitCount) + "}";
+      }
+      shown.tables["executable"].notes.push_back("icon: icon group " + groups->second.begin()->first.describe() +
+                                                 " with " + (list.empty() ? "no images" : list) +
+                                                 "; it is not extracted (wrap keeps the icon unless icon is set)");
+      add("\"icon\": {\"group\": " + tomlString(groups->second.begin()->first.describe()) + ", \"images\": [" + items + "]}");
+    } catch (const FormatError& error) {
+      shown.tables["executable"].notes.push_back(std::string("icon: the icon group is damaged: ") + error.what());
+    }
+  }
+  if (const ResourceData* manifest = firstOf(kRtManifest, 1)) {
+    shown.tables["executable"].notes.push_back("manifest: " + std::to_string(manifest->bytes.size()) +
+                                               " bytes; it is not extracted (wrap keeps it unless manifest is set)");
+    add("\"manifest\": {\"bytes\": " + std::to_string(manifest->bytes.size()) + "}");
+  }
+  if (const ResourceData* version = firstOf(kRtVersion, 1)) {
+    try {
+      const VersionRecord record = parseVersionRecord(ByteView(version->bytes, image.label() + ": version record"));
+      // Shown as keys only when wrap would write exactly this record from them.
+      VersionRecord rebuilt;
+      TableView keys;
+      for (const auto& [name, value] : record.strings) {
+        for (const KeySpec& spec : allKeys()) {
+          if (std::string(spec.table) == "version" && name == spec.member) {
+            keys.entries.push_back({spec.key, value});
+            rebuilt.strings.emplace_back(name, value);
+          }
+        }
+      }
+      for (const auto& [name, value] : record.strings) {
+        if (name == "FileVersion") rebuilt.fileVersion = parseVersionNumbers(value).value_or(rebuilt.fileVersion);
+        if (name == "ProductVersion") rebuilt.productVersion = parseVersionNumbers(value).value_or(rebuilt.productVersion);
+      }
+      std::string strings;
+      for (const auto& [name, value] : record.strings)
+        strings += (strings.empty() ? "" : ", ") + jsonString(name) + ": " + jsonString(value);
+      if (!keys.entries.empty() && buildVersionRecord(rebuilt) == version->bytes) {
+        shown.tables["version"].entries = keys.entries;
+      } else {
+        TableView& table = shown.tables["version"];
+        table.notes.push_back("a version record that this tool did not write (wrap keeps it unless [version] is set):");
+        table.notes.push_back("  file version " + formatVersionNumbers(record.fileVersion) + ", product version " +
+                              formatVersionNumbers(record.productVersion));
+        for (const auto& [name, value] : record.strings) table.notes.push_back("  " + name + " = " + tomlString(value));
+        add("\"version\": {\"file_version\": " + jsonString(formatVersionNumbers(record.fileVersion)) +
+            ", \"product_version\": " + jsonString(formatVersionNumbers(record.productVersion)) +
+            ", \"strings\": {" + strings + "}}");
+      }
+    } catch (const FormatError& error) {
+      shown.tables["version"].notes.push_back(std::string("the version record is damaged: ") + error.what());
+    }
+  }
+  shown.resourcesJson = "{" + json + "}";
+}
+
+std::string tomlValue(const Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return tomlString(*text);
+  if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
+  if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
+  std::string list = "[";
+  for (const std::string& item : std::get<Strings>(value)) list += (list.size() > 1 ? ", " : "") + tomlString(item);
+  return list + "]";
+}
+
+std::string jsonValue(const Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return jsonString(*text);
+  if (const auto* list = std::get_if<Strings>(&value)) {
+    std::string out = "[";
+    for (const std::string& item : *list) out += (out.size() > 1 ? ", " : "") + jsonString(item);
+    return out + "]";
+  }
+  return tomlValue(value);
+}
+
+std::string renderToml(const Shown& shown, const std::string& label) {
+  std::string out = "# The configuration that " + label + " carries, as `pravonix show` read it.\n"
+                    "# `pravonix wrap FILE.toml` writes it into a launcher again.\n";
+  for (const std::string& note : shown.notes) out += "# " + note + "\n";
+  for (const std::string& name : allTables()) {
+    auto table = shown.tables.find(name);
+    if (table == shown.tables.end()) continue;
+    out += "\n[" + name + "]\n";
+    for (const std::string& note : table->second.notes) out += "# " + note + "\n";
+    for (const Entry& entry : table->second.entries) out += entry.key + " = " + tomlValue(entry.value) + "\n";
+  }
+  return out;
+}
+
+std::string renderJson(const Shown& shown) {
+  std::string out = "{\n";
+  Strings notes = shown.notes;
+  for (const std::string& name : allTables()) {
+    auto table = shown.tables.find(name);
+    if (table == shown.tables.end()) continue;
+    for (const std::string& note : table->second.notes) notes.push_back(name + ": " + note);
+    if (table->second.entries.empty()) continue;
+    out += "  " + jsonString(name) + ": {";
+    for (std::size_t i = 0; i < table->second.entries.size(); ++i) {
+      const Entry& entry = table->second.entries[i];
+      out += std::string(i ? ", " : "") + jsonString(entry.key) + ": " + jsonValue(entry.value);
+    }
+    out += "},\n";
+  }
+  out += "  \"resources\": " + shown.resourcesJson + ",\n  \"notes\": [";
+  for (std::size_t i = 0; i < notes.size(); ++i) out += std::string(i ? ",\n    " : "\n    ") + jsonString(notes[i]);
+  out += notes.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return out;
+}
+
+std::string escaped(const std::string& utf8, bool json) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char code[8];
+          std::snprintf(code, sizeof code, "\\u%04X", c);
+          out += code;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  (void)json;  // TOML basic strings and JSON strings escape alike for these characters
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string tomlString(const std::string& utf8) { return escaped(utf8, false); }
+std::string jsonString(const std::string& utf8) { return escaped(utf8, true); }
+
+std::string showConfiguration(const PeImage& image, ShowFormat format) {
+  const ResourceTree tree = readResources(image);
+  Shown shown;
+  bool configured = false;
+  auto rcdata = tree.find(ResourceKey::number(kRtRcData));
+  if (rcdata != tree.end()) {
+    for (const auto& [name, languages] : rcdata->second) {
+      const KeySpec* spec = name.named ? nullptr : keyForId(name.id);
+      if (!spec) {
+        shown.notes.push_back("RT_RCDATA " + name.describe() + " is not a configuration value; wrap keeps it");
+        continue;
+      }
+      configured = true;
+      for (const auto& entry : languages) {
+        if (entry.first == kConfigLanguage) continue;
+        char language[8];
+        std::snprintf(language, sizeof language, "0x%04X", entry.first);
+        shown.tables[spec->table].notes.push_back(std::string(spec->member) + " (" + std::to_string(spec->id) +
+                                                  ") is also stored in language " + language +
+                                                  ", which the launcher does not read; wrap removes it");
+      }
+    }
+  }
+  if (!configured)
+    throw FormatError(image.label() + ": carries no Pravonix configuration (none of its resources is a configuration value)");
+  int codePage = storedCodePage(tree, shown.notes);
+  const bool codePageStored = codePage > 0;
+  if (!codePageStored) codePage = -codePage;
+  for (const KeySpec& spec : allKeys()) {
+    if (spec.id == 0) continue;
+    if (const ResourceData* data = findResource(tree, kRtRcData, spec.id, kConfigLanguage))
+      showValue(spec, *data, codePage, shown);
+  }
+  if (codePageStored) shown.tables["executable"].entries.push_back({"code_page", std::int64_t{codePage}});
+  showResources(image, tree, shown);
+  return format == ShowFormat::Toml ? renderToml(shown, image.label()) : renderJson(shown);
+}
+
+int runShow(const std::string& path, ShowFormat format, std::ostream& out, std::ostream& err) {
+  try {
+    const PeImage image(readFileBytes(path), path);
+    out << showConfiguration(image, format);
+    return 0;
+  } catch (const FormatError& error) {
+    err << "pravonix: " << error.what() << "\n";
+  } catch (const std::exception& error) {
+    err << "pravonix: cannot read " << path << ": " << error.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace pravonix

@@ -1,0 +1,24 @@
+// `pravonix show`: the configuration an executable carries, as a file `wrap` accepts
+// (TOML) or as JSON.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "pe_image.h"
+
+namespace pravonix {
+
+enum class ShowFormat { Toml, Json };
+
+// Throws FormatError when the image carries no configuration.
+std::string showConfiguration(const PeImage& image, ShowFormat format);
+
+// Returns the exit code: 0 shown, 1 unreadable or not a configured executable.
+int runShow(const std::string& path, ShowFormat format, std::ostream& out, std::ostream& err);
+
+// Text quoting shared with the starter file.
+std::string tomlString(const std::string& utf8);
+std::string jsonString(const std::string& utf8);
+
+}  // namespace pravonix

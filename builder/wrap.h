@@ -1,0 +1,31 @@
+// `pravonix wrap`: a copy of the launcher that carries a configuration as resources.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config_file.h"
+#include "pe_image.h"
+
+namespace pravonix {
+
+struct WrapOptions {
+  std::string config;
+  std::string output;    // empty: the configuration's name with ".exe"
+  std::string launcher;  // empty: the default launcher beside the tool
+  bool unchecked = false;
+};
+
+// The launcher image with its old configuration replaced by `config`; `notes` receives
+// warnings about changes beyond the resources (a dropped signature, moved appended data).
+Bytes wrapImage(const PeImage& launcher, const Configuration& config, std::vector<std::string>& notes);
+
+// Where the default launcher is looked for, in order, for a tool at `toolPath`.
+std::vector<std::string> defaultLauncherCandidates(const std::string& toolPath);
+std::string defaultOutputPath(const std::string& configPath);
+
+// Returns the exit code: 0 written, 1 invalid input (nothing written).
+int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostream& out, std::ostream& err);
+
+}  // namespace pravonix
