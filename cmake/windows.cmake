@@ -5,29 +5,44 @@ enable_language(RC)
 
 file(GLOB LAUNCHER_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/platform/win32*.cpp)
 
+# The launcher's compiler and linker settings, shared with the platform smoke test.
+function(launcher_build_settings target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/launcher)
+  # printf-family calls go to msvcrt itself, not to MinGW's own larger implementation.
+  target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=0)
+  # -fdata-sections is left out on purpose: this compiler gives every zero-filled object
+  # of its own section a place in .data, so each 32 KiB buffer of the launch would be
+  # stored in the file (about 150 KB instead of under 50). Unused functions still go,
+  # with -ffunction-sections.
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+    -ffunction-sections -fno-ident -Wall -Wextra -Werror=return-type>)
+  # No C run-time start-up code: the process starts in win32_start.cpp, and msvcrt.dll
+  # sets itself up when it loads.
+  target_link_options(${target} PRIVATE
+    -mwindows -nostartfiles -Wl,-e,_launcherProcessEntry
+    -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+endfunction()
+
 add_executable(pravonix-launcher WIN32
   ${LAUNCHER_LOGIC_SOURCES}
   ${LAUNCHER_WIN32_SOURCES}
   ${CMAKE_SOURCE_DIR}/launcher/platform/launcher.rc)
-set_target_properties(pravonix-launcher PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-target_include_directories(pravonix-launcher PRIVATE ${CMAKE_SOURCE_DIR}/launcher)
-# printf-family calls go to msvcrt itself, not to MinGW's own larger implementation.
-target_compile_definitions(pravonix-launcher PRIVATE __USE_MINGW_ANSI_STDIO=0)
-# -fdata-sections is left out on purpose: this compiler puts every zero-filled object of
-# its own section into .data, so each 32 KiB buffer of the launch would be stored in the
-# file (about 150 KB instead of under 50). Unused functions still go with -ffunction-sections.
-target_compile_options(pravonix-launcher PRIVATE
-  $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-  -ffunction-sections -fno-ident -Wall -Wextra -Werror=return-type>)
-# No C run-time start-up code: the process starts in win32_start.cpp, and msvcrt.dll sets
-# itself up when it loads.
-target_link_options(pravonix-launcher PRIVATE
-  -mwindows -nostartfiles -Wl,-e,_launcherProcessEntry
-  -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+launcher_build_settings(pravonix-launcher)
 # The manifest and the icon are read when the resource script is compiled.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/launcher/platform/launcher.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/launcher/platform/launcher.manifest;${CMAKE_SOURCE_DIR}/launcher/platform/launcher.ico")
+
+# The platform layer against the real system, run under Wine by tests/platform/run_smoke.py.
+add_executable(platform-smoke WIN32
+  ${CMAKE_SOURCE_DIR}/tests/platform/win32_smoke.cpp
+  ${CMAKE_SOURCE_DIR}/launcher/common/text.cpp
+  ${LAUNCHER_WIN32_SOURCES}
+  ${CMAKE_SOURCE_DIR}/tests/platform/smoke.rc)
+launcher_build_settings(platform-smoke)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/platform/smoke.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/smoke.bmp)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/helpers/helpers.cmake)
   include(${CMAKE_SOURCE_DIR}/tests/e2e/helpers/helpers.cmake)

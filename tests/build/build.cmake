@@ -13,3 +13,13 @@ add_test(NAME launcher-imports
 add_test(NAME launcher-size
   COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${check_launcher} size ${PRAVONIX_LAUNCHER_EXE}
   ${PRAVONIX_LAUNCHER_SIZE_LIMIT})
+
+# The platform layer against the real system: the smoke test under Wine, in a 32-bit and
+# a 64-bit prefix of its own (kept between runs below this build folder).
+get_filename_component(build_root ${CMAKE_BINARY_DIR}/.. ABSOLUTE)
+foreach(arch win32 win64)
+  add_test(NAME platform-smoke-${arch}
+    COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/platform/run_smoke.py
+    ${arch} ${build_root} ${CMAKE_BINARY_DIR}/platform-smoke)
+  set_tests_properties(platform-smoke-${arch} PROPERTIES TIMEOUT 300)
+endforeach()

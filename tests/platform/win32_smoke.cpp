@@ -1,0 +1,305 @@
+// The Windows platform layer checked against the real system (run under Wine by
+// run_smoke.py): what the launcher's end-to-end tests cannot see, namely the lazy loading
+// of user32, shell32 and advapi32, the own process entry, and the corners of the seam's
+// contracts that the host fake copies (sizes answered when a buffer is short, failure
+// values, the registry views).
+//
+// It links the real win32_start.cpp, which calls launcherMain below. The tail names the
+// results file; one line per check, and the exit code is the count of failed checks.
+// The runner sets PVX_EXPECT_WOW64 (0 or 1) and PVX_EXPECT_VIEW64 (the value "Where"
+// under HKLM\Software\PravonixSmoke as the 64-bit view shows it; the default view holds
+// "32"), and writes those values before the run.
+#include "platform/win32.h"
+
+#include <string.h>
+
+#include "common/text.h"
+#include "launch/launch.h"
+
+static FILE* results;
+static int failures;
+
+static void check(int ok, const char* what) {
+    fprintf(results, "%s %s\n", ok ? "ok  " : "FAIL", what);
+    if (!ok) failures++;
+}
+
+static int expectedFlag(const char* name) {
+    char value[8] = "";
+    GetEnvironmentVariableA(name, value, sizeof value);
+    return value[0] == '1';
+}
+
+// Dynamic initialisation, which only the entry's own constructor loop can have run.
+static int initialisedAtStart = GetCurrentProcessId() != 0 ? 5 : 6;
+
+// Checked first, before anything else has touched a lazily loaded library.
+static void checkStart() {
+    check(initialisedAtStart == 5, "static constructors ran before the entry point");
+    check(GetModuleHandleA("user32.dll") == nullptr, "user32 is not loaded at start");
+    check(GetModuleHandleA("shell32.dll") == nullptr, "shell32 is not loaded at start");
+    check(GetModuleHandleA("advapi32.dll") == nullptr, "advapi32 is not loaded at start");
+}
+
+static void checkLazyLoading() {
+    setLastError(4711);
+    advapi32Entries();
+    check(lastError() == 4711, "loading advapi32 keeps the last-error code");
+    setLastError(4712);
+    user32Entries();
+    check(lastError() == 4712, "loading user32 keeps the last-error code");
+    setLastError(4713);
+    shell32Entries();
+    check(lastError() == 4713, "loading shell32 keeps the last-error code");
+    check(GetModuleHandleA("user32.dll") && GetModuleHandleA("shell32.dll") &&
+              GetModuleHandleA("advapi32.dll"),
+          "each library is loaded after its first use");
+    const LazyEntries& entries = user32Entries();
+    check(entries.messageBox && entries.setTimer && entries.getMessage && advapi32Entries().regOpenKeyEx &&
+              shell32Entries().shellExecute,
+          "entry points are found by name");
+}
+
+static void checkModule(ModuleHandle instance) {
+    char path[MAX_PATH];
+    unsigned length = moduleFileName(instance, path, sizeof path);
+    check(length > 4 && length == strlen(path) && _stricmp(path + length - 4, ".exe") == 0,
+          "module file name: full path, its length answered");
+    char cut[5];
+    check(moduleFileName(instance, cut, sizeof cut) == sizeof cut && cut[4] == 0,
+          "module file name cut: capacity answered, text terminated");
+    const unsigned char* data = nullptr;
+    unsigned size = 0;
+    check(resourceBytes(instance, ResourceTypeData, 7, &data, &size) == 1 && size == 6 &&
+              memcmp(data, "hello", 6) == 0,
+          "resource bytes of RCDATA 7 in language 0x0400");
+    check(resourceBytes(instance, ResourceTypeData, 8, &data, &size) == 0, "absent resource answers 0");
+    char* text = nullptr;
+    check(formatSystemMessage(2, &text) && text && strlen(text) > 3, "system text of code 2");
+    freeSystemMessage(text);
+    check(!formatSystemMessage(0x2fffffff, &text) && !text, "no system text for an unknown code");
+}
+
+static void checkSurroundings() {
+    char buffer[MAX_PATH];
+    char small[3];
+    check(setEnvironmentVariable("PVX_SMOKE", "value1"), "set a variable");
+    check(getEnvironmentVariable("PVX_SMOKE", buffer, sizeof buffer) == 6 && !strcmp(buffer, "value1"),
+          "read it back: its length");
+    check(getEnvironmentVariable("PVX_SMOKE", small, sizeof small) == 7,
+          "short buffer: the size needed, terminator included");
+    check(getEnvironmentVariable("PVX_SMOKE_ABSENT", buffer, sizeof buffer) == 0, "absent variable: 0");
+    check(changeDirectory("C:\\windows") == 0, "change directory");
+    unsigned length = currentDirectory(buffer, sizeof buffer);
+    check(length == strlen(buffer) && !_stricmp(buffer, "C:\\windows"), "current directory: its length");
+    check(currentDirectory(small, sizeof small) == length + 1, "current directory, short buffer: size needed");
+    check(changeDirectory("C:\\no\\such\\folder") != 0, "change to a missing folder fails");
+    check(availablePhysicalMemory() > 0, "free physical memory");
+    check(runningUnderWow64() == expectedFlag("PVX_EXPECT_WOW64"), "WOW64 as the prefix is");
+}
+
+static void checkProcesses(ModuleHandle instance) {
+    Handle first = createInstanceMutex("pravonix-smoke-mutex");
+    unsigned firstError = lastError();
+    Handle second = createInstanceMutex("pravonix-smoke-mutex");
+    check(first && firstError != ErrorAlreadyExists && second && lastError() == ErrorAlreadyExists,
+          "a second mutex of the same name reports ERROR_ALREADY_EXISTS");
+
+    char commandLine[MAX_PATH + 16] = "\"";
+    char self[MAX_PATH];
+    moduleFileName(instance, self, sizeof self);
+    textAppend(commandLine, sizeof commandLine, self);
+    textAppend(commandLine, sizeof commandLine, "\" --child");
+    ChildProcess child = {};
+    check(createChildProcess(commandLine, 0, &child) && child.process && child.thread && child.processId,
+          "child created");
+    check(processExitCode(child.process) == StillActive && !processHasEnded(child.process),
+          "running child: STILL_ACTIVE, not ended");
+    for (int i = 0; i < 200 && !processHasEnded(child.process); i++) Sleep(25);
+    check(processHasEnded(child.process) && processExitCode(child.process) == 7, "ended child: its exit code");
+    closeHandle(child.thread);
+    closeHandle(child.process);
+    char missing[] = "\"C:\\no\\such\\program.exe\" ";
+    check(!createChildProcess(missing, 0, &child) && lastError() == ERROR_FILE_NOT_FOUND,
+          "missing program: failure with the system's code");
+    check(processExitCode(nullptr) != StillActive && processHasEnded(nullptr),
+          "no process: not STILL_ACTIVE, counts as ended");
+}
+
+static void writeLine(LogStream stream, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    writeLogStream(stream, format, arguments);
+    va_end(arguments);
+}
+
+static void checkFiles() {
+    const char* folder = "C:\\pravonix-smoke";
+    const char* one = "C:\\pravonix-smoke\\one.txt";
+    const char* two = "C:\\pravonix-smoke\\two.txt";
+    deleteFile(one);
+    deleteFile(two);
+    RemoveDirectoryA(folder);
+    FileStatus status = {};
+    check(makeFolder(folder) && queryFileStatus(folder, &status) && status.isFolder, "make a folder");
+    check(!makeFolder("C:\\pravonix-smoke\\a\\b"), "a folder without its parent is not made");
+    LogStream stream = openLogStream(one);
+    check(stream != nullptr, "open a stream for appending");
+    writeLine(stream, "a%s\n", "1");
+    closeLogStream(stream);
+    stream = openLogStream(one);
+    check(stream != nullptr, "open it again for appending");
+    writeLine(stream, "b%d\n", 2);
+    closeLogStream(stream);
+    check(queryFileStatus(one, &status) && !status.isFolder && status.size == 8,
+          "two appended text lines: 8 bytes with CR LF");
+    setLastError(0);
+    check(!openLogStream("C:\\no\\such\\folder\\x.log") && lastError() != 0,
+          "stream in a missing folder: none, with a last-error code");
+    int fd = openTextFile(one);
+    char content[64];
+    int count = fd >= 0 ? readFile(fd, content, sizeof content) : -1;
+    if (fd >= 0) closeFile(fd);
+    check(count == 6 && memcmp(content, "a1\nb2\n", 6) == 0, "text-mode read: CR LF becomes LF");
+    check(openTextFile("C:\\pravonix-smoke\\none.txt") == -1, "open of a missing file: -1");
+    check(copyFile(one, two) && copyFile(one, two), "copy, and copy over an existing file");
+    check(!copyFile("C:\\pravonix-smoke\\none.txt", two), "copy of a missing file fails");
+    char name[MAX_PATH];
+    int entries = 0, sawOne = 0, sawTwo = 0;
+    Listing listing = openListing("C:\\pravonix-smoke\\*.txt", name, sizeof name);
+    for (int more = listing != nullptr; more; more = nextListingEntry(listing, name, sizeof name)) {
+        entries++;
+        sawOne |= !strcmp(name, "one.txt");
+        sawTwo |= !strcmp(name, "two.txt");
+    }
+    closeListing(listing);
+    check(entries == 2 && sawOne && sawTwo, "listing: each match by its bare name");
+    check(!openListing("C:\\pravonix-smoke\\*.none", name, sizeof name), "listing without a match: none");
+    deleteFile(one);
+    deleteFile(two);
+    check(!queryFileStatus(one, &status), "deleted file has no status");
+    RemoveDirectoryA(folder);
+}
+
+static void readWhere(int view64, char* value, unsigned capacity, long* result) {
+    RegKey key = nullptr;
+    value[0] = 0;
+    *result = openRegistryKey(RegLocalMachine, "Software\\PravonixSmoke", view64, &key);
+    if (*result != 0) return;
+    unsigned size = capacity;
+    *result = queryRegistryValue(key, "Where", reinterpret_cast<unsigned char*>(value), &size);
+    closeRegistryKey(key);
+}
+
+static void checkRegistry() {
+    char value[16];
+    long result;
+    readWhere(0, value, sizeof value, &result);
+    check(result == 0 && !strcmp(value, "32"), "default view");
+    readWhere(1, value, sizeof value, &result);
+    char expected[8] = "";
+    GetEnvironmentVariableA("PVX_EXPECT_VIEW64", expected, sizeof expected);
+    check(result == 0 && !strcmp(value, expected), "64-bit view");
+    RegKey key = nullptr;
+    check(openRegistryKey(RegLocalMachine, "Software\\PravonixSmoke\\None", 0, &key) != 0, "missing key");
+    check(openRegistryKey(RegLocalMachine, "Software", 0, &key) == 0, "open HKLM\\Software");
+    char name[MAX_PATH];
+    unsigned length = sizeof name;
+    check(enumRegistrySubkey(key, 0, name, &length) == 0 && length == strlen(name) && length > 0,
+          "first subkey: its name and length");
+    length = sizeof name;
+    check(enumRegistrySubkey(key, 100000, name, &length) == ERROR_NO_MORE_ITEMS, "past the last subkey");
+    closeRegistryKey(key);
+}
+
+static int ticks;
+static Window tickWindow;
+static void onTick(Window window) {
+    ticks++;
+    tickWindow = window;
+    stopTimer(window);
+    postQuitMessage();
+}
+
+static Window sought;
+static int soughtFound;
+static int visit(Window window, long extra) {
+    if (window != sought || extra != 77) return 1;
+    soughtFound = 1;
+    return 0;
+}
+
+static void checkWindows(ModuleHandle instance) {
+    check(screenWidth() > 0 && screenHeight() > 0, "screen size");
+    Window window = createSplashWindow(instance);
+    check(window != nullptr, "splash window created");
+    Bitmap bitmap = loadSplashBitmap(instance);
+    check(bitmap != nullptr, "bitmap resource 1 loaded");
+    setWindowBitmap(window, bitmap);
+    WindowRect rect;
+    windowRect(window, &rect);
+    check(rect.right - rect.left == 8 && rect.bottom - rect.top == 6, "window takes the bitmap's size");
+    moveWindow(window, 100, 50);
+    windowRect(window, &rect);
+    check(rect.left == 100 && rect.top == 50 && rect.right == 108 && rect.bottom == 56, "moved, size kept");
+    check(!windowHasVisibleStyle(window), "not visible before it is shown");
+    showWindow(window, ShowCommandShow);
+    updateWindow(window);
+    check(windowHasVisibleStyle(window), "visible once shown");
+    check(windowProcessId(window) == GetCurrentProcessId(), "owned by this process");
+    sought = window;
+    enumerateTopLevelWindows(visit, 77);
+    check(soughtFound, "enumeration reaches the window with the extra value");
+    int walked = 0, sawWindow = 0;
+    for (Window other = nextTopLevelWindow(nullptr); other && walked < 100000; other = nextTopLevelWindow(other)) {
+        walked++;
+        sawWindow |= other == window;
+    }
+    check(sawWindow, "the top-level walk reaches the window");
+    char title[127];
+    check(windowText(window, title, sizeof title) == 0 && title[0] == 0, "its title is empty");
+    DWORD began = GetTickCount();
+    check(startTimer(window, onTick), "timer started");
+    while (pumpMessage()) {
+    }
+    check(ticks == 1 && tickWindow == window && GetTickCount() - began >= 900,
+          "one tick with the window after a second, then the quit message");
+    showWindow(window, ShowCommandHide);
+    check(!windowHasVisibleStyle(window), "hidden");
+    setLastError(0);
+    check(!loadSplashBitmap(nullptr) && lastError() != 0, "a failed bitmap load leaves its code");
+}
+
+// The tail's program name is the smoke test's own; the runner gives one argument.
+const char* commandLineTail(const char* commandLine) {
+    const char* at = commandLine;
+    if (*at == '"') {
+        at = strchr(at + 1, '"');
+        at = at ? at + 1 : commandLine + strlen(commandLine);
+    } else {
+        while (*at && *at != ' ') at++;
+    }
+    while (*at == ' ') at++;
+    return at;
+}
+
+int launcherMain(ModuleHandle instance, const char* tail, int) {
+    if (!strcmp(tail, "--child")) {
+        Sleep(300);
+        return 7;
+    }
+    results = fopen(tail, "w");
+    if (!results) return 100;
+    checkStart();
+    check(instance != nullptr && instance == ownModule(), "own module handle");
+    checkModule(instance);
+    checkSurroundings();
+    checkProcesses(instance);
+    checkFiles();
+    checkLazyLoading();
+    checkRegistry();
+    checkWindows(instance);
+    fprintf(results, "failures: %d\n", failures);
+    // Left open on purpose: the entry's end of the process must write it out.
+    return failures;
+}
