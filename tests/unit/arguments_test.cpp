@@ -1,0 +1,259 @@
+// The argument text piece by piece: the jar forms, the class-path form with wildcard
+// entries, the configured and the user's arguments, the order of all pieces, the closing
+// log lines, and the one configuration that fails.
+#include "assembly_fixture.h"
+
+namespace {
+
+// The log lines of the class path: the entries and the matches of wildcard entries.
+std::string classPathLines(const std::string& log) {
+    std::string out;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        std::string line = log.substr(at, end - at + 1);
+        if (line.rfind("Add classpath:", 0) == 0 || line.rfind("      \"", 0) == 0) out += line;
+        at = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+class JarForm : public AssemblyTest {};
+
+TEST_F(JarForm, QuotedJarBesideOrAsTheExecutable) {
+    struct Row {
+        const char* exe;
+        const char* jarIsExecutable;  // nullptr: absent
+        const char* jarPath;          // nullptr: absent
+        const char* args;
+    } rows[] = {
+        {"C:\\App\\run.exe", nullptr, "app.jar", "-jar \"C:\\App\\app.jar\""},
+        {"C:\\App\\run.exe", "true", "app.jar", "-jar \"C:\\App\\run.exe\""},
+        {"C:\\App\\run.exe", "TRUE", "app.jar", "-jar \"C:\\App\\app.jar\""},
+        {"C:\\App\\run.exe", nullptr, nullptr, "-jar \"C:\\App\\\""},
+        {"C:\\App\\run.exe", nullptr, "lib\\%EXEDIR%.jar", "-jar \"C:\\App\\lib\\%EXEDIR%.jar\""},
+        {"C:\\run.exe", nullptr, "app.jar", "-jar \"C:\\app.jar\""},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        useExecutable(row.exe);
+        if (row.jarIsExecutable) config(JarIsExecutable, row.jarIsExecutable);
+        if (row.jarPath) config(JarPath, row.jarPath);
+        EXPECT_EQ(assemble(), 1) << row.args;
+        EXPECT_EQ(args(), row.args);
+    }
+}
+
+// Heap options, a jar beside the executable, the user's argument behind the launcher's
+// option, and the three closing lines.
+TEST_F(JarForm, HeapOptionsJarAndUserArgumentWithClosingLines) {
+    useExecutable("C:\\Apps\\Tool\\tool.exe");
+    config(InitialHeapMb, "32");
+    config(MaxHeapMb, "128");
+    config(JarPath, "app.jar");
+    int result = 0;
+    std::string log = assembleLogged("--pvx-debug report.txt", &result);
+    EXPECT_EQ(result, 1);
+    const char* expected = "-Xms32m -Xmx128m -jar \"C:\\Apps\\Tool\\app.jar\" report.txt";
+    EXPECT_EQ(args(), expected);
+    EXPECT_EQ(log,
+              "Heap -Xms:\t32 MB / 0%, Free: 512 MB, Heap size: 32 MB\n"
+              "Heap -Xmx:\t128 MB / 0%, Free: 512 MB, Heap size: 128 MB\n"
+              "Launcher:\tC:\\App\\jre\\bin\\javaw.exe\n"
+              "Launcher args:\t" + std::string(expected) + "\n"
+              "Args length:\t55/32768 chars\n");
+}
+
+class ClassPathForm : public AssemblyTest {};
+
+TEST_F(ClassPathForm, EntriesBetweenQuotesThenTheMainClass) {
+    struct Row {
+        const char* name;
+        const char* jarIsExecutable;  // nullptr: absent
+        const char* jarPath;          // nullptr: absent
+        const char* classPath;
+        const char* mainClass;
+        const char* args;
+    } rows[] = {
+        {"the executable alone", "true", nullptr, "", "app.Main",
+         "-classpath \"C:\\App\\run.exe\" app.Main"},
+        {"nothing at all", nullptr, "", "", "app.Main", "-classpath \"\" app.Main"},
+        {"only separators after the first entry", "true", nullptr, ";;", "app.Main",
+         "-classpath \"C:\\App\\run.exe\" app.Main"},
+        {"empty entries skipped", nullptr, nullptr, ";a;;b;", "app.Main",
+         "-classpath \"a;b\" app.Main"},
+        {"jar path as configured, first", nullptr, "%EXEDIR%\\app.jar", "lib\\x.jar", "m.M",
+         "-classpath \"%EXEDIR%\\app.jar;lib\\x.jar\" m.M"},
+        {"a wildcard that matches nothing", nullptr, "app.jar", "none\\*.jar", "m.M",
+         "-classpath \"app.jar\" m.M"},
+        {"expanded class path", nullptr, nullptr, "%EXEDIR%\\conf;%EXEFILE%", "m.M",
+         "-classpath \"C:\\App\\conf;C:\\App\\run.exe\" m.M"},
+        {"main class not expanded", nullptr, nullptr, "a", "%EXEDIR%.Main",
+         "-classpath \"a\" %EXEDIR%.Main"},
+        {"empty main class", nullptr, nullptr, "a", "", "-classpath \"a\" "},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        if (row.jarIsExecutable) config(JarIsExecutable, row.jarIsExecutable);
+        if (row.jarPath) config(JarPath, row.jarPath);
+        config(ClassPath, row.classPath);
+        config(MainClass, row.mainClass);
+        EXPECT_EQ(assemble(), 1) << row.name;
+        EXPECT_EQ(args(), row.args) << row.name;
+    }
+}
+
+TEST_F(ClassPathForm, WildcardEntryListsItsFolderWithLogLines) {
+    fake::addFile("C:\\App\\lib\\a.jar", 10);
+    fake::addFile("C:\\App\\lib\\b.jar", 10);
+    fake::addFile("C:\\App\\lib\\readme.txt", 10);
+    config(JarIsExecutable, "true");
+    config(ClassPath, "%EXEDIR%\\lib\\*.jar;conf");
+    config(MainClass, "app.Main");
+    int result = 0;
+    std::string log = assembleLogged("", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(args(),
+              "-classpath \"C:\\App\\run.exe;C:\\App\\lib\\a.jar;C:\\App\\lib\\b.jar;conf\" "
+              "app.Main");
+    EXPECT_EQ(classPathLines(log),
+              "Add classpath:\tC:\\App\\lib\\*.jar\n"
+              "      \"      :\tC:\\App\\lib\\a.jar\n"
+              "      \"      :\tC:\\App\\lib\\b.jar\n"
+              "Add classpath:\tconf\n");
+    EXPECT_EQ(fake::listingsOpened(), 1);
+    EXPECT_EQ(fake::listingsOpen(), 0);
+}
+
+// Every match in the order of the search, folders and the folder's own entries included.
+TEST_F(ClassPathForm, WildcardMatchesFilesAndFoldersAlike) {
+    fake::addFile("C:\\App\\lib\\z.jar", 10);
+    fake::addFolder("C:\\App\\lib\\classes");
+    fake::addFile("C:\\App\\lib\\a.jar", 10);
+    config(ClassPath, "C:\\App\\lib\\*;C:\\App\\lib\\?.jar");
+    config(MainClass, "M");
+    EXPECT_EQ(assemble(), 1);
+    EXPECT_EQ(args(),
+              "-classpath \"C:\\App\\lib\\.;C:\\App\\lib\\..;C:\\App\\lib\\z.jar;"
+              "C:\\App\\lib\\classes;C:\\App\\lib\\a.jar;C:\\App\\lib\\z.jar;C:\\App\\lib\\a.jar\" M");
+    EXPECT_EQ(fake::listingsOpened(), 2);
+    EXPECT_EQ(fake::listingsOpen(), 0);
+}
+
+// The folder part of a wildcard entry ends at its last backslash, slash or drive colon;
+// an entry without any lists names relative to the current directory, like its pattern.
+TEST_F(ClassPathForm, WildcardFolderPartAtEitherSlash) {
+    struct Row {
+        const char* classPath;
+        const char* entries;
+    } rows[] = {
+        {"*.jar", "x.jar;y.jar"},
+        {"lib/*.jar", "lib/a.jar"},
+        {"C:\\Start\\lib/*.jar", "C:\\Start\\lib/a.jar"},
+        {"C:/Start/lib\\*.jar", "C:/Start/lib\\a.jar"},
+        {"..\\Start\\*.jar", "..\\Start\\x.jar;..\\Start\\y.jar"},
+        {"C:*.jar", "C:x.jar;C:y.jar"},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        fake::setCurrentDir("C:\\Start");
+        fake::addFile("C:\\Start\\x.jar", 10);
+        fake::addFile("C:\\Start\\y.jar", 10);
+        fake::addFile("C:\\Start\\lib\\a.jar", 10);
+        config(ClassPath, row.classPath);
+        config(MainClass, "M");
+        EXPECT_EQ(assemble(), 1) << row.classPath;
+        EXPECT_EQ(args(), std::string("-classpath \"") + row.entries + "\" M") << row.classPath;
+    }
+}
+
+TEST_F(ClassPathForm, MainClassWithoutClassPathFailsWithoutSystemError) {
+    config(MaxHeapMb, "64");
+    config(JvmOptions, "-Da");
+    config(MainClass, "app.Main");
+    fake::setLastErrorCode(5);
+    EXPECT_EQ(assemble(), 0);
+    EXPECT_EQ(fake::lastErrorCode(), 0u);
+    EXPECT_EQ(args(), "-Xmx64m -Da ");  // only the heap and JVM options
+}
+
+class ArgumentPieces : public AssemblyTest {};
+
+TEST_F(ArgumentPieces, JvmOptionsFileApplicationAndUserArgumentsInOrder) {
+    fake::setAvailableMemory(1000ull * 1048576);
+    config(InitialHeapPercent, "10");
+    config(MaxHeapMb, "512");
+    config(JvmOptions, "-Dhome=%EXEDIR%");
+    fake::addFile("C:\\App\\run.pvx.ini", std::string("-Dfile=1 # comment\n-Ddir=%EXEDIR%\\x\n"));
+    config(JarPath, "app.jar");
+    config(ClassPath, "lib\\b.jar");
+    config(MainClass, "app.Main");
+    config(AppArguments, "--mode %EXEDIR%");
+    EXPECT_EQ(assemble("one --pvx-no-splash two"), 1);
+    EXPECT_EQ(args(),
+              "-Xms100m -Xmx512m -Dhome=C:\\App -Dfile=1 -Ddir=C:\\App\\x "
+              "-classpath \"app.jar;lib\\b.jar\" app.Main --mode %EXEDIR% one two");
+}
+
+TEST_F(ArgumentPieces, EachPieceWhenPresentOrEmpty) {
+    struct Row {
+        const char* name;
+        const char* jvmOptions;    // nullptr: absent
+        const char* appArguments;  // nullptr: absent
+        const char* tail;
+        const char* args;
+    } rows[] = {
+        {"nothing", nullptr, nullptr, "", "-jar \"C:\\App\\app.jar\""},
+        {"empty JVM options are one blank", "", nullptr, "", " -jar \"C:\\App\\app.jar\""},
+        {"empty application arguments are one blank", nullptr, "", "",
+         "-jar \"C:\\App\\app.jar\" "},
+        {"then the user's", nullptr, "", "x", "-jar \"C:\\App\\app.jar\"  x"},
+        {"only launcher options add nothing", nullptr, nullptr, "--pvx-debug --pvx-dont-wait",
+         "-jar \"C:\\App\\app.jar\""},
+        {"the cut leaves the blank", nullptr, nullptr, "report.txt --pvx-debug",
+         "-jar \"C:\\App\\app.jar\" report.txt "},
+        // A lone percent sign ends the expansion behind the last complete placeholder:
+        // the rest, its blank included, is missing, and the jar follows directly.
+        {"lone percent sign", "-Da=%EXEDIR% -Db=50%", nullptr, "", "-Da=C:\\App-jar \"C:\\App\\app.jar\""},
+        {"lone percent sign first", "-Db=50% -Dc", nullptr, "", "-jar \"C:\\App\\app.jar\""},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        config(JarPath, "app.jar");
+        if (row.jvmOptions) config(JvmOptions, row.jvmOptions);
+        if (row.appArguments) config(AppArguments, row.appArguments);
+        EXPECT_EQ(assemble(row.tail), 1) << row.name;
+        EXPECT_EQ(args(), row.args) << row.name;
+    }
+}
+
+// Through the whole launch: the child's command line, and the report of the failure.
+class AssembledLaunch : public LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        config(StartupErrorText, "Start failed.");
+        config(BundledRuntimePath, "jre");
+        fake::addFile("C:\\App\\jre\\bin\\javaw.exe", 1000);
+    }
+};
+
+TEST_F(AssembledLaunch, ChildReceivesTheAssembledArguments) {
+    config(MaxHeapMb, "256");
+    config(JarPath, "app.jar");
+    config(AppArguments, "-v");
+    EXPECT_EQ(runLauncher("--pvx-debug in.txt"), 0);
+    ASSERT_EQ(fake::children().size(), 1u);
+    EXPECT_EQ(fake::children()[0].commandLine,
+              "\"C:\\App\\jre\\bin\\javaw.exe\" -Xmx256m -jar \"C:\\App\\app.jar\" -v in.txt");
+}
+
+TEST_F(AssembledLaunch, MainClassWithoutClassPathShowsTheStartUpTextAlone) {
+    config(MainClass, "app.Main");
+    EXPECT_EQ(runLauncher(""), 1);
+    EXPECT_TRUE(fake::children().empty());
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text, "Start failed.");
+}

@@ -1,0 +1,149 @@
+// Heap sizing: the larger of a fixed size and a share of the free memory, the log line,
+// and the shares that leave the 32-bit range.
+#include "assembly_fixture.h"
+
+namespace {
+
+const unsigned long long MiB = 1048576;
+
+// Runs addHeapOption for the maximum heap and answers what it appended and logged.
+struct HeapOutcome {
+    std::string appended;
+    std::string log;
+};
+
+HeapOutcome maxHeapOption(unsigned long freeBytes) {
+    char args[64] = "x ";
+    fake::removeEntry(logPath());
+    EXPECT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+    addHeapOption(args, sizeof args, MaxHeapMb, MaxHeapPercent, freeBytes, "-Xmx");
+    stopDebugLog();
+    return {std::string(args).substr(2), logText()};
+}
+
+}  // namespace
+
+class HeapSizing : public AssemblyTest {};
+
+TEST_F(HeapSizing, LargerOfFixedSizeAndShareWins) {
+    struct Row {
+        const char* mb;       // nullptr: absent
+        const char* percent;  // nullptr: absent
+        unsigned long long freeBytes;
+        const char* appended;
+        const char* log;  // nullptr: no line
+    } rows[] = {
+        {"128", nullptr, 512 * MiB, "-Xmx128m ",
+         "Heap -Xmx:\t128 MB / 0%, Free: 512 MB, Heap size: 128 MB\n"},
+        {"128", "50", 1572864000, "-Xmx750m ",
+         "Heap -Xmx:\t128 MB / 50%, Free: 1500 MB, Heap size: 750 MB\n"},
+        {"1024", "50", 1572864000, "-Xmx1024m ",
+         "Heap -Xmx:\t1024 MB / 50%, Free: 1500 MB, Heap size: 1024 MB\n"},
+        // Above the signed 32-bit range the byte count stays unsigned; 715.26 truncates.
+        {nullptr, "25", 3000000000, "-Xmx715m ",
+         "Heap -Xmx:\t0 MB / 25%, Free: 2861 MB, Heap size: 715 MB\n"},
+        {"0", "10", 2000 * MiB, "-Xmx200m ",
+         "Heap -Xmx:\t0 MB / 10%, Free: 2000 MB, Heap size: 200 MB\n"},
+        {"512", "10", 2000 * MiB, "-Xmx512m ",
+         "Heap -Xmx:\t512 MB / 10%, Free: 2000 MB, Heap size: 512 MB\n"},
+        {nullptr, "200", 1000 * MiB, "-Xmx2000m ",
+         "Heap -Xmx:\t0 MB / 200%, Free: 1000 MB, Heap size: 2000 MB\n"},
+        {nullptr, "-10", 2000 * MiB, "", nullptr},  // negative share: the fixed 0 wins
+        {"-5", nullptr, 2000 * MiB, "", nullptr},
+        {nullptr, "100", 1048575, "", nullptr},  // share 0.99 truncates to 0
+        {"7", "100", 1048575, "-Xmx7m ",
+         "Heap -Xmx:\t7 MB / 100%, Free: 0 MB, Heap size: 7 MB\n"},
+        {"abc", "x5", 2000 * MiB, "", nullptr},  // no digits read as 0
+        {nullptr, nullptr, 2000 * MiB, "", nullptr},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        if (row.mb) config(MaxHeapMb, row.mb);
+        if (row.percent) config(MaxHeapPercent, row.percent);
+        HeapOutcome outcome = maxHeapOption((unsigned long)row.freeBytes);
+        std::string name = std::string(row.mb ? row.mb : "-") + " MB, " +
+                           (row.percent ? row.percent : "-") + "%, " +
+                           std::to_string(row.freeBytes) + " free";
+        EXPECT_EQ(outcome.appended, row.appended) << name;
+        EXPECT_EQ(outcome.log, row.log ? row.log : "") << name;
+    }
+}
+
+// Free bytes times a 32-bit percentage fit 64 bits, but the quotient can leave the
+// 32-bit range. It is held at the range's end: wrapped, a huge share would turn small or
+// negative, and a huge negative one positive.
+TEST_F(HeapSizing, ShareBeyondThe32BitRangeIsHeldAtItsEnd) {
+    struct Row {
+        const char* mb;
+        const char* percent;
+        const char* appended;
+    } rows[] = {
+        {nullptr, "2147483647", "-Xmx2147483647m "},  // 87960930160 MiB
+        {nullptr, "80000000", "-Xmx2147483647m "},    // 3276799999 MiB, wraps negative
+        {nullptr, "5000", "-Xmx204799m "},            // inside the range: unchanged
+        {nullptr, "-80000000", ""},                   // -3276799999 MiB, wraps positive
+        {"5", "-2147483648", "-Xmx5m "},              // the fixed size still wins
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        if (row.mb) config(MaxHeapMb, row.mb);
+        config(MaxHeapPercent, row.percent);
+        EXPECT_EQ(maxHeapOption(4294967295ul).appended, row.appended) << row.percent << "%";
+    }
+}
+
+TEST_F(HeapSizing, InitialThenMaximumFromOneMemorySample) {
+    config(InitialHeapMb, "32");
+    config(MaxHeapMb, "128");
+    fake::setAvailableMemory(512 * MiB);
+    char args[64] = {};
+    fake::removeEntry(logPath());
+    ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+    addHeapOptions(args, sizeof args);
+    stopDebugLog();
+    EXPECT_STREQ(args, "-Xms32m -Xmx128m ");
+    EXPECT_EQ(logText(),
+              "Heap -Xms:\t32 MB / 0%, Free: 512 MB, Heap size: 32 MB\n"
+              "Heap -Xmx:\t128 MB / 0%, Free: 512 MB, Heap size: 128 MB\n");
+    EXPECT_EQ(fake::callCount(fake::Call::AvailablePhysicalMemory), 1);
+}
+
+TEST_F(HeapSizing, EachOptionReadsItsOwnPair) {
+    struct Row {
+        unsigned initialMb, initialPercent, maxMb, maxPercent;  // 0: absent
+        const char* args;
+    } rows[] = {
+        {0, 0, 0, 0, ""},
+        {0, 0, 256, 0, "-Xmx256m "},
+        {0, 10, 64, 0, "-Xms200m -Xmx64m "},
+        {48, 0, 0, 20, "-Xms48m -Xmx400m "},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        fake::setAvailableMemory(2000 * MiB);
+        if (row.initialMb) config(InitialHeapMb, std::to_string(row.initialMb));
+        if (row.initialPercent) config(InitialHeapPercent, std::to_string(row.initialPercent));
+        if (row.maxMb) config(MaxHeapMb, std::to_string(row.maxMb));
+        if (row.maxPercent) config(MaxHeapPercent, std::to_string(row.maxPercent));
+        char args[64] = {};
+        addHeapOptions(args, sizeof args);
+        EXPECT_STREQ(args, row.args) << row.initialMb << " " << row.initialPercent << " "
+                                     << row.maxMb << " " << row.maxPercent;
+    }
+}
+
+// An option that does not fit is left out whole, and not logged: a cut size would ask
+// the runtime for another heap.
+TEST_F(HeapSizing, OptionGoesInWholeOrNotAtAll) {
+    config(MaxHeapMb, "128");  // "-Xmx128m " is 9 characters
+    for (int capacity : {12, 13}) {
+        char args[13] = "abc";
+        fake::removeEntry(logPath());
+        ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+        addHeapOption(args, capacity, MaxHeapMb, MaxHeapPercent, 512 * MiB, "-Xmx");
+        stopDebugLog();
+        bool fits = capacity == 13;
+        EXPECT_STREQ(args, fits ? "abc-Xmx128m " : "abc") << capacity;
+        EXPECT_EQ(logText().empty(), !fits) << capacity;
+    }
+}

@@ -1,0 +1,147 @@
+// The options file beside the executable: its name, the comment and line-end filter, and
+// the single bounded read.
+#include "assembly_fixture.h"
+
+namespace {
+
+const char* const OptionsFile = "C:\\App\\run.pvx.ini";
+
+// readOptionsFile on a text that starts as `before`, in a buffer of the pass's size.
+std::string optionsAfter(const std::string& before) {
+    textCopy(passScratch, sizeof passScratch, before.c_str());
+    readOptionsFile(state.exePath, passScratch, sizeof passScratch);
+    return passScratch;
+}
+
+}  // namespace
+
+class OptionsFileTest : public AssemblyTest {};
+
+TEST_F(OptionsFileTest, NameReplacesTheLastThreeCharacters) {
+    struct Row {
+        const char* exe;
+        const char* file;
+    } rows[] = {
+        {"C:\\Apps\\Tool\\tool.exe", "C:\\Apps\\Tool\\tool.pvx.ini"},
+        {"C:\\App\\Launch.EXE", "C:\\App\\Launch.pvx.ini"},
+        {"C:\\App\\runner", "C:\\App\\runpvx.ini"},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        useExecutable(row.exe);
+        fake::addFile(row.file, std::string("-Da\n"));
+        EXPECT_EQ(optionsAfter(""), "-Da ") << row.exe;
+        EXPECT_EQ(fake::textFilesOpen(), 0) << row.exe;
+    }
+}
+
+// The five-line example, one more line of the file at each row.
+TEST_F(OptionsFileTest, FilterGrowsTheTextLineByLine) {
+    struct Row {
+        const char* file;
+        const char* text;
+    } rows[] = {
+        {"-Xss1m\n", "-Xss1m "},
+        {"-Xss1m\n# local settings\n", "-Xss1m "},
+        {"-Xss1m\n# local settings\n-Dkey=value # note\n", "-Xss1m -Dkey=value "},
+        {"-Xss1m\n# local settings\n-Dkey=value # note\n\n", "-Xss1m -Dkey=value "},
+        {"-Xss1m\n# local settings\n-Dkey=value # note\n\n-Dx=1", "-Xss1m -Dkey=value -Dx=1 "},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        fake::addFile(OptionsFile, std::string(row.file));
+        EXPECT_EQ(optionsAfter(""), row.text) << row.file;
+    }
+}
+
+TEST_F(OptionsFileTest, CommentsLineEndsAndBytesAsTheyStand) {
+    struct Row {
+        const char* name;
+        std::string before;
+        std::string file;
+        std::string text;
+    } rows[] = {
+        {"behind the JVM options", "-Xmx1g ", "-Da\n", "-Xmx1g -Da "},
+        {"only comments add nothing", "", "# one\n#two\n\n", ""},
+        {"only comments keep the JVM options", "-Xmx1g ", "# one\n", "-Xmx1g "},
+        {"CR LF and a lone CR end lines", "", "-Da\r\n-Db\r-Dc", "-Da -Db -Dc "},
+        {"leading line ends add nothing", "", "\n\n-Da", "-Da "},
+        {"blanks and tabs inside a line pass", "", "-Da  x\t-Db\n", "-Da  x\t-Db "},
+        {"a comment inside a value", "", "-Dcolor=#fff\n-Db", "-Dcolor= -Db "},
+        {"a blank before a line end stays single", "", "-Da \n-Db", "-Da -Db "},
+        {"a byte-order mark is copied", "", "\xEF\xBB\xBF-Da\n", "\xEF\xBB\xBF-Da "},
+        {"a NUL byte is dropped", "", std::string("-Da\0-Db\n", 8), "-Da-Db "},
+        {"an empty file adds nothing", "-Da", "", "-Da"},
+        {"JVM options without blank get one", "-Da", "-Db", "-Da-Db "},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        fake::addFile(OptionsFile, row.file);
+        EXPECT_EQ(optionsAfter(row.before), row.text) << row.name;
+    }
+}
+
+TEST_F(OptionsFileTest, MissingUnopenableOrUnreadableFileAddsNothing) {
+    EXPECT_EQ(optionsAfter("-Da "), "-Da ");  // no file
+    fake::addFile(OptionsFile, std::string("-Db\n"));
+    fake::setUnopenable(OptionsFile, 5);
+    EXPECT_EQ(optionsAfter("-Da "), "-Da ");
+    SetUp();
+    fake::addFile(OptionsFile, std::string("-Db\n"));
+    fake::failCall(fake::Call::ReadFile, 1, 5);
+    EXPECT_EQ(optionsAfter("-Da "), "-Da ");
+    EXPECT_EQ(fake::textFilesOpen(), 0);  // closed after the failed read
+}
+
+// One read of at most 31744 - L bytes, L being the length of the text before it; the
+// text may then end inside an option, and gets its blank all the same.
+TEST_F(OptionsFileTest, SingleReadStopsAt31744Bytes) {
+    struct Row {
+        int before;  // length of the text before the file
+        int fileSize;
+        int kept;    // bytes of the file that reach the text
+    } rows[] = {
+        {0, 40000, 31744},
+        {4, 40000, 31740},
+        {4, 31740, 31740},
+        {4, 31741, 31740},
+        {31743, 3, 1},
+        {31744, 3, 0},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        fake::addFile(OptionsFile, std::string(row.fileSize - 1, 'x') + "Z");
+        std::string before(row.before, 'j');
+        std::string text = optionsAfter(before);
+        std::string expected = before + std::string(row.kept, 'x');
+        if (row.kept == row.fileSize) expected.back() = 'Z';
+        if (row.kept > 0) expected += ' ';
+        EXPECT_EQ(text, expected) << row.before << " + " << row.fileSize;
+        EXPECT_LE(fake::callCount(fake::Call::ReadFile), 1);
+        EXPECT_EQ(fake::textFilesOpen(), 0);
+    }
+}
+
+// A smaller buffer bounds the read as well: the file's bytes, the blank and the
+// terminator stay inside it.
+TEST_F(OptionsFileTest, ReadStaysInsideASmallerBuffer) {
+    fake::addFile(OptionsFile, std::string("abcdefghijklmnopqrstuvwxyz"));
+    char text[16] = {};
+    readOptionsFile(state.exePath, text, sizeof text);
+    EXPECT_STREQ(text, "abcdefghijklmn ");
+}
+
+// Beside an executable whose path leaves no room for the options file's name within 260
+// bytes, no file of that name can be opened: it is skipped like a missing one.
+TEST_F(OptionsFileTest, NameBeyondThePathLimitIsNotOpened) {
+    for (int exeLength : {255, 256}) {
+        SetUp();
+        std::string exe = "C:\\" + std::string(exeLength - 3 - 4, 'd') + ".exe";
+        useExecutable(exe);
+        std::string file = exe.substr(0, exe.size() - 3) + "pvx.ini";
+        fake::addFile(file, std::string("-Da\n"));
+        bool fits = file.size() < 260;
+        EXPECT_EQ(optionsAfter(""), fits ? "-Da " : "") << exeLength;
+        EXPECT_EQ(fake::callCount(fake::Call::OpenTextFile), fits ? 1 : 0) << exeLength;
+    }
+}

@@ -1,0 +1,75 @@
+// Removal of the launcher's "--pvx-" options from the user's arguments.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "cmdline/cmdline.h"
+
+namespace {
+
+std::string stripped(const std::string& tail) {
+    char text[256] = {};
+    tail.copy(text, sizeof text - 1);
+    stripLauncherOptions(text);
+    return text;
+}
+
+// The rule as it reads: find the first occurrence, find the first blank after it; cut
+// there when there is none or it is the last character, else remove through the blank;
+// again from the start until no occurrence is left.
+std::string strippedByTheRule(std::string text) {
+    for (;;) {
+        size_t at = text.find("--pvx-");
+        if (at == std::string::npos) return text;
+        size_t blank = text.find(' ', at);
+        if (blank == std::string::npos || blank + 1 == text.size())
+            text.erase(at);
+        else
+            text.erase(at, blank + 1 - at);
+    }
+}
+
+}  // namespace
+
+TEST(StripLauncherOptions, RemovesEveryWordThatBeginsWithThePrefix) {
+    struct Row {
+        const char* tail;
+        const char* rest;
+    } rows[] = {
+        {"--pvx-debug report.txt", "report.txt"},
+        {"report.txt --pvx-debug", "report.txt "},  // cut at the option: its blank stays
+        {"a --pvx-no-splash --pvx-dont-wait b", "a b"},
+        {"--pvx-debug", ""},
+        {"x--pvx-y z", "xz"},  // inside a longer word
+        {"--pvx-debug\tmore", ""},  // only the blank separates
+        {"--pvx-debug\tmore words", "words"},
+        {"--pvx-debug ", ""},  // the blank is the last character
+        {"a --pvx-x  b", "a  b"},
+        {"\"--pvx-debug\" file", "\"file"},  // quotes are not considered
+        {"--pv--pvx-a x-", ""},  // the removal joins a new occurrence, which is cut
+        {"--pvx--pvx-a b", "b"},
+        {"--PVX-debug x", "--PVX-debug x"},  // case-sensitive
+        {"-pvx- --pvx", "-pvx- --pvx"},
+        {"", ""},
+    };
+    for (const Row& row : rows) EXPECT_EQ(stripped(row.tail), row.rest) << '"' << row.tail << '"';
+}
+
+// The one-pass removal against the rule itself, over many texts made of the prefix's
+// pieces, blanks and tabs.
+TEST(StripLauncherOptions, AgreesWithTheRepeatedRemovalOnGeneratedTexts) {
+    const char alphabet[] = {'-', '-', '-', 'p', 'v', 'x', ' ', '\t', 'a'};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; round++) {
+        std::string text;
+        int length = (int)(random() % 40);
+        for (int i = 0; i < length; i++) {
+            if (random() % 5 == 0)
+                text += "--pvx-";
+            else
+                text += alphabet[random() % sizeof alphabet];
+        }
+        ASSERT_EQ(stripped(text), strippedByTheRule(text)) << '"' << text << '"';
+    }
+}
