@@ -26,6 +26,7 @@ static void activateRunningInstance() {
 }
 
 int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
+    setInitialLaunchValues();
     int result = assembleLaunch(tail);
     if (result == PassOtherInstance) {
         activateRunningInstance();

@@ -14,7 +14,7 @@ struct LaunchState {
     ModuleHandle moduleHandle = nullptr;     // own module; set by pass step 1, read by every configuration read
     char exePath[PathCapacity] = {};         // full path of the own executable (pass step 1)
     int exeDirLength = 0;                    // index of the last backslash in exePath (pass step 1)
-    char messageTitle[ShortCapacity] = "Pravonix";  // caption of failure messages (MessageTitle)
+    char messageTitle[ShortCapacity] = {};  // caption of failure messages: "Pravonix", or MessageTitle
     char errorMessage[MessageCapacity] = {}; // text shown on failure (StartupErrorText, runtime texts)
     char errorUrl[UrlCapacity] = {};         // page opened after a failure; empty: none
     char mutexName[ShortCapacity] = {};      // single-instance mutex name; empty: no check
@@ -38,7 +38,7 @@ struct LaunchState {
     int stayAlive = 0;                       // the launcher waits until the child ends
     int waitForWindow = 0;                   // the splash ends when the child shows a window
     int timeoutIsError = 0;                  // the splash time-out is reported as a failure
-    int splashSecondsLeft = 60;              // the splash countdown, in ticks of one second
+    int splashSecondsLeft = 0;               // the splash countdown, in ticks of one second (60 at start)
 };
 
 extern LaunchState state;
@@ -46,6 +46,10 @@ extern LaunchState state;
 // The pass's own scratch text, zeroed when the pass starts; the environment step and
 // the JVM-options step work in it.
 extern char passScratch[TextCapacity];
+
+// Gives the fields whose start value is not zero that value. The record itself is all
+// zero until then, so it costs no space in the executable file.
+void setInitialLaunchValues();
 
 // Puts the state and the scratch text back to their start values (tests run many
 // launches in one process).
