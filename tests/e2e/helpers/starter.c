@@ -16,24 +16,33 @@ static char job[65536];
 static char lineData[256];
 static RecordBuffer out = {lineData, 0, sizeof lineData};
 
-/* The value of "key" in the job text, cut at its line end, or NULL. */
-static char *jobValue(const char *key)
+static char *jobLines[64];
+static int jobLineCount;
+
+/* Cuts the job text into its lines once, so that every lookup sees all of them. */
+static void splitJob(void)
+{
+    char *line = job;
+    while (*line && jobLineCount < (int)(sizeof jobLines / sizeof jobLines[0])) {
+        char *next = strchr(line, '\n');
+        jobLines[jobLineCount++] = line;
+        if (!next)
+            break;
+        *next = 0;
+        if (next > line && next[-1] == '\r')
+            next[-1] = 0;
+        line = next + 1;
+    }
+}
+
+/* The value of "key" in the job, or NULL. */
+static const char *jobValue(const char *key)
 {
     size_t keyLength = strlen(key);
-    char *line = job;
-    while (line && *line) {
-        char *next = strchr(line, '\n');
-        if (strncmp(line, key, keyLength) == 0 && line[keyLength] == '\t') {
-            char *value = line + keyLength + 1;
-            if (next) {
-                *next = 0;
-                if (next > value && next[-1] == '\r')
-                    next[-1] = 0;
-            }
-            return value;
-        }
-        line = next ? next + 1 : NULL;
-    }
+    int i;
+    for (i = 0; i < jobLineCount; ++i)
+        if (strncmp(jobLines[i], key, keyLength) == 0 && jobLines[i][keyLength] == '\t')
+            return jobLines[i] + keyLength + 1;
     return NULL;
 }
 
@@ -52,14 +61,14 @@ static int readJob(const char *path)
 int main(int argc, char **argv)
 {
     static char commandLine[32768], resultPath[MAX_PATH], cwd[MAX_PATH];
-    char *value;
+    const char *value;
     DWORD timeout = 20000, code = 0;
     STARTUPINFOA startup;
     PROCESS_INFORMATION child;
 
     if (argc < 2 || !readJob(argv[1]))
         return 2;
-    /* Each lookup cuts its line, so copy every value before the next lookup. */
+    splitJob();
     if ((value = jobValue("timeout")) != NULL)
         timeout = strtoul(value, NULL, 10);
     if ((value = jobValue("cwd")) != NULL)

@@ -1,0 +1,221 @@
+"""One application folder of one case: a launcher copied in under the case's name and
+configured by the real tool, test runtimes made of the recording runtime, and launches of
+it through the starter, with the message boxes, children, web pages and log they leave."""
+
+import shutil
+import subprocess
+import time
+from pathlib import Path
+
+from .config import toml
+from .records import DebugLog, parse_boxes, parse_child_records, parse_start_result
+
+LOG_NAME = "pravonix.log"
+
+
+def wait_until(condition, timeout, step=0.02):
+    deadline = time.monotonic() + timeout
+    while True:
+        if condition():
+            return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(step)
+
+
+def _read(path):
+    try:
+        return Path(path).read_bytes()
+    except FileNotFoundError:
+        return b""
+
+
+class Outcome:
+    """What one launch left behind."""
+
+    def __init__(self, app, number, status, code, boxes, watch_end, children, stderr):
+        self.app = app
+        self.number = number
+        self.status = status        # "exit", "timeout" or "error" (the starter's view)
+        self.exit_code = code if status == "exit" else None
+        self.boxes = boxes
+        self.watch_end = watch_end  # how the box watcher ended: "stop" when all went well
+        self.children = children
+        self.stderr = stderr        # Wine's own messages, when the launch asked for them
+
+    @property
+    def log(self):
+        """The debug log beside the executable as it is now, or None when there is none."""
+        path = self.app.dir / LOG_NAME
+        return DebugLog(path.read_bytes()) if path.is_file() else None
+
+    def wait_urls(self, count, timeout=10):
+        """The web pages opened so far, after waiting for `count` of them (the browser runs
+        only after the launcher has handed the page over)."""
+        wait_until(lambda: len(self.app.session_urls()) >= count, timeout)
+        return self.app.session_urls()
+
+    def child(self):
+        """The one child this launch started."""
+        if len(self.children) != 1:
+            raise AssertionError(f"expected one child, got {len(self.children)}\n{self}")
+        return self.children[0]
+
+    def __str__(self):
+        lines = [f"launch {self.number} of {self.app.exe_windows}: {self.status} {self.exit_code}",
+                 f"boxes: {self.boxes!r} (watch ended: {self.watch_end})"]
+        for child in self.children:
+            lines.append(f"child {child.pid}: cmdline {child.cmdline!r} cwd {child.cwd!r} exit {child.exit_code}")
+        log = self.log
+        if log:
+            lines.append("log:\n" + log.text)
+        if self.stderr:
+            lines.append("wine messages:\n" + self.stderr[-4000:])
+        return "\n".join(lines)
+
+
+class App:
+    """A fresh application folder C:\\cases\\NAME holding NAME.exe."""
+
+    def __init__(self, session, name):
+        self.session = session
+        self.name = name
+        self.dir = session.drive_c / "cases" / name
+        self.state = session.root / "cases" / name   # the harness's files, outside the app folder
+        for folder in (self.dir, self.state):
+            if folder.exists():
+                shutil.rmtree(folder)
+            folder.mkdir(parents=True)
+        self.exe = self.dir / (name + ".exe")
+        self.launches = 0
+        self.release_files = []
+
+    @property
+    def exe_windows(self):
+        return self.session.windows_path(self.exe)
+
+    @property
+    def dir_windows(self):
+        return self.session.windows_path(self.dir)
+
+    def windows_path(self, relative):
+        return self.dir_windows + "\\" + relative.replace("/", "\\")
+
+    # Set-up ------------------------------------------------------------------------
+
+    def configure(self, config, unchecked=False, files=None):
+        """Writes the configuration (TOML text, or a table for toml()) and any input files it
+        names (name: bytes) beside each other, and wraps the launcher into NAME.exe with the
+        real tool."""
+        text = config if isinstance(config, str) else toml(config)
+        config_dir = self.state / "config"
+        config_dir.mkdir(exist_ok=True)
+        config = config_dir / "app.toml"
+        config.write_text(text)
+        for name, data in (files or {}).items():
+            (config_dir / name).write_bytes(data)
+        command = [str(self.session.tool), "wrap", str(config), "-o", str(self.exe),
+                   "--launcher", str(self.session.launcher)]
+        if unchecked:
+            command.append("--unchecked")
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        if result.returncode != 0 or not self.exe.is_file():
+            raise AssertionError(f"pravonix wrap failed ({result.returncode}):\n{result.stderr}\n{text}")
+
+    def add_runtime(self, home="jre"):
+        """A test runtime: HOME\\bin\\javaw.exe is the recording runtime. HOME is relative
+        to the app folder, or a host path. Returns the Windows path of its launcher."""
+        home = Path(home) if Path(home).is_absolute() else self.dir / home
+        (home / "bin").mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(self.session.build_dir / "windows" / "recorder.exe", home / "bin" / "javaw.exe")
+        return self.session.windows_path(home / "bin" / "javaw.exe")
+
+    def child_env(self, exit_code=None, stay=False, window_after_ms=None, window_title=None,
+                  window_hidden=False):
+        """Environment for the recording runtime: its exit code, staying alive until
+        release_children(), a window after a delay."""
+        env = {}
+        if exit_code is not None:
+            env["PVX_EXIT_CODE"] = str(exit_code)
+        if stay:
+            release = self.state / f"release{len(self.release_files) + 1}"
+            self.release_files.append(release)
+            env["PVX_STAY_UNTIL"] = self.session.windows_path(release)
+        if window_after_ms is not None:
+            env["PVX_SHOW_WINDOW_MS"] = str(window_after_ms)
+        if window_title is not None:
+            env["PVX_WINDOW_TITLE"] = window_title
+        if window_hidden:
+            env["PVX_WINDOW_HIDDEN"] = "1"
+        return env
+
+    def release_children(self):
+        """Ends the stay of every child started with stay=True so far."""
+        for release in self.release_files:
+            release.write_bytes(b"")
+
+    # Launching ---------------------------------------------------------------------
+
+    def launch(self, tail="", cmdline=None, env=None, cwd=None, children=1, timeout=20,
+               wine_debug=None):
+        """Starts NAME.exe with the command-line tail (or a whole command line) through
+        the starter, with a box watcher beside it, and waits for the launcher to end and
+        for `children` complete records of the recording runtime."""
+        number = self.launches = self.launches + 1
+        files = {key: self.state / f"{key}{number}.txt" for key in ("job", "result", "boxes", "children", "stderr")}
+        stop = self.state / f"stop{number}"
+        if cmdline is None:
+            cmdline = f'"{self.exe_windows}" {tail}' if tail else f'"{self.exe_windows}"'
+        if "\n" in cmdline or "\r" in cmdline:
+            raise ValueError("a command line cannot hold line ends here")
+        job = [f"cmdline\t{cmdline}", f"result\t{self.session.windows_path(files['result'])}",
+               f"timeout\t{int(timeout * 1000)}"]
+        job.append(f"cwd\t{cwd if cwd is not None else self.dir_windows}")
+        files["job"].write_bytes(("\n".join(job) + "\n").encode("latin-1"))
+        self.session.url_file.unlink(missing_ok=True)
+
+        extra = {"PVX_RECORD": self.session.windows_path(files["children"])}
+        extra.update(env or {})
+        if wine_debug:
+            extra["WINEDEBUG"] = wine_debug
+        watcher = self.session.start_windows(
+            [self.session.helper("boxwatch.exe"), self.session.windows_path(files["boxes"]),
+             self.session.windows_path(stop), str(int((timeout + 10) * 1000))])
+        try:
+            self.session.run_windows([self.session.helper("starter.exe"), self.session.windows_path(files["job"])],
+                                     extra_env=extra, stderr_path=files["stderr"] if wine_debug else None,
+                                     timeout=timeout + 15)
+        finally:
+            stop.write_bytes(b"")
+            try:
+                watcher.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                watcher.kill()
+        status, code = parse_start_result(_read(files["result"]))
+        if status is None:
+            raise AssertionError(f"the starter left no result for {cmdline!r}")
+        boxes, watch_end = parse_boxes(_read(files["boxes"]))
+
+        def complete():
+            records = parse_child_records(_read(files["children"]))
+            return len([r for r in records if r.complete]) >= children
+        wait_until(complete, 10)
+        records = parse_child_records(_read(files["children"]))
+        stderr = _read(files["stderr"]).decode("latin-1") if wine_debug else ""
+        return Outcome(self, number, status, code, boxes, watch_end, records, stderr)
+
+    def session_urls(self):
+        return [line for line in _read(self.session.url_file).decode("latin-1").split("\n") if line]
+
+    def all_children(self):
+        records = []
+        for number in range(1, self.launches + 1):
+            records += parse_child_records(_read(self.state / f"children{number}.txt"))
+        return records
+
+    def finish(self, timeout=10):
+        """Lets every child go and waits for all of them to end, so that no process of this
+        case outlives it. Returns the children still running (none when all went well)."""
+        self.release_children()
+        wait_until(lambda: all(r.exit_code is not None for r in self.all_children()), timeout)
+        return [r for r in self.all_children() if r.exit_code is None]

@@ -1,0 +1,49 @@
+"""The base of every end-to-end case: fresh application folders, configuration text from
+tables, and the checks most cases share."""
+
+import re
+import unittest
+
+from .app import App
+from .config import merged, toml  # noqa: F401  (the cases take them from here)
+
+
+class LaunchCase(unittest.TestCase):
+    session = None   # the WineSession of this run, set by the runner
+    _apps = 0
+
+    def make_app(self, config=None, runtime="jre", unchecked=False):
+        """A fresh application folder named after the case, with a test runtime in
+        RUNTIME (None: none) and the launcher configured from CONFIG (a dict or TOML text)."""
+        LaunchCase._apps += 1
+        method = re.sub(r"^test_", "", self._testMethodName)[:20]
+        app = App(self.session, f"{method}-{LaunchCase._apps}")
+        self.addCleanup(self._finish, app)
+        if runtime is not None:
+            app.add_runtime(runtime)
+        if config is not None:
+            app.configure(config, unchecked=unchecked)
+        return app
+
+    def _finish(self, app):
+        running = app.finish()
+        if running:
+            self.fail(f"{app.name}: children still running when the case ended: {[r.pid for r in running]}")
+
+    # Shared checks ----------------------------------------------------------------
+
+    def assertStarted(self, outcome, exit_code=0):
+        """The launcher ended with EXIT_CODE without showing any message."""
+        self.assertEqual(("exit", exit_code), (outcome.status, outcome.exit_code), outcome)
+        self.assertEqual([], outcome.boxes, outcome)
+        self.assertEqual("stop", outcome.watch_end, outcome)
+
+    def assertFailureBox(self, outcome, caption, text):
+        """The launcher showed exactly one plain OK box with CAPTION and TEXT, ended with
+        exit code 1 and started no child."""
+        self.assertEqual(("exit", 1), (outcome.status, outcome.exit_code), outcome)
+        self.assertEqual(1, len(outcome.boxes), outcome)
+        box = outcome.boxes[0]
+        self.assertEqual((caption, text), (box.caption, box.text), outcome)
+        self.assertEqual(((1,), False), (box.buttons, box.icon), f"not a plain OK box\n{outcome}")
+        self.assertEqual([], outcome.children, outcome)

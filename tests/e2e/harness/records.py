@@ -1,0 +1,158 @@
+"""Readers for what the helpers and the launcher leave behind: the recording runtime's
+records, the message boxes seen, the starter's result and the launcher's debug log."""
+
+import re
+from dataclasses import dataclass, field
+
+_ESCAPE = re.compile(rb"\\(x[0-9A-F]{2}|.)")
+_SIMPLE = {b"\\": b"\\", b"t": b"\t", b"r": b"\r", b"n": b"\n"}
+
+
+def unescape(value):
+    """Undoes the helpers' escaping; bytes come back as one character each (latin-1), so
+    the launcher's 8-bit texts compare byte for byte."""
+    def one(match):
+        code = match.group(1)
+        if code.startswith(b"x") and len(code) == 3:
+            return bytes([int(code[1:], 16)])
+        if code in _SIMPLE:
+            return _SIMPLE[code]
+        raise ValueError(f"bad escape {code!r}")
+    return _ESCAPE.sub(one, value).decode("latin-1")
+
+
+def _lines(data):
+    for line in data.split(b"\n"):
+        if line:
+            yield line.split(b"\t")
+
+
+@dataclass
+class ChildRecord:
+    """How one process of the recording runtime was started, and what it did after."""
+    pid: int
+    cmdline: str = ""
+    argv: list = field(default_factory=list)
+    cwd: str = ""
+    module: str = ""
+    priority: int = 0
+    acp: int = 0
+    env: dict = field(default_factory=dict)     # names as written, values
+    complete: bool = False                      # the whole record arrived
+    windows: list = field(default_factory=list)  # titles of windows created
+    visible: list = field(default_factory=list)  # titles of windows seen visible
+    exit_code: int = None                       # set once the process is about to end
+
+    def getenv(self, name):
+        """An environment variable, found regardless of case as Windows does."""
+        for key, value in self.env.items():
+            if key.upper() == name.upper():
+                return value
+        return None
+
+
+def parse_child_records(data):
+    """All records of a record file, in the order the processes began."""
+    records, by_pid, current = [], {}, None
+    for parts in _lines(data):
+        key = parts[0].decode()
+        if key == "begin":
+            current = ChildRecord(pid=int(parts[1]))
+            records.append(current)
+            by_pid[current.pid] = current
+        elif key == "end":
+            if current is not None:
+                current.complete = True
+            current = None
+        elif key in ("window", "visible", "exit"):
+            record = by_pid.get(int(parts[1]))
+            if record is None:
+                raise ValueError(f"record file: {key} line for unknown process {parts[1]!r}")
+            value = unescape(parts[2])
+            if key == "window":
+                record.windows.append(value)
+            elif key == "visible":
+                record.visible.append(value)
+            else:
+                record.exit_code = int(value)
+        elif current is not None:
+            value = unescape(b"\t".join(parts[1:]))
+            if key == "cmdline":
+                current.cmdline = value
+            elif key == "arg":
+                current.argv.append(value)
+            elif key == "cwd":
+                current.cwd = value
+            elif key == "module":
+                current.module = value
+            elif key == "priority":
+                current.priority = int(value)
+            elif key == "acp":
+                current.acp = int(value)
+            elif key == "env":
+                # Names such as "=C:" begin with the sign that ends other names.
+                split_at = value.find("=", 1)
+                if split_at < 0:
+                    current.env[value] = ""
+                else:
+                    current.env[value[:split_at]] = value[split_at + 1:]
+    return records
+
+
+@dataclass
+class MessageBox:
+    caption: str
+    text: str
+    buttons: tuple   # control ids of the push buttons, (1,) for a lone OK
+    icon: bool
+    pid: int
+
+
+def parse_boxes(data):
+    """The boxes a watcher handled, and whether it finished its watch."""
+    boxes, done = [], None
+    for parts in _lines(data):
+        if parts[0] == b"box":
+            buttons = tuple(int(b) for b in parts[3].split(b",") if b)
+            boxes.append(MessageBox(unescape(parts[1]), unescape(parts[2]), buttons,
+                                    parts[4] == b"1", int(parts[5])))
+        elif parts[0] == b"done":
+            done = parts[2].decode()
+    return boxes, done
+
+
+def parse_start_result(data):
+    """The starter's result: ("exit", code), ("timeout", 1) or ("error", last-error code)."""
+    for parts in _lines(data):
+        return parts[0].decode(), int(parts[1])
+    return None, None
+
+
+class DebugLog:
+    """The launcher's debug log: raw bytes, and its lines as (name, value) pairs for lines of
+    the form "Name:<tabs>value"; other lines have the name None and the text as value."""
+
+    def __init__(self, data):
+        self.data = data
+        self.text = data.decode("latin-1")
+        self.lines = self.text.split("\r\n")
+        self.entries = []
+        for line in self.lines:
+            match = re.match(r"([^\t]*?):\t+(.*)\Z", line, re.S)
+            if match:
+                self.entries.append((match.group(1), match.group(2)))
+            elif line:
+                self.entries.append((None, line))
+
+    def names(self):
+        return [name for name, _ in self.entries]
+
+    def values(self, name):
+        return [value for entry_name, value in self.entries if entry_name == name]
+
+    def value(self, name):
+        """The value of a line that must occur exactly once."""
+        values = self.values(name)
+        if len(values) != 1:
+            raise AssertionError(f"log line {name!r} occurs {len(values)} times in:\n{self.text}")
+        return values[0]

@@ -1,0 +1,87 @@
+#!/usr/bin/python3
+"""Runs the end-to-end cases (tests/e2e/test_*.py) against the real launcher under Wine, in
+one prefix of the given architecture, created for this run:
+
+    tests/e2e/run.py --arch win32            # every case
+    tests/e2e/run.py --arch win64 -k instance -v --reuse-prefix
+
+A missing prerequisite (Wine, Xvfb, the launcher, the tool, the helpers) fails the run."""
+
+import argparse
+import sys
+import time
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+from harness.case import LaunchCase  # noqa: E402
+from harness.wine import PrerequisiteMissing, WineSession  # noqa: E402
+
+
+class TimedResult(unittest.TextTestResult):
+    """Remembers how long each case took, to show the slow ones."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.durations = []
+
+    def startTest(self, test):
+        self._began = time.monotonic()
+        super().startTest(test)
+
+    def stopTest(self, test):
+        self.durations.append((time.monotonic() - self._began, test.id()))
+        super().stopTest(test)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--arch", required=True, choices=("win32", "win64"))
+    parser.add_argument("--build", default=str(HERE.parent.parent / "build"),
+                        help="the build folder holding windows/ and the tool (default: build/)")
+    parser.add_argument("--work", help="where prefixes and case folders go (default: BUILD/e2e)")
+    parser.add_argument("-k", dest="patterns", action="append", default=[],
+                        help="run only cases whose name contains this text (repeatable)")
+    parser.add_argument("--reuse-prefix", action="store_true",
+                        help="keep an existing prefix instead of creating a new one (for runs by hand)")
+    parser.add_argument("-v", "--verbose", action="store_true")
+    args = parser.parse_args()
+
+    build = Path(args.build).resolve()
+    session = WineSession(args.arch, build, Path(args.work) if args.work else build / "e2e",
+                          reuse_prefix=args.reuse_prefix)
+    began = time.monotonic()
+    try:
+        try:
+            session.start()
+        except PrerequisiteMissing as missing:
+            print(f"e2e-{args.arch}: FAILED: {missing}", file=sys.stderr)
+            return 1
+        print(f"e2e-{args.arch}: prefix ready in {session.setup_seconds:.1f} s (display {session.display})")
+        LaunchCase.session = session
+        loader = unittest.TestLoader()
+        if args.patterns:
+            loader.testNamePatterns = [f"*{p}*" for p in args.patterns]
+        suite = loader.discover(str(HERE), pattern="test_*.py", top_level_dir=str(HERE))
+        runner = unittest.TextTestRunner(stream=sys.stdout, verbosity=2 if args.verbose else 1,
+                                         resultclass=TimedResult)
+        result = runner.run(suite)
+    finally:
+        session.stop()
+    slow = sorted(result.durations, reverse=True)[:5]
+    print(f"e2e-{args.arch}: {result.testsRun} cases in {time.monotonic() - began:.1f} s; slowest: " +
+          ", ".join(f"{name.rsplit('.', 1)[-1]} {seconds:.1f} s" for seconds, name in slow))
+    # A skipped case would hide a missing piece: it counts as a failure.
+    if result.skipped:
+        print(f"e2e-{args.arch}: FAILED: {len(result.skipped)} cases were skipped", file=sys.stderr)
+        return 1
+    if result.testsRun == 0:
+        print(f"e2e-{args.arch}: FAILED: no case ran", file=sys.stderr)
+        return 1
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
