@@ -126,13 +126,9 @@ static int resolveName(const char* name, char* dst, int capacity, int used, cons
 // keeps everything before the piece that did not fit.
 int expandPlaceholders(char* dst, int capacity, const char* src, const char* exePath,
                        int exeDirLength) {
-    if (capacity <= 0) return 0;
-    int used = 0;
-    while (used < capacity && dst[used]) used++;
-    if (used == capacity) {  // not a terminated text: make it one, take nothing more
-        dst[capacity - 1] = 0;
-        return 0;
-    }
+    // A destination without a terminator is terminated at its end and takes nothing more.
+    if (!textAppendPart(dst, capacity, "", 0)) return 0;
+    int used = textLength(dst);
     const char* scan = src;
     while (*scan) {
         const char* open = textFindChar(scan, '%');
