@@ -272,12 +272,12 @@ std::string jsonValue(const Value& value) {
 std::string renderToml(const Shown& shown, const std::string& label) {
   std::string out = "# The configuration that " + label + " carries, as `pravonix show` read it.\n"
                     "# `pravonix wrap FILE.toml` writes it into a launcher again.\n";
-  for (const std::string& note : shown.notes) out += "# " + note + "\n";
+  for (const std::string& note : shown.notes) out += commentLines(note);
   for (const std::string& name : allTables()) {
     auto table = shown.tables.find(name);
     if (table == shown.tables.end()) continue;
     out += "\n[" + name + "]\n";
-    for (const std::string& note : table->second.notes) out += "# " + note + "\n";
+    for (const std::string& note : table->second.notes) out += commentLines(note);
     for (const Entry& entry : table->second.entries) out += entry.key + " = " + tomlValue(entry.value) + "\n";
   }
   return out;
@@ -332,6 +332,31 @@ std::string escaped(const std::string& utf8, bool json) {
 }  // namespace
 
 std::string tomlString(const std::string& utf8) { return escaped(utf8, false); }
+
+std::string commentLines(const std::string& text, const std::string& indent, std::size_t width) {
+  std::string out, line = "#";
+  std::size_t pos = 0;
+  // Leading blanks of the text are kept, so indented notes stay indented.
+  const std::size_t lead = text.find_first_not_of(' ');
+  if (lead != std::string::npos && lead > 0) {
+    line += std::string(lead, ' ');
+    pos = lead;
+  }
+  bool first = true;
+  while (pos < text.size()) {
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(pos, end - pos);
+    if (!first && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line = "#" + indent;
+    }
+    line += " " + word;
+    first = false;
+    pos = end + 1;
+  }
+  return out + line + "\n";
+}
 std::string jsonString(const std::string& utf8) { return escaped(utf8, true); }
 
 std::string showConfiguration(const PeImage& image, ShowFormat format) {

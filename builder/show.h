@@ -20,5 +20,7 @@ int runShow(const std::string& path, ShowFormat format, std::ostream& out, std::
 // Text quoting shared with the starter file.
 std::string tomlString(const std::string& utf8);
 std::string jsonString(const std::string& utf8);
+// `text` as TOML comment lines of at most `width` columns; `indent` starts continuation lines.
+std::string commentLines(const std::string& text, const std::string& indent = "  ", std::size_t width = 92);
 
 }  // namespace pravonix

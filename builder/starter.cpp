@@ -5,27 +5,10 @@
 
 #include "config_schema.h"
 #include "file_io.h"
+#include "show.h"
 
 namespace pravonix {
 namespace {
-
-// Wraps `text` into comment lines of at most `width` columns.
-std::string commentLines(const std::string& text, std::size_t width = 92) {
-  std::string out, line = "#";
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(pos, end - pos);
-    if (line.size() + 1 + word.size() > width && line.size() > 1) {
-      out += line + "\n";
-      line = "#  ";
-    }
-    line += " " + word;
-    pos = end + 1;
-  }
-  return out + line + "\n";
-}
 
 std::string describe(const KeySpec& spec) {
   std::string text = spec.id ? std::string(spec.member) + " (" + std::to_string(spec.id) + "): " : std::string(spec.member) + ": ";
@@ -56,8 +39,11 @@ std::string starterConfiguration() {
   for (const std::string& table : allTables()) {
     out += "\n[" + table + "]\n";
     if (table == "version") out += "# The version record Windows shows in the file's properties.\n";
+    bool first = true;
     for (const KeySpec& spec : allKeys()) {
       if (table != spec.table) continue;
+      if (!first) out += "\n";
+      first = false;
       out += commentLines(describe(spec));
       out += std::string(spec.activeInStarter ? "" : "# ") + spec.key + " = " + spec.sample + "\n";
     }

@@ -1,0 +1,279 @@
+// The configuration reader: every validation problem with its message, and the exact
+// texts that valid keys write.
+#include <gtest/gtest.h>
+
+#include "config_file.h"
+#include "test_files.h"
+
+namespace pravonix {
+namespace {
+
+using test::TempDir;
+
+// A folder with the input files the cases name.
+class ConfigFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("good.bmp", test::makeBitmap({}));
+    dir_.write("bad.bmp", std::string("BMnot really a bitmap at all, far too short"));
+    dir_.write("good.ico", test::makeIcon({16, 32}));
+    dir_.write("bad.ico", std::string("\0\0\2\0\1\0", 6));
+    dir_.write("good.manifest", std::string("<?xml version=\"1.0\"?><assembly/>"));
+    dir_.write("bad.manifest", std::string("just text"));
+    std::filesystem::create_directory(dir_.path() / "folder");
+  }
+
+  ConfigResult read(const std::string& text, bool unchecked = false) {
+    return readConfigurationText(text, "t.toml", dir_.path().string(), unchecked);
+  }
+
+  // The formatted diagnostics, without the warning every case without a startup message gets.
+  std::vector<std::string> problems(const std::string& text, bool unchecked = false) {
+    std::vector<std::string> lines;
+    for (const Diagnostic& d : read(text, unchecked).diagnostics)
+      if (d.key != "messages.startup_error" || d.problem != "not set") lines.push_back(d.format());
+    return lines;
+  }
+
+  TempDir dir_;
+};
+
+struct ProblemCase {
+  std::string toml;
+  std::vector<std::string> expected;
+};
+
+std::string lineOf(int n, const std::string& rest) { return "t.toml:" + std::to_string(n) + ": " + rest; }
+
+TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
+  const std::string long128(128, 'x'), long127(127, 'x'), long260(260, 'p'), long1024(1024, 'm'), long256(256, 'u');
+  const std::string jvm31744(31744, 'j'), text32768(32768, 'a');
+  const std::vector<ProblemCase> table = {
+      {"[runtime]\nbundle = \"jre\"\n",
+       {lineOf(2, "runtime.bundle: unknown key (did you mean runtime.bundled?)")}},
+      {"[runtime]\njar = \"a.jar\"\n", {lineOf(2, "runtime.jar: unknown key (did you mean application.jar?)")}},
+      {"[aplication]\njar = \"a.jar\"\n", {lineOf(1, "aplication: unknown table (did you mean [application]?)")}},
+      {"stay_alive = true\n", {lineOf(1, "stay_alive: unknown key (did you mean application.stay_alive?)")}},
+      {"runtime = 5\n", {lineOf(1, "runtime: wrong type: an integer (a table)")}},
+      {"[application]\njar = 5\n", {lineOf(2, "application.jar: wrong type: an integer (a string)")}},
+      {"[application]\nstay_alive = \"true\"\n",
+       {lineOf(2, "application.stay_alive: wrong type: a string (true or false)")}},
+      {"[heap]\nmax_mb = 1.5\n", {lineOf(2, "heap.max_mb: wrong type: a floating-point number (an integer)")}},
+      {"[application]\nclass_path = [\"a\", 3]\nmain_class = \"M\"\n",
+       {lineOf(2, "application.class_path[1]: wrong type: an integer (a string)")}},
+      {"[application]\nenvironment = \"A=1\"\n",
+       {lineOf(2, "application.environment: wrong type: a string (an array of strings)")}},
+      {"[runtime]\npreference = true\n",
+       {lineOf(2, "runtime.preference: wrong type: a boolean (a string or an integer)")}},
+      {"[runtime]\npreference = \"jre-last\"\n",
+       {lineOf(2, "runtime.preference: \"jre-last\" is not a known name (0 to 3, or one of jre-only, jre-first, "
+                  "jdk-first, jdk-only)")}},
+      {"[runtime]\npreference = 4\n",
+       {lineOf(2, "runtime.preference: 4 is out of range (0 to 3, or one of jre-only, jre-first, jdk-first, "
+                  "jdk-only)")}},
+      {"[application]\npriority = \"urgent\"\n",
+       {lineOf(2, "application.priority: \"urgent\" is not a known name (one of idle, below-normal, normal, "
+                  "above-normal, high, realtime, or an integer)")}},
+      {"[application]\npriority = 4294967296\n",
+       {lineOf(2, "application.priority: 4294967296 is out of range (a signed 32-bit integer)")}},
+      {"[heap]\nmax_mb = 2147483648\ninitial_mb = -2147483649\n",
+       {lineOf(2, "heap.max_mb: 2147483648 is out of range (a signed 32-bit integer, -2147483648 to 2147483647)"),
+        lineOf(3, "heap.initial_mb: -2147483649 is out of range (a signed 32-bit integer, -2147483648 to "
+                  "2147483647)")}},
+      {"[splash]\ntimeout = 0\n", {lineOf(2, "splash.timeout: 0 is out of range (1 to 900 seconds)")}},
+      {"[splash]\ntimeout = 901\n", {lineOf(2, "splash.timeout: 901 is out of range (1 to 900 seconds)")}},
+      {"[messages]\ntitle = \"" + long128 + "\"\n",
+       {lineOf(2, "messages.title: the value is 128 characters long (at most 127: the launcher reads it into 128 "
+                  "bytes with the terminating NUL)")}},
+      {"[runtime]\nbundled = \"" + long260 + "\"\n",
+       {lineOf(2, "runtime.bundled: the value is 260 characters long (at most 259: the launcher reads it into 260 "
+                  "bytes with the terminating NUL)")}},
+      {"[messages]\nstartup_error = \"" + long1024 + "\"\nsupport_url = \"" + long256 + "\"\n",
+       {lineOf(2, "messages.startup_error: the value is 1024 characters long (at most 1023: the launcher reads it "
+                  "into 1024 bytes with the terminating NUL)"),
+        lineOf(3, "messages.support_url: the value is 256 characters long (at most 255: the launcher reads it "
+                  "into 256 bytes with the terminating NUL)")}},
+      {"[application]\njvm_options = \"" + jvm31744 + "\"\n",
+       {lineOf(2, "application.jvm_options: the value is 31744 characters long (at most 31743: the launcher "
+                  "reads it into 31744 bytes with the terminating NUL)")}},
+      {"[application]\narguments = [\"" + text32768.substr(0, 20000) + "\", \"" + text32768.substr(0, 12767) + "\"]\n",
+       {lineOf(2, "application.arguments: the value is 32768 characters long (at most 32767: the launcher reads "
+                  "it into 32768 bytes with the terminating NUL)")}},
+      {"[application]\nworking_directory = \"C:\\\\data\"\njar = \"/opt/app.jar\"\n",
+       {lineOf(2, "application.working_directory: \"C:\\data\" is an absolute path (a path relative to the "
+                  "executable's folder, which the launcher always puts in front)"),
+        lineOf(3, "application.jar: \"/opt/app.jar\" is an absolute path (a path relative to the executable's "
+                  "folder, which the launcher always puts in front)")}},
+      {"[application]\nworking_directory = '\\work'\n",
+       {lineOf(2, "application.working_directory: \"\\work\" is an absolute path (a path relative to the "
+                  "executable's folder, which the launcher always puts in front)")}},
+      {"[application]\nmain_class = \"com.example.Main\"\n",
+       {lineOf(2, "application.main_class: a main class needs a class path (set application.class_path too; the "
+                  "launcher fails without it)")}},
+      {"[application]\nenvironment = [\"A=1\",\n  \"NOVALUE\",\n  \"=x\",\n  \"T=a\\tb\"]\n",
+       {lineOf(3, "application.environment[1]: \"NOVALUE\" has no \"=\" (NAME=VALUE)"),
+        lineOf(4, "application.environment[2]: \"=x\" has no name before \"=\" (NAME=VALUE)"),
+        lineOf(5, "application.environment[3]: the entry contains a tab (no tab: the entries are joined with "
+                  "tabs)")}},
+      {"[application]\nmain_class = \"M\"\nclass_path = [\"lib/a.jar\", \"b;c\"]\n",
+       {lineOf(3, "application.class_path[1]: \"b;c\" contains \";\" (one entry per list item; the entries are "
+                  "joined with \";\")")}},
+      {"[messages]\ntitle = \"Caf\u00E9 \u0416\u4E2D\"\n",
+       {lineOf(2, "messages.title: the character \"\u0416\" (U+0416) cannot be written in code page 1252 "
+                  "(characters of that code page; see executable.code_page)"),
+        lineOf(2, "messages.title: the character \"\u4E2D\" (U+4E2D) cannot be written in code page 1252 "
+                  "(characters of that code page; see executable.code_page)")}},
+      {"[executable]\ncode_page = 1251\n[messages]\ntitle = \"\u00E9\"\n",
+       {lineOf(4, "messages.title: the character \"\u00E9\" (U+00E9) cannot be written in code page 1251 "
+                  "(characters of that code page; see executable.code_page)")}},
+      {"[executable]\ncode_page = 65001\n",
+       {lineOf(2, "executable.code_page: code page 65001 is not supported (437, 850, 852, 866, 874, 1250, 1251, "
+                  "1252, 1253, 1254, 1255, 1256, 1257, 1258)")}},
+      {"[messages]\ntitle = \"a\\u0000b\"\n",
+       {lineOf(2, "messages.title: the text contains a NUL character (the launcher would end the text there)")}},
+      {"[splash]\nbitmap = \"missing.bmp\"\n",
+       {lineOf(2, "splash.bitmap: cannot read \"missing.bmp\": No such file or directory (a file relative to the "
+                  "configuration file)")}},
+      {"[splash]\nbitmap = \"folder\"\n",
+       {lineOf(2, "splash.bitmap: cannot read \"folder\": is a folder (a file relative to the configuration file)")}},
+      {"[splash]\nbitmap = \"bad.bmp\"\n",
+       {lineOf(2, "splash.bitmap: bad.bmp: unknown bitmap header size 1953063456 (a Windows BMP file)")}},
+      {"[executable]\nicon = \"bad.ico\"\n", {lineOf(2, "executable.icon: bad.ico: not an ICO file (a Windows ICO file)")}},
+      {"[executable]\nmanifest = \"bad.manifest\"\n",
+       {lineOf(2, "executable.manifest: bad.manifest: not a manifest (an XML text with an <assembly> element) (an "
+                  "XML manifest)")}},
+      {"[version]\nfile_version = \"v1\"\n",
+       {lineOf(2, "version.file_version: \"v1\" does not begin with a version number (up to four numbers 0 to "
+                  "65535 separated by dots, such as 1.2.3.4)")}},
+      {"[version]\nproduct_version = \"1.70000\"\n",
+       {lineOf(2, "version.product_version: \"1.70000\" does not begin with a version number (up to four numbers "
+                  "0 to 65535 separated by dots, such as 1.2.3.4)")}},
+      {"[runtime]\nbundled = \"%EXEDIR%\\\\jre%\"\n",
+       {lineOf(2, "runtime.bundled: warning: a lone \"%\" ends the placeholder expansion; the text after the last "
+                  "complete placeholder is dropped (%NAME% placeholders)")}},
+      {"[splash]\nshow = true\n",
+       {lineOf(2, "splash.show: warning: the splash is on but no splash.bitmap is given (the launcher fails to "
+                  "start without a bitmap, unless the executable already carries one)")}},
+      {"[runtime]\nbundled = \"jre\"\nbundled = \"x\"\n",
+       {lineOf(3, "syntax: Error while parsing key-value pair: cannot redefine existing string 'bundled' (TOML)")}},
+      {"[messages]\ntitle = \"" + long127 + "\"\n", {}},
+  };
+  for (const ProblemCase& row : table) {
+    SCOPED_TRACE(row.toml.substr(0, 200));
+    EXPECT_EQ(problems(row.toml), row.expected);
+  }
+}
+
+TEST_F(ConfigFiles, ProblemsComeInLineOrderAndAllAtOnce) {
+  const ConfigResult result = read("[splash]\ntimeout = 0\n[application]\njar = 1\nbogus = 2\n[heap]\nmax_mb = 1e3\n");
+  std::vector<int> lines;
+  for (const Diagnostic& d : result.diagnostics) lines.push_back(d.line);
+  EXPECT_EQ(lines, (std::vector<int>{0, 2, 4, 5, 7}));
+  EXPECT_TRUE(hasErrors(result.diagnostics));
+  EXPECT_EQ(problems("").size(), 0u);
+  EXPECT_EQ(read("").diagnostics.at(0).format(),
+            "t.toml: messages.startup_error: warning: not set (the launcher fails at once, with an empty message, "
+            "without it)");
+}
+
+TEST_F(ConfigFiles, UncheckedTurnsLimitsIntoWarningsButNotTypesOrUnknownKeys) {
+  const std::string text = "[messages]\ntitle = \"" + std::string(200, 't') + "\"\n[splash]\ntimeout = 0\n"
+                           "[application]\nworking_directory = \"C:\\\\x\"\nmain_class = \"M\"\n"
+                           "environment = [\"X\"]\n[heap]\nmax_mb = -99999999999999999\n";
+  const ConfigResult relaxed = read(text, true);
+  EXPECT_FALSE(hasErrors(relaxed.diagnostics));
+  EXPECT_EQ(relaxed.diagnostics.size(), 7u);  // six checks and the missing startup message
+  EXPECT_EQ(relaxed.config.values.at(10), std::string(200, 't'));
+  EXPECT_EQ(relaxed.config.values.at(6), "0");
+  EXPECT_EQ(relaxed.config.values.at(8), "C:\\x");
+  EXPECT_EQ(relaxed.config.values.at(27), "-99999999999999999");
+  EXPECT_TRUE(hasErrors(read(text + "[runtime]\nunknown = 1\n", true).diagnostics));
+  EXPECT_TRUE(hasErrors(read("[application]\njar = 5\n", true).diagnostics));
+  EXPECT_TRUE(hasErrors(read("[splash]\nbitmap = \"bad.bmp\"\n", true).diagnostics));
+  const ConfigResult replaced = read("[messages]\ntitle = \"a\u4E2Db\"\n", true);
+  EXPECT_FALSE(hasErrors(replaced.diagnostics));
+  EXPECT_EQ(replaced.config.values.at(10), "a?b");
+  // The splash time-out buffer holds 9 characters.
+  EXPECT_EQ(problems("[splash]\ntimeout = -1234567890\n", true),
+            (std::vector<std::string>{
+                lineOf(2, "splash.timeout: warning: -1234567890 is out of range (1 to 900 seconds)"),
+                lineOf(2, "splash.timeout: warning: the value is 11 characters long (at most 9: the launcher "
+                          "reads it into 10 bytes with the terminating NUL)")}));
+}
+
+struct ValueCase {
+  const char* toml;
+  std::uint16_t id;
+  std::string stored;
+};
+
+TEST_F(ConfigFiles, ValuesAreStoredInTheFormsTheLauncherReads) {
+  const std::vector<ValueCase> table = {
+      {"[runtime]\nbundled = \"%EXEDIR%/runtimes/jre\"\n", 1, "%EXEDIR%\\runtimes\\jre"},
+      {"[runtime]\nmin_version = \"1.6.0\"\n", 2, "1.6.0"},
+      {"[runtime]\npreference = \"jdk-first\"\n", 18, "2"},
+      {"[runtime]\npreference = 3\n", 18, "3"},
+      {"[runtime]\nprivate_process_name = false\n", 9, "false"},
+      {"[application]\njar = \"lib/app.jar\"\n", 14, "lib\\app.jar"},
+      {"[application]\nworking_directory = \"\"\n", 8, ""},
+      {"[application]\nmain_class = \"a.B\"\nclass_path = [\"lib/*.jar\", \"conf\", \"%APP%/x\"]\n", 16,
+       "lib\\*.jar;conf;%APP%\\x"},
+      {"[application]\nclass_path = \"a/b;c\"\n", 16, "a\\b;c"},
+      {"[application]\njvm_options = [\"-Xss1m\", \"-Dx=a b\"]\n", 12, "-Xss1m -Dx=a b"},
+      {"[application]\njvm_options = \"-Da=1  -Db=2\"\n", 12, "-Da=1  -Db=2"},
+      {"[application]\narguments = []\n", 13, ""},
+      {"[application]\nenvironment = [\"A=1\", \"PATH=%PATH%;x\", \"E=\"]\n", 19, "A=1\tPATH=%PATH%;x\tE="},
+      {"[application]\npriority = \"idle\"\n", 20, "64"},
+      {"[application]\npriority = \"below-normal\"\n", 20, "16384"},
+      {"[application]\npriority = \"above-normal\"\n", 20, "32768"},
+      {"[application]\npriority = \"high\"\n", 20, "128"},
+      {"[application]\npriority = \"realtime\"\n", 20, "256"},
+      {"[application]\npriority = 32\n", 20, "32"},
+      {"[application]\nstay_alive = true\n", 11, "true"},
+      {"[heap]\nmax_percent = -5\n", 28, "-5"},
+      {"[splash]\ntimeout = 900\n", 6, "900"},
+      {"[messages]\ntitle = \"Caf\u00E9 \u20AC\"\n", 10, "Caf\xE9 \x80"},
+      {"[executable]\ncode_page = 1251\n[messages]\ntitle = \"\u0416\u20AC\"\n", 10, "\xC6\x88"},
+      {"[executable]\ncode_page = 437\n[messages]\ntitle = \"\u2591\"\n", 10, "\xB0"},
+      {"[messages]\nsupport_url = \"https://example.com/a b\"\n", 22, "https://example.com/a b"},
+      {"[single_instance]\nmutex = \"m\"\nwindow_title = \"w\"\n", 24, "w"},
+  };
+  for (const ValueCase& row : table) {
+    SCOPED_TRACE(row.toml);
+    const ConfigResult result = read(row.toml);
+    EXPECT_FALSE(hasErrors(result.diagnostics));
+    ASSERT_EQ(result.config.values.count(row.id), 1u);
+    EXPECT_EQ(result.config.values.at(row.id), row.stored);
+  }
+}
+
+TEST_F(ConfigFiles, AnAbsentKeyWritesNothingAndInputFilesAreLoaded) {
+  const ConfigResult result = read(
+      "[splash]\nbitmap = \"good.bmp\"\nshow = true\n[executable]\nicon = \"good.ico\"\nmanifest = "
+      "\"good.manifest\"\n[version]\nfile_version = \"1.2.3.4 beta\"\nproduct_name = \"P\"\ncompany = \"C\"\n");
+  EXPECT_FALSE(hasErrors(result.diagnostics));
+  EXPECT_EQ(result.config.values.size(), 1u);  // only ShowSplash
+  ASSERT_TRUE(result.config.bitmap);
+  EXPECT_EQ(*result.config.bitmap, test::expectedDib({}));
+  ASSERT_TRUE(result.config.icon);
+  EXPECT_EQ(result.config.icon->size(), 2u);
+  ASSERT_TRUE(result.config.manifest);
+  ASSERT_TRUE(result.config.version);
+  EXPECT_EQ(result.config.version->fileVersion, (std::array<std::uint16_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(result.config.version->productVersion, (std::array<std::uint16_t, 4>{}));
+  // The record's strings follow the schema's order, not the file's.
+  const std::vector<std::pair<std::string, std::string>> strings = {
+      {"FileVersion", "1.2.3.4 beta"}, {"ProductName", "P"}, {"CompanyName", "C"}};
+  EXPECT_EQ(result.config.version->strings, strings);
+  EXPECT_FALSE(read("").config.version);
+}
+
+TEST(ConfigFile, AnUnreadableFileIsOneError) {
+  const ConfigResult result = readConfigurationFile("/nonexistent/x.toml", false);
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].format(),
+            "/nonexistent/x.toml: file: cannot read the configuration file: No such file or directory");
+}
+
+}  // namespace
+}  // namespace pravonix

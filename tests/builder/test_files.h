@@ -1,0 +1,61 @@
+// Small files the tool's tests feed it: bitmaps, icons and PE images built in memory,
+// and a temporary folder that removes itself.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "byte_io.h"
+
+namespace pravonix::test {
+
+// A bottom-up BMP file; `headerSize` 12 writes the old core header.
+struct BitmapSpec {
+  std::int32_t width = 4;
+  std::int32_t height = 2;
+  std::uint16_t bitCount = 24;
+  std::uint32_t compression = 0;
+  std::uint32_t headerSize = 40;
+  std::uint32_t colorsUsed = 0;
+  std::uint16_t planes = 1;
+  std::uint32_t gap = 0;  // bytes between the colour table and the pixels
+};
+Bytes makeBitmap(const BitmapSpec& spec);
+// The packed DIB that the resource should hold for `spec` (header, table, pixels).
+Bytes expectedDib(const BitmapSpec& spec);
+
+// An ICO file with one 32-bit image per size.
+Bytes makeIcon(const std::vector<int>& sizes);
+
+// A minimal 32-bit PE image with the given sections, laid out one after the other.
+struct PeSection {
+  std::string name;
+  Bytes data;
+  std::uint32_t characteristics = 0x40000040;
+  std::int32_t directory = -1;  // the data directory this section's start is for, if any
+};
+struct PeSpec {
+  std::vector<PeSection> sections;
+  std::uint32_t sizeOfHeaders = 0x400;
+  std::uint32_t directoryCount = 16;
+  Bytes overlay;  // appended after the last section
+};
+Bytes makePe(const PeSpec& spec);
+
+Bytes readFixture(const std::string& name);  // from the built fixture folder
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path write(const std::string& name, const Bytes& bytes) const;
+  std::filesystem::path write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace pravonix::test
