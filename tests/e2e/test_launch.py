@@ -196,6 +196,7 @@ class SingleInstance(LaunchCase):
                 first = app.launch(env=app.child_env(stay=True, window_after_ms=0, window_title=title,
                                                      window_hidden=True))
                 self.assertStarted(first, 0)
+                self.assertTrue(wait_until(lambda: app.all_children()[0].windows, 5), f"no window\n{first}")
                 second = app.launch(children=0)
                 self.assertStarted(second, 2)
                 # The launcher shows the window before it ends; the child notices within

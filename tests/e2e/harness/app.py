@@ -199,7 +199,8 @@ class App:
         def complete():
             records = parse_child_records(_read(files["children"]))
             return len([r for r in records if r.complete]) >= children
-        wait_until(complete, 10)
+        if not boxes:   # a launch that reported a failure started nothing to wait for
+            wait_until(complete, 10)
         records = parse_child_records(_read(files["children"]))
         stderr = _read(files["stderr"]).decode("latin-1") if wine_debug else ""
         return Outcome(self, number, status, code, boxes, watch_end, records, stderr)
