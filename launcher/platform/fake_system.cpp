@@ -27,8 +27,8 @@ void setConfig(unsigned id, const std::string& text) {
 
 void setResource(unsigned type, unsigned id, const std::string& bytes) {
     Resource resource;
-    resource.bytes = bytes;
-    w().resources[{type, id}] = resource;
+    resource.bytes.assign(bytes.begin(), bytes.end());
+    w().resources[{type, id}] = std::move(resource);  // keeps the exact-size block
 }
 
 void setResourceUnloadable(unsigned type, unsigned id, unsigned error) {
@@ -187,7 +187,7 @@ int resourceBytes(ModuleHandle module, unsigned type, unsigned id, const unsigne
         setError(found->second.loadError);
         return -1;
     }
-    *data = reinterpret_cast<const unsigned char*>(found->second.bytes.data());
+    *data = found->second.bytes.data();
     *size = static_cast<unsigned>(found->second.bytes.size());
     return 1;
 }

@@ -47,7 +47,9 @@ struct HandleRecord {
 };
 
 struct Resource {
-    std::string bytes;
+    // Held in a block of exactly their size, so that a sanitized build catches a read
+    // one byte past data that carry no terminator.
+    std::vector<unsigned char> bytes;
     unsigned loadError = 0;  // non-zero: present but cannot be loaded
 };
 
