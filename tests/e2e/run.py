@@ -8,6 +8,7 @@ one prefix of the given architecture, created for this run:
 A missing prerequisite (Wine, Xvfb, the launcher, the tool, the helpers) fails the run."""
 
 import argparse
+import signal
 import sys
 import time
 import unittest
@@ -49,6 +50,8 @@ def main():
     parser.add_argument("-v", "--verbose", action="store_true")
     args = parser.parse_args()
 
+    # A test driver's time-out ends the run with SIGTERM: still end the session.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     build = Path(args.build).resolve()
     session = WineSession(args.arch, build, Path(args.work) if args.work else build / "e2e",
                           reuse_prefix=args.reuse_prefix)

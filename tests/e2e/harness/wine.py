@@ -84,8 +84,12 @@ class WineSession:
         self.root.mkdir(parents=True, exist_ok=True)
         self._start_xvfb()
         fresh = not (self.reuse_prefix and (self.prefix / "system.reg").is_file())
-        if fresh and self.prefix.exists():
-            shutil.rmtree(self.prefix)
+        if self.prefix.exists():
+            # A run that was killed may have left its server behind.
+            subprocess.run(["wineserver", "-k"], env=self.env(), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+            if fresh:
+                shutil.rmtree(self.prefix)
         self.prefix.mkdir(parents=True, exist_ok=True)
         self._run_host(["wineserver", "-p"], "wineserver")
         self.server_started = True
