@@ -82,7 +82,7 @@ int storedCodePage(const ResourceTree& tree, Strings& notes) {
     found = data->codePage;
   }
   if (found && !mixed && isSupportedCodePage(static_cast<int>(*found))) return static_cast<int>(*found);
-  notes.push_back("the values do not name one supported code page; they are shown as code page 1252");
+  if (found) notes.push_back("the values do not name one supported code page; they are shown as code page 1252");
   return -kDefaultCodePage;  // negative: not stored, so not shown as a key
 }
 
@@ -290,7 +290,6 @@ std::string renderJson(const Shown& shown) {
     auto table = shown.tables.find(name);
     if (table == shown.tables.end()) continue;
     for (const std::string& note : table->second.notes) notes.push_back(name + ": " + note);
-    if (table->second.entries.empty()) continue;
     out += "  " + jsonString(name) + ": {";
     for (std::size_t i = 0; i < table->second.entries.size(); ++i) {
       const Entry& entry = table->second.entries[i];

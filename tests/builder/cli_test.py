@@ -1,0 +1,453 @@
+#!/usr/bin/env python3
+"""The pravonix command line end to end: round trips from configuration to executable
+and back, rewrapping, errors and exit codes, init, the default launcher, and what an
+independent PE reader (Debian's pefile) says about every output.
+
+    cli_test.py PRAVONIX FIXTURE_DIR SOURCE_DIR
+"""
+import json
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import tomllib
+import unittest
+
+import pefile
+
+TOOL = pathlib.Path(sys.argv[1]).resolve()
+FIXTURES = pathlib.Path(sys.argv[2]).resolve()
+SOURCE = pathlib.Path(sys.argv[3]).resolve()
+STUB = FIXTURES / "stub.exe"
+EXAMPLE = SOURCE / "examples" / "hello"
+CONFIG_IDS = set(range(1, 29)) | {101, 102, 103, 104}
+RT_BITMAP, RT_RCDATA, RT_STRING = 2, 10, 6
+
+# name, configuration, the configuration values the launcher must find (without the NUL)
+ROUND_TRIPS = [
+    ("minimal", '[messages]\nstartup_error = "Failed."\n', {101: b"Failed."}),
+    ("jar application", """
+[runtime]
+bundled = "%EXEDIR%/jre"
+min_version = "1.6.0"
+max_version = "1.8.0_999"
+preference = "jre-first"
+private_process_name = true
+[application]
+jar = "lib/app.jar"
+jvm_options = ["-Xss1m", "-Dx=1"]
+arguments = "--mode fast"
+working_directory = "work"
+stay_alive = false
+[heap]
+initial_mb = 32
+max_percent = 50
+[messages]
+title = "My App"
+startup_error = "An error occurred while starting the application."
+download_url = "https://example.com/java"
+""", {1: b"%EXEDIR%\\jre", 2: b"1.6.0", 3: b"1.8.0_999", 18: b"1", 9: b"true", 14: b"lib\\app.jar",
+      12: b"-Xss1m -Dx=1", 13: b"--mode fast", 8: b"work", 11: b"false", 25: b"32", 28: b"50",
+      10: b"My App", 101: b"An error occurred while starting the application.",
+      21: b"https://example.com/java"}),
+    ("class path application", """
+[application]
+main_class = "com.example.Main"
+class_path = ["lib/*.jar", "conf", ""]
+environment = ["A=1", "PATH=%PATH%;%EXEDIR%\\\\bin"]
+priority = "above-normal"
+jar_is_executable = true
+[runtime]
+preference = 3
+[single_instance]
+mutex = "com.example.app"
+window_title = "My App"
+[messages]
+startup_error = "x"
+bundled_runtime_error = "b"
+runtime_version_error = "v"
+launcher_error = "l"
+support_url = "https://example.com/help"
+""", {15: b"com.example.Main", 16: b"lib\\*.jar;conf;", 19: b"A=1\tPATH=%PATH%;%EXEDIR%\\bin",
+      20: b"32768", 17: b"true", 18: b"3", 23: b"com.example.app", 24: b"My App", 101: b"x", 102: b"b",
+      103: b"v", 104: b"l", 22: b"https://example.com/help"}),
+    ("code page 1251", """
+[executable]
+code_page = 1251
+[messages]
+title = "Привет €"
+startup_error = "Ошибка"
+""", {10: "Привет €".encode("cp1251"), 101: "Ошибка".encode("cp1251")}),
+    ("code page 1252 accents", '[messages]\ntitle = "Café – “quoted” €"\nstartup_error = ""\n',
+     {10: "Café – “quoted” €".encode("cp1252"), 101: b""}),
+    ("empty values", """
+[application]
+working_directory = ""
+arguments = []
+jvm_options = ""
+[messages]
+startup_error = "e"
+""", {8: b"", 13: b"", 12: b"", 101: b"e"}),
+    ("binary resources", """
+[splash]
+bitmap = "splash.bmp"
+show = true
+until_window = true
+timeout = 1
+timeout_fails = true
+[executable]
+icon = "app.ico"
+manifest = "app.manifest"
+[version]
+file_version = "1.2.3.4"
+product_version = "1.2"
+product_name = "My App"
+company = "Example Ltd"
+description = "My application"
+copyright = "(c) 2026 Example Ltd"
+original_filename = "MyApp.exe"
+[messages]
+startup_error = "e"
+""", {4: b"true", 5: b"true", 6: b"1", 7: b"true", 101: b"e"}),
+]
+
+MANIFEST = b"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <assemblyIdentity type="win32" name="Example.App" version="1.0.0.0"/>
+</assembly>
+"""
+
+
+def run(*args, cwd=None):
+    return subprocess.run([str(TOOL), *map(str, args)], capture_output=True, text=True, cwd=cwd)
+
+
+def resources(path):
+    """{(type, name, language): (data, code page)} as pefile reads them."""
+    pe = pefile.PE(str(path))
+    found = {}
+    if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+        return found
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for name in kind.directory.entries:
+            for language in name.directory.entries:
+                entry = language.data.struct
+                key = (kind.id if kind.id is not None else str(kind.name),
+                       name.id if name.id is not None else str(name.name), language.id)
+                found[key] = (pe.get_data(entry.OffsetToData, entry.Size), entry.CodePage)
+    return found
+
+
+def configuration_values(path):
+    return {name: data[:-1] for (kind, name, language), (data, _) in resources(path).items()
+            if kind == RT_RCDATA and name in CONFIG_IDS and language == 0x0400}
+
+
+class ToolTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="pravonix-cli-"))
+        shutil.copy(EXAMPLE / "splash.bmp", self.dir)
+        shutil.copy(EXAMPLE / "app.ico", self.dir)
+        (self.dir / "app.manifest").write_bytes(MANIFEST)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def write(self, text, name="app.toml"):
+        path = self.dir / name
+        path.write_text(text, encoding="utf-8")
+        return path
+
+    def wrap(self, config, *extra, launcher=STUB, expect=0):
+        out = config.with_suffix(".exe")
+        result = run("wrap", config, "--launcher", launcher, "-o", out, *extra)
+        self.assertEqual(result.returncode, expect, result.stderr)
+        return out, result
+
+    def assert_sound_pe(self, path):
+        """What an independent reader checks: parses cleanly, checksum, sizes, directories."""
+        pe = pefile.PE(str(path))
+        self.assertEqual(pe.get_warnings(), [])
+        self.assertEqual(pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum())
+        alignment = pe.OPTIONAL_HEADER.SectionAlignment
+        end = pe.sections[-1].VirtualAddress + max(pe.sections[-1].Misc_VirtualSize, pe.sections[-1].SizeOfRawData)
+        self.assertEqual(pe.OPTIONAL_HEADER.SizeOfImage, (end + alignment - 1) // alignment * alignment)
+        for previous, section in zip(pe.sections, pe.sections[1:]):
+            span = max(previous.Misc_VirtualSize, previous.SizeOfRawData)
+            self.assertEqual(section.VirtualAddress, previous.VirtualAddress + (span + alignment - 1) // alignment * alignment)
+        directory = pe.OPTIONAL_HEADER.DATA_DIRECTORY[2]
+        holder = [s for s in pe.sections if s.VirtualAddress == directory.VirtualAddress]
+        self.assertEqual(len(holder), 1)
+        self.assertEqual(directory.Size, holder[0].Misc_VirtualSize)
+        self.assertEqual(pe.OPTIONAL_HEADER.DATA_DIRECTORY[4].Size, 0)
+        return pe
+
+
+class RoundTrips(ToolTest):
+    def test_configuration_to_executable_and_back(self):
+        stub_resources = resources(STUB)
+        for name, text, expected in ROUND_TRIPS:
+            with self.subTest(name):
+                config = self.write(text)
+                out, _ = self.wrap(config)
+                self.assert_sound_pe(out)
+                self.assertEqual(configuration_values(out), expected)
+                written = resources(out)
+                for (kind, ident, language), (data, page) in written.items():
+                    if kind == RT_RCDATA and ident in CONFIG_IDS:
+                        self.assertEqual(language, 0x0400)
+                        self.assertTrue(data.endswith(b"\0"))
+                # Resources the configuration does not name stay as they were.
+                self.assertEqual(written[(RT_RCDATA, 500, 0x0409)], stub_resources[(RT_RCDATA, 500, 0x0409)])
+                self.assertEqual(written[(RT_STRING, 1, 0x0409)], stub_resources[(RT_STRING, 1, 0x0409)])
+
+                shown = run("show", out)
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                again = self.write(shown.stdout, "again.toml")
+                if "bitmap" not in text:
+                    out2, _ = self.wrap(again)
+                    self.assertEqual(out2.read_bytes(), out.read_bytes())
+                else:
+                    # Binary resources are not extracted: wrapped onto the executable itself, it
+                    # keeps its icon, manifest and version record, and only the bitmap is gone.
+                    out2, _ = self.wrap(again, launcher=out)
+                    first = {k: v for k, v in written.items() if k[0] != RT_BITMAP}
+                    self.assertEqual(resources(out2), first)
+                    self.assertIn((RT_BITMAP, 1, 0x0409), written)
+
+                as_json = run("show", out, "--format", "json")
+                self.assertEqual(as_json.returncode, 0, as_json.stderr)
+                parsed = json.loads(as_json.stdout)
+                parsed.pop("resources")
+                parsed.pop("notes")
+                self.assertEqual(parsed, tomllib.loads(shown.stdout))
+
+    def test_the_bitmap_is_the_file_without_its_header(self):
+        config = self.write('[splash]\nbitmap = "splash.bmp"\nshow = true\n[messages]\nstartup_error = "e"\n')
+        out, _ = self.wrap(config)
+        bitmap = resources(out)[(RT_BITMAP, 1, 0x0409)][0]
+        self.assertEqual(bitmap, (EXAMPLE / "splash.bmp").read_bytes()[14:])
+
+    def test_the_icon_replaces_the_launchers_icon(self):
+        config = self.write('[executable]\nicon = "app.ico"\n[messages]\nstartup_error = "e"\n')
+        out, _ = self.wrap(config)
+        written = resources(out)
+        icons = sorted(k for k in written if k[0] == 3)
+        groups = sorted(k for k in written if k[0] == 14)
+        self.assertEqual(icons, [(3, 1, 0x0409), (3, 2, 0x0409)])
+        self.assertEqual(groups, [(14, 1, 0x0409)])
+        ico = (EXAMPLE / "app.ico").read_bytes()
+        for index in range(2):
+            size, offset = struct.unpack_from("<II", ico, 6 + 16 * index + 8)
+            self.assertEqual(written[(3, index + 1, 0x0409)][0], ico[offset:offset + size])
+        group = written[(14, 1, 0x0409)][0]
+        self.assertEqual(struct.unpack_from("<HHH", group), (0, 1, 2))
+        self.assertEqual([struct.unpack_from("<H", group, 6 + 14 * i + 12)[0] for i in range(2)], [1, 2])
+
+    def test_rewrapping_replaces_the_whole_old_configuration(self):
+        first = self.write(ROUND_TRIPS[1][1] + '[splash]\nbitmap = "splash.bmp"\n', "first.toml")
+        first_out, _ = self.wrap(first)
+        second = self.write('[application]\njar = "other.jar"\n[messages]\nstartup_error = "again"\n', "second.toml")
+        from_wrapped, _ = self.wrap(second, launcher=first_out)
+        from_stub = self.dir / "direct.exe"
+        self.assertEqual(run("wrap", second, "--launcher", STUB, "-o", from_stub).returncode, 0)
+        self.assertEqual(from_wrapped.read_bytes(), from_stub.read_bytes())
+        self.assertEqual(configuration_values(from_wrapped), {14: b"other.jar", 101: b"again"})
+        self.assertNotIn((RT_BITMAP, 1, 0x0409), resources(from_wrapped))
+        self.assert_sound_pe(from_wrapped)
+
+    def test_the_real_launcher_when_it_is_built(self):
+        launcher = SOURCE / "build" / "pravonix-launcher.exe"
+        self.assertTrue(launcher.exists(), f"{launcher} is missing; `make` builds it")
+        config = self.write(ROUND_TRIPS[1][1])
+        out, _ = self.wrap(config, launcher=launcher)
+        self.assert_sound_pe(out)
+        self.assertEqual(configuration_values(out), ROUND_TRIPS[1][2])
+
+
+class Errors(ToolTest):
+    def assert_nothing_written(self, before):
+        self.assertEqual(sorted(p.name for p in self.dir.iterdir()), before)
+
+    def test_invalid_configuration_writes_nothing(self):
+        config = self.write('[runtime]\nbundle = "jre"\n[splash]\ntimeout = 0\n[messages]\nstartup_error = "e"\n')
+        (self.dir / "app.exe").write_bytes(b"old output")
+        before = sorted(p.name for p in self.dir.iterdir())
+        result = run("wrap", config, "--launcher", STUB)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(f"{config}:2: runtime.bundle: unknown key (did you mean runtime.bundled?)\n", result.stderr)
+        self.assertIn(f"{config}:4: splash.timeout: 0 is out of range (1 to 900 seconds)\n", result.stderr)
+        self.assertIn("nothing was written", result.stderr)
+        self.assertEqual((self.dir / "app.exe").read_bytes(), b"old output")
+        self.assert_nothing_written(before)
+
+    def test_unchecked_writes_what_the_launcher_cannot_hold_with_a_warning(self):
+        config = self.write(f'[messages]\ntitle = "{"t" * 200}"\nstartup_error = "e"\n[splash]\ntimeout = 901\n')
+        self.wrap(config, expect=1)
+        out, result = self.wrap(config, "--unchecked")
+        self.assertIn("messages.title: warning: the value is 200 characters long", result.stderr)
+        self.assertEqual(configuration_values(out)[10], b"t" * 200)
+        self.assertEqual(configuration_values(out)[6], b"901")
+        bad_type = self.write('[application]\njar = 1\n', "bad.toml")
+        self.assertEqual(run("wrap", bad_type, "--launcher", STUB, "--unchecked").returncode, 1)
+
+    def test_bad_launchers(self):
+        config = self.write('[messages]\nstartup_error = "e"\n')
+        text = self.dir / "text.exe"
+        text.write_text("not a program")
+        truncated = self.dir / "truncated.exe"
+        truncated.write_bytes(STUB.read_bytes()[:3000])
+        before = sorted(p.name for p in self.dir.iterdir())
+        for launcher, message in [(text, "text.exe: not a Windows executable (no MZ header)"),
+                                  (truncated, "extends past the end of the file (truncated?)"),
+                                  (self.dir / "missing.exe", "cannot read the launcher"),
+                                  (self.dir, "cannot read the launcher")]:
+            with self.subTest(launcher.name):
+                result = run("wrap", config, "--launcher", launcher)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(message, result.stderr)
+                self.assert_nothing_written(before)
+
+    def test_an_unwritable_output_folder(self):
+        config = self.write('[messages]\nstartup_error = "e"\n')
+        result = run("wrap", config, "--launcher", STUB, "-o", self.dir / "no" / "such" / "out.exe")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot create a temporary file in", result.stderr)
+
+    def test_usage(self):
+        config = self.write('[messages]\nstartup_error = "e"\n')
+        for args in [[], ["wrap"], ["wrap", config, config], ["wrap", config, "--frobnicate"], ["wrap", config, "-o"],
+                     ["show"], ["show", STUB, "--format", "xml"], ["show", STUB, "--format"], ["init", "a", "b"],
+                     ["init", "--force"], ["frobnicate"]]:
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--unchecked]",
+                              result.stderr)
+        helped = run("--help")
+        self.assertEqual(helped.returncode, 0)
+        self.assertIn("pravonix show APP.exe [--format toml|json]", helped.stdout)
+        version = run("--version")
+        self.assertEqual((version.returncode, version.stdout), (0, "pravonix 0.1.0\n"))
+
+    def test_show_needs_a_configured_executable(self):
+        text = self.dir / "notes.txt"
+        text.write_text("hello")
+        truncated = self.dir / "cut.exe"
+        truncated.write_bytes(STUB.read_bytes()[:200])
+        for path, message in [(text, "not a Windows executable"), (truncated, "truncated"),
+                              (STUB, "carries no Pravonix configuration"), (self.dir / "none.exe", "cannot read")]:
+            with self.subTest(path.name):
+                result = run("show", path)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, "")
+                self.assertIn(message, result.stderr)
+
+
+class Launchers(ToolTest):
+    def test_the_default_launcher_is_found_beside_the_tool(self):
+        config = self.write('[messages]\nstartup_error = "found"\n')
+        for place in ["bin", ".", "share/pravonix"]:
+            with self.subTest(place):
+                root = self.dir / "install"
+                shutil.rmtree(root, ignore_errors=True)
+                (root / "bin").mkdir(parents=True)
+                (root / place).mkdir(parents=True, exist_ok=True)
+                shutil.copy(TOOL, root / "bin" / "pravonix")
+                shutil.copy(STUB, root / place / "pravonix-launcher.exe")
+                result = subprocess.run([str(root / "bin" / "pravonix"), "wrap", str(config)], capture_output=True,
+                                        text=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(configuration_values(self.dir / "app.exe"), {101: b"found"})
+        shutil.rmtree(self.dir / "install")
+        (self.dir / "lonely").mkdir()
+        shutil.copy(TOOL, self.dir / "lonely" / "pravonix")
+        result = subprocess.run([str(self.dir / "lonely" / "pravonix"), "wrap", str(config)], capture_output=True,
+                                text=True)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no launcher found: looked for", result.stderr)
+
+    def test_input_files_are_relative_to_the_configuration(self):
+        sub = self.dir / "conf"
+        sub.mkdir()
+        shutil.move(str(self.dir / "splash.bmp"), sub / "splash.bmp")
+        config = self.write('[splash]\nbitmap = "splash.bmp"\n[messages]\nstartup_error = "e"\n', "conf/app.toml")
+        result = run("wrap", "conf/app.toml", "--launcher", STUB, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue((sub / "app.exe").exists())
+        self.assertIn((RT_BITMAP, 1, 0x0409), resources(sub / "app.exe"))
+
+    def test_a_signed_launcher_loses_its_signature_with_a_warning(self):
+        data = bytearray(STUB.read_bytes())
+        pe_offset = struct.unpack_from("<I", data, 0x3C)[0]
+        security = pe_offset + 24 + 96 + 8 * 4
+        struct.pack_into("<II", data, security, len(data), 24)
+        data += struct.pack("<IHH", 24, 0x200, 2) + b"\x30" * 16
+        signed = self.dir / "signed.exe"
+        signed.write_bytes(bytes(data))
+        config = self.write('[messages]\nstartup_error = "e"\n')
+        out, result = self.wrap(config, launcher=signed)
+        self.assertIn("pravonix: warning: ", result.stderr)
+        self.assertIn("its code signature was removed", result.stderr)
+        self.assert_sound_pe(out)
+        self.assertFalse(out.read_bytes().endswith(b"\x30" * 16))
+
+    def test_a_launcher_with_symbols_keeps_them(self):
+        config = self.write('[messages]\nstartup_error = "e"\n[splash]\nbitmap = "splash.bmp"\n')
+        out, _ = self.wrap(config, launcher=FIXTURES / "stub-symbols.exe")
+        self.assert_sound_pe(out)
+
+        def symbols(path):
+            listing = subprocess.run(["i686-w64-mingw32-objdump", "-t", str(path)], capture_output=True, text=True,
+                                     check=True).stdout
+            return [line for line in listing.splitlines() if line.startswith("[")]
+
+        before = symbols(FIXTURES / "stub-symbols.exe")
+        self.assertGreater(len(before), 20)
+        self.assertEqual(symbols(out), before)
+
+
+class Starter(ToolTest):
+    def test_init_writes_a_starter_that_wraps_and_never_overwrites(self):
+        printed = run("init")
+        self.assertEqual(printed.returncode, 0)
+        self.assertTrue(printed.stdout.startswith("# Pravonix configuration."))
+        path = self.dir / "new.toml"
+        self.assertEqual(run("init", path).returncode, 0)
+        self.assertEqual(path.read_text(), printed.stdout)
+        path.write_text("mine")
+        refused = run("init", path)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("exists already", refused.stderr)
+        self.assertEqual(path.read_text(), "mine")
+
+        starter = self.write(printed.stdout, "starter.toml")
+        out, result = self.wrap(starter)
+        self.assertEqual(result.stderr, "")
+        self.assertEqual(configuration_values(out),
+                         {1: b"jre", 14: b"app.jar", 101: b"An error occurred while starting the application."})
+        # Every sample value is valid too (the files it names are in the folder).
+        lines = [line[2:] if line.startswith("# ") and " = " in line and not line.startswith("#  ") else line
+                 for line in printed.stdout.splitlines()]
+        full = self.write("\n".join(lines) + "\n", "full.toml")
+        out, result = self.wrap(full)
+        self.assertEqual(result.stderr, "")
+        parsed = tomllib.loads(full.read_text())
+        self.assertEqual(sum(len(table) for table in parsed.values()), 43)
+
+    def test_the_documentation_covers_every_key(self):
+        docs = (SOURCE / "docs" / "configuration.md").read_text()
+        parsed = tomllib.loads("\n".join(line[2:] if line.startswith("# ") and " = " in line else line
+                                         for line in run("init").stdout.splitlines()))
+        for table, keys in parsed.items():
+            self.assertIn(f"[{table}]", docs)
+            for key in keys:
+                with self.subTest(f"{table}.{key}"):
+                    self.assertIn(f"`{key}`", docs)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=1)

@@ -1,0 +1,156 @@
+// `show` over values the tool writes and over values it does not write (as another tool
+// or a hand edit may leave them): each becomes a key or a comment that says why.
+#include <gtest/gtest.h>
+
+#include "resource_tree.h"
+#include "show.h"
+#include "test_files.h"
+#include "wrap.h"
+
+namespace pravonix {
+namespace {
+
+Bytes text(const std::string& value, bool terminated = true) {
+  Bytes bytes(value.begin(), value.end());
+  if (terminated) bytes.push_back(0);
+  return bytes;
+}
+
+// Comment lines joined again where `show` wrapped them.
+std::string unwrapped(std::string shown) {
+  for (std::size_t at; (at = shown.find("\n#   ")) != std::string::npos;) shown.replace(at, 5, " ");
+  return shown;
+}
+
+// The fixture with `tree`'s RT_RCDATA entries in place of its own.
+PeImage withValues(const std::map<std::uint16_t, ResourceData>& values, std::uint16_t language = 0x0400) {
+  const PeImage stub(test::readFixture("stub.exe"), "stub.exe");
+  ResourceTree tree = readResources(stub);
+  for (const auto& [id, data] : values) putResource(tree, kRtRcData, id, language, data);
+  std::vector<std::string> notes;
+  return PeImage(stub.withResourceSection([&](std::uint32_t rva) { return buildResourceSection(tree, rva); }, notes),
+                 "app.exe");
+}
+
+TEST(Show, ValuesBecomeTheKeysAndFormsWrapTakes) {
+  const PeImage image = withValues({
+      {1, {text("%EXEDIR%\\jre"), 1251}},
+      {4, {text("true"), 1251}},
+      {9, {text("false"), 1251}},
+      {10, {text("\xC6\xE8\xE2\xEE \"q\"\t\\"), 1251}},
+      {16, {text("lib\\*.jar;;conf"), 1251}},
+      {18, {text("2"), 1251}},
+      {19, {text("A=1\tB=%A%"), 1251}},
+      {20, {text("16384"), 1251}},
+      {25, {text("-7"), 1251}},
+      {6, {text("900"), 1251}},
+      {13, {text(""), 1251}},
+  });
+  EXPECT_EQ(showConfiguration(image, ShowFormat::Toml),
+            "# The configuration that app.exe carries, as `pravonix show` read it.\n"
+            "# `pravonix wrap FILE.toml` writes it into a launcher again.\n"
+            "# RT_RCDATA 500 is not a configuration value; wrap keeps it\n"
+            "\n[runtime]\nbundled = \"%EXEDIR%\\\\jre\"\npreference = \"jdk-first\"\nprivate_process_name = false\n"
+            "\n[application]\nclass_path = [\"lib\\\\*.jar\", \"\", \"conf\"]\narguments = \"\"\n"
+            "environment = [\"A=1\", \"B=%A%\"]\npriority = \"below-normal\"\n"
+            "\n[heap]\ninitial_mb = -7\n"
+            "\n[splash]\nshow = true\ntimeout = 900\n"
+            "\n[messages]\ntitle = \"\u0416\u0438\u0432\u043E \\\"q\\\"\\t\\\\\"\n"
+            "\n[executable]\n"
+            "# icon: icon group 1 with 16x16 32-bit; it is not extracted (wrap keeps the icon unless icon\n"
+            "#   is set)\n"
+            "# manifest: 323 bytes; it is not extracted (wrap keeps it unless manifest is set)\n"
+            "code_page = 1251\n"
+            "\n[version]\n"
+            "# a version record that this tool did not write (wrap keeps it unless [version] is set):\n"
+            "#   file version 9.8.7.6, product version 9.8.0.0\n"
+            "#   FileVersion = \"9.8.7.6\"\n"
+            "#   ProductName = \"Test stub\"\n"
+            "#   InternalName = \"stub\"\n");
+}
+
+struct ForeignCase {
+  std::uint16_t id;
+  ResourceData data;
+  std::string note;  // a comment line the value must produce
+  std::string absentLine;  // a key line that must not appear
+};
+
+TEST(Show, FormsTheToolDoesNotWriteBecomeComments) {
+  const std::vector<ForeignCase> table = {
+      {4, {text("TRUE"), 1252}, "# show is stored as \"TRUE\", a form this tool does not write; the launcher reads it",
+       "show ="},
+      {11, {text("true "), 1252}, "# stay_alive is stored as \"true \", a form this tool does not write;", "stay_alive ="},
+      {25, {text(" 42abc"), 1252}, "reads it as 42", "initial_mb ="},
+      {18, {text("+1"), 1252}, "the launcher reads it as 1", "preference ="},
+      {6, {text("abc"), 1252}, "the launcher reads it as 0", "timeout ="},
+      {10, {text("no end", false), 1252}, "# MessageTitle (10) has no terminating NUL; the launcher may read past it", ""},
+      {10, {Bytes{'a', 0, 'b', 0}, 1252}, "# MessageTitle (10) has bytes after its terminating NUL, which the launcher", ""},
+      {14, {text("lib/app.jar"), 1252}, "# jar is stored with \"/\", which wrap writes as \"\\\"", ""},
+      {10, {text("x"), 0}, "# the values do not name one supported code page; they are shown as code page 1252",
+       "code_page ="},
+      {10, {text("\xAA"), 1253}, "# MessageTitle (10) holds 1 bytes that code page 1253 does not define (shown as U+FFFD)", ""},
+  };
+  for (const ForeignCase& row : table) {
+    SCOPED_TRACE(row.note);
+    const std::string shown = unwrapped(showConfiguration(withValues({{row.id, row.data}}), ShowFormat::Toml));
+    EXPECT_NE(shown.find(row.note), std::string::npos) << shown;
+    if (!row.absentLine.empty()) EXPECT_EQ(shown.find("\n" + row.absentLine), std::string::npos) << shown;
+  }
+}
+
+TEST(Show, OtherLanguagesAndMissingConfiguration) {
+  const std::string shown =
+      unwrapped(showConfiguration(withValues({{10, {text("x"), 1252}}}, 0x0409), ShowFormat::Toml));
+  EXPECT_NE(shown.find("# MessageTitle (10) is also stored in language 0x0409, which the launcher does not read; wrap"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("title ="), std::string::npos);
+  try {
+    showConfiguration(PeImage(test::readFixture("stub.exe"), "stub.exe"), ShowFormat::Toml);
+    ADD_FAILURE() << "shown";
+  } catch (const FormatError& error) {
+    EXPECT_STREQ(error.what(), "stub.exe: carries no Pravonix configuration (none of its resources is a configuration value)");
+  }
+}
+
+TEST(Show, TheToolsOwnVersionRecordBecomesKeysAndJsonHasTheSameValues) {
+  Configuration config;
+  config.values = {{10, "T\xE9"}, {11, "true"}, {27, "128"}, {16, "a;b"}};
+  VersionRecord version;
+  version.fileVersion = {1, 2, 0, 0};
+  version.strings = {{"FileVersion", "1.2"}, {"ProductName", "P"}};
+  config.version = version;
+  config.bitmap = test::expectedDib({});
+  const PeImage stub(test::readFixture("stub.exe"), "stub.exe");
+  std::vector<std::string> notes;
+  const PeImage image(wrapImage(stub, config, notes), "app.exe");
+  const std::string toml = showConfiguration(image, ShowFormat::Toml);
+  EXPECT_NE(toml.find("\n[version]\nfile_version = \"1.2\"\nproduct_name = \"P\"\n"), std::string::npos) << toml;
+  EXPECT_NE(toml.find("# bitmap: the executable carries a splash bitmap (4 x 2, 24 bits per pixel, 64 bytes); it"),
+            std::string::npos)
+      << toml;
+  EXPECT_EQ(showConfiguration(image, ShowFormat::Json),
+            "{\n"
+            "  \"application\": {\"class_path\": [\"a\", \"b\"], \"stay_alive\": true},\n"
+            "  \"heap\": {\"max_mb\": 128},\n"
+            "  \"splash\": {},\n"
+            "  \"messages\": {\"title\": \"T\u00E9\"},\n"
+            "  \"executable\": {\"code_page\": 1252},\n"
+            "  \"version\": {\"file_version\": \"1.2\", \"product_name\": \"P\"},\n"
+            "  \"resources\": {\"bitmap\": {\"width\": 4, \"height\": 2, \"bits\": 24, \"bytes\": 64}, \"icon\": "
+            "{\"group\": \"1\", \"images\": [{\"width\": 16, \"height\": 16, \"bits\": 32}]}, \"manifest\": {\"bytes\": "
+            "323}},\n"
+            "  \"notes\": [\n"
+            "    \"RT_RCDATA 500 is not a configuration value; wrap keeps it\",\n"
+            "    \"splash: bitmap: the executable carries a splash bitmap (4 x 2, 24 bits per pixel, 64 bytes); it is "
+            "not extracted, so set bitmap = \\\"FILE.bmp\\\" to carry one again\",\n"
+            "    \"executable: icon: icon group 1 with 16x16 32-bit; it is not extracted (wrap keeps the icon unless "
+            "icon is set)\",\n"
+            "    \"executable: manifest: 323 bytes; it is not extracted (wrap keeps it unless manifest is set)\"\n"
+            "  ]\n"
+            "}\n");
+}
+
+}  // namespace
+}  // namespace pravonix
