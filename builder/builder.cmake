@@ -75,3 +75,4 @@ add_test(NAME builder-cli
 add_test(NAME builder-wine
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/wine_test.py
           $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+set_tests_properties(builder-wine PROPERTIES TIMEOUT 300)
