@@ -5,16 +5,20 @@
 #include "diag/diag.h"
 
 static char commandLine[TextCapacity];
+// The system takes a command line of at most 32767 characters with its terminator. The
+// launcher holds that limit itself: beyond it Wine answers "invalid parameter", which
+// would not tell the user what is wrong.
+const int SystemCommandLineCapacity = 32767;
 
 int spawnRuntime() {
     zeroFill(&state.childProcess, sizeof state.childProcess);
     commandLine[0] = 0;
-    int fits = textAppendChar(commandLine, sizeof commandLine, '"') &&
-               textAppend(commandLine, sizeof commandLine, state.launcherPath) &&
-               textAppend(commandLine, sizeof commandLine, "\" ") &&
-               textAppend(commandLine, sizeof commandLine, state.launcherArgs);
-    // A cut command line would start the application with arguments it was not given;
-    // the system takes at most 32767 characters anyway, so report it as a failed start.
+    int fits = textAppendChar(commandLine, SystemCommandLineCapacity, '"') &&
+               textAppend(commandLine, SystemCommandLineCapacity, state.launcherPath) &&
+               textAppend(commandLine, SystemCommandLineCapacity, "\" ") &&
+               textAppend(commandLine, SystemCommandLineCapacity, state.launcherArgs);
+    // A cut command line would start the application with arguments it was not given:
+    // report it as a failed start.
     if (!fits) {
         setLastError(ErrorFilenameTooLong);
         return -1;

@@ -143,15 +143,15 @@ TEST_F(ArgumentLimits, ExpansionBeyondItsDestinationFails) {
 }
 
 // The child's command line: the quoted launcher, a blank and launcherArgs within the
-// system's 32767 characters with the terminator; one more is a failed start with the
-// system's code, and a line beyond the launcher's buffer is not even tried.
+// system's 32767 characters with the terminator; a longer one is a failed start that the
+// launcher itself reports, without trying the system.
 TEST_F(ArgumentLimits, ChildCommandLineWithinTheSystemLimit) {
     const std::string launcher = "C:\\App\\jre\\bin\\javaw.exe";  // quoted and a blank: 27
     struct Row {
         int argsLength;
         int result;
         int attempts;
-    } rows[] = {{32739, 0, 1}, {32740, -1, 1}, {32741, -1, 0}};
+    } rows[] = {{32739, 0, 1}, {32740, -1, 0}, {32741, -1, 0}};
     for (const Row& row : rows) {
         SetUp();
         fake::addFile(launcher, 1000);

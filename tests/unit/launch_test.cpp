@@ -236,10 +236,11 @@ TEST_F(ChildStart, EmptyArgumentsStillGetTheBlankAfterTheQuotedPath) {
 TEST_F(ChildStart, CommandLineThatDoesNotFitFailsTheStartWithoutWritingPastIt) {
     fake::addFile(Launcher, 1000);
     textCopy(state.launcherPath, sizeof state.launcherPath, Launcher);
-    int room = TextCapacity - 1 - 3 - textLength(Launcher);  // quotes and blank
+    // The system's 32767 characters with the terminator, less the quotes and the blank.
+    int room = 32767 - 1 - 3 - textLength(Launcher);
     std::string args(room, 'a');
     textCopy(state.launcherArgs, sizeof state.launcherArgs, args.c_str());
-    spawnRuntime();  // fills the buffer exactly: handed to the system, which judges it
+    spawnRuntime();  // the longest line the system takes: handed to it
     EXPECT_EQ(fake::callCount(fake::Call::CreateChildProcess), 1);
 
     args += "b";
