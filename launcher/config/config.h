@@ -53,7 +53,8 @@ int readConfigInt(ConfigId id);
 
 // Appends src to dst (capacity bytes) with every %NAME% replaced. 1 when src was well
 // formed, 0 when a percent sign had no partner (dst then holds the expansion up to the
-// last complete placeholder).
+// last complete placeholder), and 0 as well when the expansion did not fit (dst then keeps
+// everything before the piece that did not fit); the argument assembly relies on the latter.
 int expandPlaceholders(char* dst, int capacity, const char* src, const char* exePath,
                        int exeDirLength);
 // Reads the registry value that path (root\key\value) names into dst: 1 on success.
