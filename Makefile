@@ -25,5 +25,8 @@ windows: setup
 test: all
 	@cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS)
 
+demo: all
+	@examples/hello/demo.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD)

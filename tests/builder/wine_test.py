@@ -108,6 +108,8 @@ class UnderWine(unittest.TestCase):
         cls.env.pop("DISPLAY", None)
         subprocess.run(["wineboot", "-i"], env=cls.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=120, check=True)
+        # The new prefix goes on setting itself up for a moment after wineboot returns.
+        subprocess.run(["wineserver", "-w"], env=cls.env, timeout=120, check=True)
 
     @classmethod
     def tearDownClass(cls):

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The example end to end: wraps hello.toml into the launcher, shows what the executable
+# carries, and runs it under Wine (and Xvfb, for the splash) with the recording test
+# runtime of the end-to-end tests standing in for the shipped "jre". Prints the command
+# line and folder that the runtime received. Usage: examples/hello/demo.sh [BUILD_DIR]
+set -euo pipefail
+
+build=$(realpath "${1:-build}")
+here=$(dirname "$(realpath "$0")")
+out=$build/demo
+app=$out/hello
+
+for need in "$build/pravonix" "$build/pravonix-launcher.exe" "$build/windows/recorder.exe"; do
+  [ -e "$need" ] || { echo "demo: $need is missing; run make first" >&2; exit 1; }
+done
+for tool in wine wineboot wineserver xvfb-run; do
+  command -v "$tool" >/dev/null || { echo "demo: $tool is missing; tools/setup.sh installs it" >&2; exit 1; }
+done
+
+rm -rf "$app"
+mkdir -p "$app/jre/bin"
+"$build/pravonix" wrap "$here/hello.toml" -o "$app/hello.exe"
+cp "$build/windows/recorder.exe" "$app/jre/bin/javaw.exe"
+: >"$app/hello.jar"
+
+echo
+echo "== pravonix show $app/hello.exe"
+"$build/pravonix" show "$app/hello.exe"
+
+export WINEPREFIX=$out/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+if [ ! -d "$WINEPREFIX" ]; then
+  # A new prefix goes on setting itself up after wineboot returns; a launch during that
+  # can fail to load the splash bitmap, so wait for it to settle.
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+echo
+echo "== wine hello.exe --name demo"
+status=0
+xvfb-run -a wine "$app/hello.exe" --name demo || status=$?
+wineserver -k 2>/dev/null || true
+echo "launcher exit code: $status"
+echo
+echo "== what the runtime received (jre/bin/pvx-record.txt)"
+grep -E '^(cmdline|arg|cwd|module)'$'\t' "$app/jre/bin/pvx-record.txt" || {
+  echo "demo: the runtime left no record" >&2
+  exit 1
+}
