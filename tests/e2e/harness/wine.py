@@ -11,7 +11,7 @@ from pathlib import Path
 # and must not write desktop menu entries.
 DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
 
-HELPERS = ("starter.exe", "boxwatch.exe", "recorder.exe")
+HELPERS = ("starter.exe", "boxwatch.exe", "recorder.exe", "splashprobe.exe")
 
 
 class PrerequisiteMissing(Exception):

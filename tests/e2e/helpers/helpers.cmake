@@ -1,7 +1,8 @@
 # The Windows programs of the end-to-end tests: the recording runtime (installed by the
-# harness as a test runtime's bin\javaw.exe), the message-box watcher and the starter that
-# reports full 32-bit exit codes. Plain C, small, imports only system DLLs.
-foreach(helper recorder boxwatch starter)
+# harness as a test runtime's bin\javaw.exe), the message-box watcher, the starter that
+# reports full 32-bit exit codes and the splash window probe. Plain C, small, imports
+# only system DLLs.
+foreach(helper recorder boxwatch starter splashprobe)
   add_executable(${helper} WIN32 ${CMAKE_CURRENT_LIST_DIR}/${helper}.c)
   set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_compile_options(${helper} PRIVATE -Os -Wall -Wextra)
