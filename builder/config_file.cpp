@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <set>
 
 #include <toml++/toml.h>
 
@@ -134,7 +133,7 @@ class Reader {
         report(static_cast<int>(name.source().begin.line), table + "." + key, "unknown key", suggestion(table, key), false);
         continue;
       }
-      present_.insert(spec);
+      present_.emplace(spec, static_cast<int>(node.source().begin.line));
       readValue(*spec, node);
     }
   }
@@ -366,17 +365,16 @@ class Reader {
       warn(line, key, "a lone \"%\" ends the placeholder expansion; the text after the last complete placeholder is dropped",
            "%NAME% placeholders");
     result_.config.values[spec.id] = std::move(encoded.bytes);
-    lines_[spec.id] = line;
   }
 
   void crossChecks() {
     const auto has = [&](const char* table, const char* key) { return present_.count(findKey(table, key)) != 0; };
     if (has("application", "main_class") && !has("application", "class_path"))
-      report(lines_[15], "application.main_class", "a main class needs a class path",
+      report(present_.at(findKey("application", "main_class")), "application.main_class", "a main class needs a class path",
              "set application.class_path too; the launcher fails without it", true);
     const auto show = result_.config.values.find(4);
     if (show != result_.config.values.end() && show->second == "true" && !has("splash", "bitmap"))
-      warn(lines_[4], "splash.show", "the splash is on but no splash.bitmap is given",
+      warn(present_.at(findKey("splash", "show")), "splash.show", "the splash is on but no splash.bitmap is given",
            "the launcher fails to start without a bitmap, unless the executable already carries one");
     if (!has("messages", "startup_error"))
       warn(0, "messages.startup_error", "not set", "the launcher fails at once, with an empty message, without it");
@@ -393,8 +391,7 @@ class Reader {
   bool unchecked_;
   bool codePageKnown_ = true;
   ConfigResult result_;
-  std::set<const KeySpec*> present_;
-  std::map<std::uint16_t, int> lines_;
+  std::map<const KeySpec*, int> present_;  // the keys given, with their lines
   std::map<const KeySpec*, std::string> versionStrings_;
 };
 

@@ -55,8 +55,8 @@ const std::vector<KeySpec>& allKeys() {
        "\"\"", false},
       {"application", "environment", 19, "EnvironmentAssignments", K::Environment, 32768, true,
        "no variable is set",
-       "environment variables for the application, NAME=VALUE in order; %NAME% in a value is expanded, so "
-       "\"PATH=%PATH%;more\" extends a variable",
+       "environment variables for the application, NAME=VALUE, set in order (\"PATH=%PATH%;more\" "
+       "extends a variable)",
        "[\"APP_MODE=production\"]", false},
       {"application", "priority", 20, "PriorityClass", K::Priority, kNumberCapacity, false,
        "0: the system's default",
@@ -124,7 +124,7 @@ const std::vector<KeySpec>& allKeys() {
       {"executable", "manifest", 0, "RT_MANIFEST 1", K::InputFile, 0, false, "the launcher's own manifest",
        "an application manifest file (relative to this file); it replaces the launcher's manifest",
        "\"app.manifest\"", false},
-      {"executable", "code_page", 0, "the code page of the texts", K::CodePage, 0, false, "1252",
+      {"executable", "code_page", 0, "Code page", K::CodePage, 0, false, "1252",
        "the Windows code page the texts are converted to; it must be the ANSI code page of the Windows "
        "systems the application runs on",
        "1252", false},
