@@ -375,7 +375,7 @@ class Reader {
     const auto show = result_.config.values.find(4);
     if (show != result_.config.values.end() && show->second == "true" && !has("splash", "bitmap"))
       warn(present_.at(findKey("splash", "show")), "splash.show", "the splash is on but no splash.bitmap is given",
-           "the launcher fails to start without a bitmap, unless the executable already carries one");
+           "the launcher fails to start without a bitmap");
     if (!has("messages", "startup_error"))
       warn(0, "messages.startup_error", "not set", "the launcher fails at once, with an empty message, without it");
     if (result_.config.version) {

@@ -153,7 +153,7 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
                   "complete placeholder is dropped (%NAME% placeholders)")}},
       {"[splash]\nshow = true\n",
        {lineOf(2, "splash.show: warning: the splash is on but no splash.bitmap is given (the launcher fails to "
-                  "start without a bitmap, unless the executable already carries one)")}},
+                  "start without a bitmap)")}},
       {"[runtime]\nbundled = \"jre\"\nbundled = \"x\"\n",
        {lineOf(3, "syntax: Error while parsing key-value pair: cannot redefine existing string 'bundled' (TOML)")}},
       {"[messages]\ntitle = \"" + long127 + "\"\n", {}},
