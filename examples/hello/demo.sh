@@ -21,6 +21,8 @@ rm -rf "$app"
 mkdir -p "$app/jre/bin"
 "$build/pravonix" wrap "$here/hello.toml" -o "$app/hello.exe"
 cp "$build/windows/recorder.exe" "$app/jre/bin/javaw.exe"
+echo "note: no Windows Java runtime can be installed here, so the shipped jre\\bin\\javaw.exe"
+echo "      is the recording test runtime: it writes down what it was started with."
 : >"$app/hello.jar"
 
 echo
