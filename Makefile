@@ -25,6 +25,11 @@ windows: setup
 test: all
 	@cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS)
 
+bench: all
+	@cmake --build $(BUILD)/host --target bench-programs -j $(JOBS)
+	@cmake --build $(BUILD)/windows --target bench-programs -j $(JOBS)
+	@/usr/bin/python3 bench/run.py --build $(BUILD)
+
 demo: all
 	@examples/hello/demo.sh $(BUILD)
 

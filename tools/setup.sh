@@ -22,6 +22,7 @@ have_cmd wine || need+=(wine)
 have_pkg wine64 || need+=(wine64)   # its loader lives in /usr/lib/wine, not on PATH
 have_pkg wine32:i386 || need+=(wine32:i386)
 have_cmd valgrind || need+=(valgrind)
+[ -x /usr/bin/time ] || need+=(time)   # peak memory of the tool in the benchmarks
 have_pkg python3-pefile || need+=(python3-pefile)
 [ -x /usr/bin/python3 ] || need+=(python3)   # the end-to-end harness
 

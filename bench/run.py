@@ -1,0 +1,393 @@
+#!/usr/bin/python3
+"""The benchmarks behind `make bench`: what the launcher costs a user at every start, and
+what the tool costs its user at every build. Prints one table; bench/README.md explains
+each figure and keeps the last measured values.
+
+    bench/run.py [--build build] [--runs 100] [--arch win32|win64] [--fresh-prefix]
+
+It expects the launcher, the tool, the end-to-end helpers and the benchmarks' own programs
+built (make bench builds them first). A figure that cannot be taken fails the run."""
+
+import argparse
+import os
+import platform
+import random
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+
+from harness.app import App  # noqa: E402
+from harness.records import unescape  # noqa: E402
+from harness.wine import PrerequisiteMissing, WineSession  # noqa: E402
+
+import pefile  # noqa: E402  (Debian's python3-pefile, as the build checks use it)
+
+GOAL_RATIO = 1.05
+EXAMPLE_RUNS = 20
+GOAL_SIZE = 48 * 1024
+# The system DLLs the launcher may use, as the build checks allow them.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "shell32.dll", "advapi32.dll"}
+
+
+class BenchFailed(Exception):
+    """A figure could not be taken."""
+
+
+def median_ms(values_us):
+    return statistics.median(values_us) / 1000.0
+
+
+def kib(size):
+    return f"{size / 1024:.1f} KiB"
+
+
+def mib(size):
+    return f"{size / (1024 * 1024):.1f} MiB"
+
+
+# --- The launcher file --------------------------------------------------------------------
+
+def launcher_file(path):
+    """Size, DLLs imported at load, delay-load imports, and the DLLs the platform layer
+    loads on first use (the names it hands to LoadLibraryA, found as texts in the file)."""
+    data = path.read_bytes()
+    pe = pefile.PE(data=data, fast_load=True)
+    pe.parse_data_directories(directories=[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT"]])
+    at_load = sorted({e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])})
+    delayed = sorted({e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])})
+    named = {m.group(0).decode().lower() for m in re.finditer(rb"[A-Za-z0-9_]+\.dll", data)}
+    lazily = sorted(named - set(at_load) - set(delayed))
+    return len(data), at_load, delayed, lazily
+
+
+# --- The preparation pass under callgrind -------------------------------------------------
+
+def callgrind_counts(program, out_file):
+    """Instructions of the whole program, of assembleLaunch with what it calls, and of the
+    listing of the wildcard class-path folder within it."""
+    # The count depends a little on where the stack starts, which the environment and the
+    # program's path move: both are fixed, so that make and a shell give the same figure.
+    subprocess.run(["/usr/bin/valgrind", "--tool=callgrind", f"--callgrind-out-file={out_file}",
+                    "./" + program.name], cwd=program.parent, env={"LANG": "C"}, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    report = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", str(out_file)],
+                            check=True, capture_output=True, text=True).stdout
+    total = inclusive = listing = None
+    for line in report.splitlines():
+        match = re.match(r"\s*([\d,]+)\s+\([^)]*\)\s+(.*)$", line)
+        if not match:
+            continue
+        count = int(match.group(1).replace(",", ""))
+        if match.group(2).startswith("PROGRAM TOTALS"):
+            total = count
+        elif ":assembleLaunch(" in match.group(2) and inclusive is None:
+            inclusive = count
+        elif ":appendWildcardEntry(" in match.group(2) and listing is None:
+            listing = count
+    if total is None or inclusive is None or listing is None:
+        raise BenchFailed("callgrind_annotate named no total, assembleLaunch or appendWildcardEntry:\n" + report[:2000])
+    return (total, inclusive, listing), report
+
+
+def preparation_pass(build, work):
+    program = build / "host" / "bench" / "prepare-bench"
+    checked = subprocess.run([str(program)], capture_output=True, text=True)
+    if checked.returncode != 0:
+        raise BenchFailed("prepare-bench: " + checked.stderr)
+    sizes = dict(line.split() for line in checked.stdout.split("\n") if line)
+    first, report = callgrind_counts(program, work / "callgrind.1")
+    second, _ = callgrind_counts(program, work / "callgrind.2")
+    (work / "callgrind-report.txt").write_text(report)
+    return sizes, first, second
+
+
+# --- pravonix wrap --------------------------------------------------------------------------
+
+def wrap_runs(tool, launcher, config, work, runs):
+    """The median wall time of the runs, and the largest resident set of three more runs
+    under GNU time (started from this interpreter, a child's own count would begin with
+    the interpreter's pages, which it shares until it starts the tool)."""
+    out = work / "wrapped.exe"
+    command = [str(tool), "wrap", str(config), "-o", str(out), "--launcher", str(launcher)]
+    times = []
+    for _ in range(runs):
+        out.unlink(missing_ok=True)
+        began = time.perf_counter()
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        times.append(time.perf_counter() - began)
+        if result.returncode != 0 or not out.is_file():
+            raise BenchFailed(f"pravonix wrap {config} failed ({result.returncode}): {result.stderr.decode()}")
+    peak = 0
+    report = work / "time.txt"
+    for _ in range(3):
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", str(report)] + command, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        peak = max(peak, int(report.read_text().split()[-1]) * 1024)
+    return statistics.median(times) * 1000.0, peak
+
+
+# --- Under Wine -----------------------------------------------------------------------------
+
+class WineBench:
+    """The bench application folders in one prefix, and runs of the two drivers."""
+
+    def __init__(self, session, build, work):
+        self.session = session
+        self.programs = build / "windows" / "bench"
+        self.work = work
+        self.jobs = 0
+        tools = session.drive_c / "bench-tools"
+        tools.mkdir(parents=True, exist_ok=True)
+        for name in ("launchtime", "memprobe"):
+            shutil.copyfile(self.programs / f"bench-{name}.exe", tools / f"{name}.exe")
+        self.driver = {name: session.windows_path(tools / f"{name}.exe") for name in ("launchtime", "memprobe")}
+        self.stamp = work / "stamp.txt"
+        self.settle = 30
+
+    def app(self, name, config_text, files=None):
+        """NAME.exe wrapped by the real tool, its runtime's launcher the stand-in, and the
+        spawner beside it."""
+        app = App(self.session, name)
+        app.configure(config_text, files=files)
+        (app.dir / "jre" / "bin").mkdir(parents=True)
+        shutil.copyfile(self.programs / "bench-stamp.exe", app.dir / "jre" / "bin" / "javaw.exe")
+        shutil.copyfile(self.programs / "bench-spawner.exe", app.dir / "spawner.exe")
+        return app
+
+    def _job(self, driver, lines, env=None, wine_debug=None, timeout=600):
+        self.jobs += 1
+        job = self.work / f"job{self.jobs}.txt"
+        result = self.work / f"result{self.jobs}.txt"
+        result.unlink(missing_ok=True)
+        job.write_bytes(("\n".join([f"result\t{self.session.windows_path(result)}"] + lines) + "\n").encode("latin-1"))
+        extra = {"PVX_BENCH_STAMP": self.session.windows_path(self.stamp)}
+        extra.update(env or {})
+        stderr_path = None
+        if wine_debug:
+            extra["WINEDEBUG"] = wine_debug
+            stderr_path = self.work / f"wine{self.jobs}.txt"
+        code = self.session.run_windows([self.driver[driver], self.session.windows_path(job)], extra_env=extra,
+                                        stderr_path=stderr_path, timeout=timeout)
+        lines = [line.split("\t") for line in result.read_text("latin-1").split("\n") if line] if result.is_file() else []
+        errors = [line for line in lines if line[0] == "error"]
+        if code != 0 or errors or not lines:
+            raise BenchFailed(f"{driver} ended with {code}: {errors or 'no result'}")
+        return lines, stderr_path
+
+    def launch_times(self, app, commands, runs, warmup, env=None):
+        """{label: [microseconds]} and {label: the stand-in's command line}."""
+        lines = [f"stamp\t{self.session.windows_path(self.stamp)}", f"cwd\t{app.dir_windows}",
+                 f"runs\t{runs}", f"warmup\t{warmup}", f"settle\t{self.settle}"]
+        lines += [f"cmd\t{label}\t{cmdline}" for label, cmdline in commands]
+        result, _ = self._job("launchtime", lines, env=env)
+        times, children = {}, {}
+        for line in result:
+            if line[0] == "run":
+                if line[3] != "0":
+                    raise BenchFailed(f"{line[1]} ended with exit code {line[3]}")
+                times.setdefault(line[1], []).append(int(line[2]))
+            elif line[0] == "child":
+                children[line[1]] = unescape(line[2].encode("latin-1"))
+        return times, children
+
+    def memory(self, app, cmdline, env=None, wine_debug=None):
+        lines = [f"cmdline\t{cmdline}", f"cwd\t{app.dir_windows}", "interval\t1"]
+        result, stderr = self._job("memprobe", lines, env=env, wine_debug=wine_debug)
+        values = {line[0]: int(line[1]) for line in result}
+        if values.get("exit") != 0 or not values.get("samples"):
+            raise BenchFailed(f"memory probe of {cmdline}: {values}")
+        return values, stderr
+
+
+def loaded_dlls(trace_file, pid):
+    """The DLLs Wine reports loading in the process (WINEDEBUG=+pid,+loaddll), in order."""
+    names = []
+    prefix = f"{pid:04x}:"
+    for line in trace_file.read_text("latin-1").splitlines():
+        if line.startswith(prefix) and "loaddll" in line and "Loaded" in line:
+            match = re.search(r'Loaded L"([^"]+)"', line)
+            if match:
+                name = match.group(1).replace("\\\\", "\\").rsplit("\\", 1)[-1].lower()
+                if name not in names:
+                    names.append(name)
+    return names
+
+
+def paired_ratio_interval(launcher, spawner, rounds=2000):
+    """A 95 % interval of the ratio of medians, by resampling the alternated pairs (fixed
+    seed, so that the same runs give the same interval)."""
+    generator = random.Random(11)
+    pairs = list(zip(launcher, spawner))
+    ratios = []
+    for _ in range(rounds):
+        sample = [generator.choice(pairs) for _ in pairs]
+        ratios.append(statistics.median(a for a, _ in sample) / statistics.median(b for _, b in sample))
+    ratios.sort()
+    return ratios[int(rounds * 0.025)], ratios[int(rounds * 0.975) - 1]
+
+
+def wine_figures(build, work, runs, arch, fresh):
+    # The prefix is kept between runs below build/bench/wine: creating one takes longer
+    # than all the measurements.
+    session = WineSession(arch, build, work.parent / "wine", reuse_prefix=not fresh)
+    figures = {}
+    try:
+        session.start()
+        bench = WineBench(session, build, work)
+        plain = bench.app("plain", (HERE / "plain.toml").read_text())
+        launcher_cmd = f'"{plain.exe_windows}"'
+        # The stand-in's command line as the launcher builds it; the spawner is given the same.
+        _, children = bench.launch_times(plain, [("launcher", launcher_cmd)], 1, 1)
+        child_cmd = children["launcher"]
+        spawner_cmd = f'"{plain.windows_path("spawner.exe")}" {child_cmd}'
+        times, children = bench.launch_times(plain, [("launcher", launcher_cmd), ("spawner", spawner_cmd)],
+                                             runs, 3)
+        if children.get("spawner") != child_cmd:
+            raise BenchFailed(f"the spawner's child got {children.get('spawner')!r}, not {child_cmd!r}")
+        figures["times"] = times
+        figures["child_cmd"] = child_cmd
+
+        # The example application: its splash and its wait are part of what it asks for.
+        example = ROOT / "examples" / "hello"
+        if (example / "hello.toml").is_file():
+            files = {p.name: p.read_bytes() for p in example.iterdir() if p.suffix in (".bmp", ".ico")}
+            hello = bench.app("hello", (example / "hello.toml").read_text(), files=files)
+            hello_cmd = f'"{hello.exe_windows}"'
+            _, children = bench.launch_times(hello, [("launcher", hello_cmd)], 1, 1)
+            hello_spawner = f'"{hello.windows_path("spawner.exe")}" {children["launcher"]}'
+            figures["example_times"], _ = bench.launch_times(
+                hello, [("launcher", hello_cmd), ("spawner", hello_spawner)], EXAMPLE_RUNS, 1)
+
+        memory = {}
+        for label, cmdline in (("launcher", launcher_cmd), ("spawner", spawner_cmd)):
+            memory[label] = max(bench.memory(plain, cmdline)[0]["peak_working_set"] for _ in range(3))
+        values, trace = bench.memory(plain, launcher_cmd, wine_debug="+pid,+loaddll")
+        figures["plain_dlls"] = [name for name in loaded_dlls(trace, values["pid"]) if name != "plain.exe"]
+        stay = bench.app("stay", (HERE / "plain.toml").read_text().replace("[heap]", "stay_alive = true\n\n[heap]"))
+        # The stand-in holds the launcher in its wait for 0.4 s, long enough to be read.
+        values, _ = bench.memory(stay, f'"{stay.exe_windows}"', env={"PVX_BENCH_HOLD_MS": "400"})
+        memory["stay"] = values["peak_working_set"]
+        figures["memory"] = memory
+        figures["wine"] = subprocess.run(["wine", "--version"], capture_output=True, text=True,
+                                         env=session.env()).stdout.strip()
+    finally:
+        session.stop()
+    return figures
+
+
+# --- The table ------------------------------------------------------------------------------
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        for line in Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    return f"{model}, {os.cpu_count()} CPUs, Linux {platform.release()}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=str(ROOT / "build"))
+    parser.add_argument("--runs", type=int, default=100, help="measured launches of each program (at least 20)")
+    parser.add_argument("--arch", default="win32", choices=("win32", "win64"))
+    parser.add_argument("--fresh-prefix", action="store_true", help="create the Wine prefix anew")
+    args = parser.parse_args()
+    if args.runs < 20:
+        parser.error("--runs must be at least 20")
+    # A time-out of whoever started the run ends it with SIGTERM: still end the session.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    build = Path(args.build).resolve()
+    work = build / "bench" / "work"
+    if work.exists():
+        shutil.rmtree(work)
+    work.mkdir(parents=True)
+    began = time.monotonic()
+
+    launcher = build / "windows" / "pravonix-launcher.exe"
+    size, at_load, delayed, lazily = launcher_file(launcher)
+    sizes, counts, counts_again = preparation_pass(build, work)
+    total, inclusive, listing = counts
+    tool = build / "host" / "pravonix"
+    wrap_config = ROOT / "examples" / "hello" / "hello.toml"
+    if not wrap_config.is_file():
+        wrap_config = HERE / "plain.toml"
+    wrap_ms, wrap_peak = wrap_runs(tool, launcher, wrap_config, work, 20)
+    wine = wine_figures(build, work, args.runs, args.arch, args.fresh_prefix)
+
+    rows = []
+
+    def row(name, measured, goal="", ok=None):
+        rows.append((name, measured, goal, "" if ok is None else verdict(ok)))
+
+    times = wine["times"]
+    launch, spawn = median_ms(times["launcher"]), median_ms(times["spawner"])
+    ratio = launch / spawn
+    low, high = paired_ratio_interval(times["launcher"], times["spawner"])
+    pairs = [a - b for a, b in zip(times["launcher"], times["spawner"])]
+    row(f"start to runtime entry, launcher (median of {len(times['launcher'])})", f"{launch:.1f} ms")
+    row(f"start to runtime entry, spawner (median of {len(times['spawner'])})", f"{spawn:.1f} ms")
+    row("  ratio of the medians (95 % interval)", f"{ratio:.3f} ({low:.3f} to {high:.3f})",
+        f"<= {GOAL_RATIO:.2f}", ratio <= GOAL_RATIO)
+    row("  median of the paired differences", f"{statistics.median(pairs) / 1000:+.1f} ms")
+    if "example_times" in wine:
+        example = wine["example_times"]
+        row(f"  example configuration (splash first), launcher / spawner (median of {len(example['launcher'])})",
+            f"{median_ms(example['launcher']):.1f} / {median_ms(example['spawner']):.1f} ms")
+    system_only = all(name in SYSTEM_DLLS for name in at_load + delayed + lazily)
+    row("launcher file size", f"{size} bytes ({kib(size)})", "<= 48 KiB", size <= GOAL_SIZE)
+    row("  DLLs imported at load", " ".join(at_load), "system DLLs only", system_only)
+    row("  DLLs loaded on first use", " ".join(delayed + lazily) or "none")
+    row("  DLLs a plain launch loads (Wine's loaddll trace)", " ".join(wine["plain_dlls"]))
+    memory = wine["memory"]
+    row("peak working set under Wine, plain launch",
+        f"{mib(memory['launcher'])} (spawner {mib(memory['spawner'])}, +{kib(memory['launcher'] - memory['spawner'])})")
+    row("  with stay-alive (user32 and its kin loaded)", mib(memory["stay"]))
+    row(f"preparation pass, {sizes['jars']} jars, {sizes['assignments']} variables, "
+        f"{int(sizes['options_file']) // 1024} KiB options file", "")
+    row("  instructions in assembleLaunch (inclusive)", f"{inclusive:,}", "repeats",
+        inclusive == counts_again[1])
+    row("    of which listing the wildcard folder", f"{listing:,}", "repeats", listing == counts_again[2])
+    row("  instructions in the whole program (with the fake's set-up)", f"{total:,}", "repeats",
+        total == counts_again[0])
+    row(f"pravonix wrap {wrap_config.relative_to(ROOT)} (median of 20)", f"{wrap_ms:.1f} ms")
+    row("  peak memory (largest resident set)", mib(wrap_peak))
+
+    print(f"Pravonix benchmarks: {wine['wine']}, {args.arch} prefix; {machine()}")
+    widths = [max(len(r[i]) for r in rows + [("figure", "measured", "goal", "")]) for i in range(3)]
+    header = ("figure", "measured", "goal", "")
+    for r in [header] + rows:
+        print(f"{r[0]:<{widths[0]}}  {r[1]:<{widths[1]}}  {r[2]:<{widths[2]}}  {r[3]}".rstrip())
+    print(f"(runtime's command line: {wine['child_cmd']}; {time.monotonic() - began:.0f} s in all)")
+    # A missed goal is a finding to report, not a failed run: the run fails only when a
+    # figure could not be taken.
+    missed = [r[0].strip() for r in rows if r[3] == "MISSED"]
+    if missed:
+        print("bench: goals missed: " + "; ".join(missed), file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except (BenchFailed, PrerequisiteMissing, subprocess.CalledProcessError) as failure:
+        print(f"bench: FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)
