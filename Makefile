@@ -4,6 +4,7 @@
 
 BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup host windows test demo bench fuzz clean
 
