@@ -1,7 +1,7 @@
 /* The launch-time driver: starts each of two or more command lines in turn, many times,
    and measures for each start the time from just before CreateProcessA to the moment the
    runtime stand-in (stamp.exe) read the performance counter at its entry. Both ends read
-   the same system-wide counter, so the figure holds no Unix process start of its own.
+   the same system-wide counter, so the figure holds nothing of the driver's own start.
    launchtime.exe JOBFILE
    Job lines: "result" (file the figures go to), "stamp" (the file the stand-in writes; the
    driver deletes it before each start), "cwd" (the programs' current directory), "runs"
