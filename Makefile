@@ -6,7 +6,9 @@ BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup host windows test demo bench fuzz clean
+FUZZ_SECONDS ?= 600
+
+.PHONY: all setup host windows test demo bench fuzz fuzz-build clean
 
 all: host windows
 	@ln -sf host/pravonix $(BUILD)/pravonix 2>/dev/null || true
@@ -23,7 +25,16 @@ windows: setup
 	@cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 	@cmake --build $(BUILD)/windows -j $(JOBS)
 
-test: all
+# The libFuzzer targets, built with clang into build/fuzz; `make fuzz` runs each for
+# FUZZ_SECONDS, `make test` briefly.
+fuzz-build: setup
+	@cmake -S fuzz -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(BUILD)/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) sh fuzz/run-all.sh $(CURDIR)/$(BUILD)/fuzz
+
+test: all fuzz-build
 	@cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS)
 
 bench: all

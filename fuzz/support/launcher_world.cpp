@@ -1,0 +1,137 @@
+// The fake world set-up and the common checks of the launcher's fuzz targets.
+#include "launcher_world.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/text.h"
+#include "diag/diag.h"
+#include "fuzz_support.h"
+#include "launch/state.h"
+#include "platform/fake.h"
+
+namespace fuzz {
+
+const ConfigId allConfigIds[] = {
+    BundledRuntimePath, MinRuntimeVersion, MaxRuntimeVersion, ShowSplash,
+    SplashUntilWindow, SplashTimeoutSeconds, SplashTimeoutFails, WorkingDirectory,
+    PrivateProcessName, MessageTitle, StayAlive, JvmOptions,
+    AppArguments, JarPath, MainClass, ClassPath,
+    JarIsExecutable, RuntimePreference, EnvironmentAssignments, PriorityClass,
+    DownloadUrl, SupportUrl, InstanceMutexName, InstanceWindowTitle,
+    InitialHeapMb, InitialHeapPercent, MaxHeapMb, MaxHeapPercent,
+    StartupErrorText, BundledRuntimeErrorText, RuntimeVersionErrorText, LauncherErrorText,
+};
+const int configIdCount = sizeof allConfigIds / sizeof allConfigIds[0];
+
+void freshWorld() {
+    fake::reset();
+    resetLaunchState();
+}
+
+void placeExecutable(const std::string& exePath) {
+    std::string path = cText(exePath);
+    if (path.empty() || path.size() >= (size_t)PathCapacity) path = "C:\\App\\run.exe";
+    fake::setModulePath(path);
+    state.moduleHandle = fake::moduleHandle();
+    textCopy(state.exePath, sizeof state.exePath, path.c_str());
+    const char* lastBackslash = textFindLastChar(state.exePath, '\\');
+    state.exeDirLength = lastBackslash ? (int)(lastBackslash - state.exePath) : 0;
+}
+
+void openDebugLog() { startDebugLog(state.exePath, state.exeDirLength); }
+
+void checkCleanWorld() {
+    stopDebugLog();
+    FUZZ_CHECK(fake::misuses().empty(), "handle misuse: %s", fake::misuses()[0].c_str());
+    FUZZ_CHECK(fake::registryKeysOpen() == 0, "%d registry keys left open", fake::registryKeysOpen());
+    FUZZ_CHECK(fake::listingsOpen() == 0, "%d listings left open", fake::listingsOpen());
+    FUZZ_CHECK(fake::textFilesOpen() == 0, "%d files left open", fake::textFilesOpen());
+    FUZZ_CHECK(fake::logStreamsOpen() == 0, "%d log streams left open", fake::logStreamsOpen());
+}
+
+void checkStateTexts() {
+    struct Text {
+        const char* name;
+        const char* buffer;
+        size_t capacity;
+    } texts[] = {
+        {"exePath", state.exePath, sizeof state.exePath},
+        {"messageTitle", state.messageTitle, sizeof state.messageTitle},
+        {"errorMessage", state.errorMessage, sizeof state.errorMessage},
+        {"errorUrl", state.errorUrl, sizeof state.errorUrl},
+        {"mutexName", state.mutexName, sizeof state.mutexName},
+        {"oldWorkingDir", state.oldWorkingDir, sizeof state.oldWorkingDir},
+        {"workingDir", state.workingDir, sizeof state.workingDir},
+        {"launcherPath", state.launcherPath, sizeof state.launcherPath},
+        {"minVersion", state.minVersion, sizeof state.minVersion},
+        {"maxVersion", state.maxVersion, sizeof state.maxVersion},
+        {"bestVersion", state.bestVersion, sizeof state.bestVersion},
+        {"bestKey", state.bestKey, sizeof state.bestKey},
+        {"launcherArgs", state.launcherArgs, sizeof state.launcherArgs},
+        {"passScratch", passScratch, sizeof passScratch},
+    };
+    for (const Text& text : texts)
+        FUZZ_CHECK(terminatedWithin(text.buffer, text.capacity), "%s is not terminated within its %zu bytes",
+                   text.name, text.capacity);
+}
+
+void setEnvironmentBlock(const std::string& block) {
+    size_t start = 0;
+    while (start < block.size()) {
+        size_t end = block.find('\n', start);
+        if (end == std::string::npos) end = block.size();
+        std::string line = block.substr(start, end - start);
+        line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+        size_t equals = line.find('=', 1);  // a leading "=" belongs to the name, as on Windows
+        if (equals != std::string::npos) fake::setEnv(line.substr(0, equals), line.substr(equals + 1));
+        start = end + 1;
+    }
+}
+
+const char* registryRootName(unsigned index, RegistryRoot* root) {
+    static const struct {
+        const char* name;
+        RegistryRoot root;
+    } roots[] = {
+        {"HKEY_CLASSES_ROOT", RegClassesRoot},   {"HKEY_CURRENT_USER", RegCurrentUser},
+        {"HKEY_LOCAL_MACHINE", RegLocalMachine}, {"HKEY_USERS", RegUsers},
+        {"HKEY_CURRENT_CONFIG", RegCurrentConfig},
+    };
+    *root = roots[index % 5].root;
+    return roots[index % 5].name;
+}
+
+std::string upperAscii(const std::string& text) {
+    std::string result = text;
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    return result;
+}
+
+std::string strippedByTheRule(std::string text) {
+    for (;;) {
+        size_t at = text.find("--pvx-");
+        if (at == std::string::npos) return text;
+        size_t blank = text.find(' ', at);
+        if (blank == std::string::npos || blank + 1 == text.size())
+            text.erase(at);
+        else
+            text.erase(at, blank + 1 - at);
+    }
+}
+
+std::vector<char> guardedBuffer(int capacity) {
+    return std::vector<char>(capacity > 0 ? (size_t)capacity : 1u, (char)GuardByte);
+}
+
+bool untouched(const std::vector<char>& buffer) {
+    static const std::vector<char> guard(65536, (char)GuardByte);
+    for (size_t at = 0; at < buffer.size(); at += guard.size()) {
+        size_t length = std::min(guard.size(), buffer.size() - at);
+        if (std::memcmp(buffer.data() + at, guard.data(), length) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,16 @@
+# The fuzz targets, one source file fuzz/<name>.cpp each. Read by fuzz/CMakeLists.txt,
+# which builds them, and by fuzz/fuzz.cmake, which runs each briefly as a test.
+set(FUZZ_LAUNCHER_TARGETS
+  config_readers
+  placeholders
+  options_file
+  strip_options
+  class_path
+  environment
+  registry_search
+  assemble_launch)
+set(FUZZ_BUILDER_TARGETS
+  pe_image
+  toml_config
+  builder_files)
+set(FUZZ_TARGETS ${FUZZ_LAUNCHER_TARGETS} ${FUZZ_BUILDER_TARGETS})
