@@ -13,10 +13,13 @@ int appendPathEntry(char* text, int capacity, const char* path, const char* rest
     return textAppend(text, capacity, path) && (!rest[0] || textAppendChar(text, capacity, ';'));
 }
 
+// The end of launcherArgs while the entries go in: a class path of thousands of jars
+// would cost the square of its length if each entry measured the text again.
+static TextEnd argsEnd;
+
 // An entry of the class path and the ";" that follows every listed entry.
 static int appendListedEntry(const char* entry) {
-    return textAppend(state.launcherArgs, sizeof state.launcherArgs, entry) &&
-           textAppendChar(state.launcherArgs, sizeof state.launcherArgs, ';');
+    return textEndAppend(&argsEnd, entry) && textEndAppend(&argsEnd, ";");
 }
 
 static int isWildcard(const char* entry) {
@@ -98,6 +101,7 @@ int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPa
     const char* first = jarIsExecutable ? exePath : jarPath;
     if (first[0] && !appendPathEntry(args, capacity, first, classPathText))
         return failAssembly(ErrorFilenameTooLong);
+    argsEnd = textEndOf(args, capacity);
     if (!appendEntries(classPathText)) return 0;
     if (textLastChar(args) == ';') args[textLength(args) - 1] = 0;
     if (!textAppend(args, capacity, "\" ") || !textAppend(args, capacity, mainClass))

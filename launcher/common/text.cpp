@@ -7,24 +7,38 @@ int textLength(const char* text) {
     return n;
 }
 
-int textAppendPart(char* destination, int capacity, const char* source, int count) {
-    if (capacity <= 0) return 0;
-    int at = 0;
-    while (at < capacity && destination[at]) at++;
-    if (at == capacity) {  // unterminated destination: terminate it, report a cut
-        destination[capacity - 1] = 0;
-        return 0;
+TextEnd textEndOf(char* text, int capacity) {
+    TextEnd end = {text, capacity, 0, 1};
+    if (capacity <= 0) return end;
+    while (end.length < capacity && text[end.length]) end.length++;
+    if (end.length == capacity) {
+        text[--end.length] = 0;  // unterminated: terminated at its end, and full
+        return end;
     }
-    int i = 0;
-    while (i < count && source[i]) {
-        if (at + 1 >= capacity) {
-            destination[at] = 0;
-            return 0;
+    end.cut = 0;
+    return end;
+}
+
+int textEndAppendPart(TextEnd* end, const char* source, int count) {
+    if (end->cut) return 0;
+    for (int i = 0; i < count && source[i]; i++) {
+        if (end->length + 1 >= end->capacity) {
+            end->cut = 1;
+            break;
         }
-        destination[at++] = source[i++];
+        end->text[end->length++] = source[i];
     }
-    destination[at] = 0;
-    return 1;
+    end->text[end->length] = 0;
+    return !end->cut;
+}
+
+int textEndAppend(TextEnd* end, const char* source) {
+    return textEndAppendPart(end, source, 0x7fffffff);
+}
+
+int textAppendPart(char* destination, int capacity, const char* source, int count) {
+    TextEnd end = textEndOf(destination, capacity);
+    return textEndAppendPart(&end, source, count);
 }
 
 int textAppend(char* destination, int capacity, const char* source) {

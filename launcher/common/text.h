@@ -17,6 +17,19 @@ int textAppendInt(char* destination, int capacity, long long value);
 // text counts as not ending in one), then the part.
 int appendPathComponent(char* destination, int capacity, const char* part);
 
+// A text that grows at its end: appending through it does not measure the text again, so
+// building a long text from many pieces costs its length, not the square of it. Appends
+// follow the same rules as textAppendPart; the text stays terminated after each one.
+struct TextEnd {
+    char* text;
+    int capacity;
+    int length;
+    int cut;  // the text was found unterminated, or a piece did not fit: it takes no more
+};
+TextEnd textEndOf(char* text, int capacity);
+int textEndAppendPart(TextEnd* end, const char* source, int count);
+int textEndAppend(TextEnd* end, const char* source);
+
 // The first occurrence of needle in text (case-sensitive), or null.
 const char* textFind(const char* text, const char* needle);
 const char* textFindChar(const char* text, char character);

@@ -85,3 +85,20 @@ TEST(Text, AppendIntWritesSignedDecimal) {
     textAppendInt(buffer, sizeof buffer, -9223372036854775807ll - 1);
     EXPECT_STREQ(buffer, "-9223372036854775808");
 }
+
+TEST(Text, TextEndAppendsWithoutMeasuringAndStopsForGoodAtTheCapacity) {
+    char buffer[8] = "ab";
+    TextEnd end = textEndOf(buffer, sizeof buffer);
+    EXPECT_EQ(end.length, 2);
+    EXPECT_TRUE(textEndAppend(&end, "cd"));
+    EXPECT_TRUE(textEndAppendPart(&end, "efgh", 2));
+    EXPECT_STREQ(buffer, "abcdef");
+    EXPECT_FALSE(textEndAppend(&end, "gh"));
+    EXPECT_STREQ(buffer, "abcdefg");
+    EXPECT_FALSE(textEndAppend(&end, ""));  // once cut, the text takes nothing more
+
+    char unterminated[4] = {'x', 'y', 'z', 'w'};
+    TextEnd full = textEndOf(unterminated, sizeof unterminated);
+    EXPECT_FALSE(textEndAppend(&full, ""));
+    EXPECT_EQ(unterminated[3], 0);
+}
