@@ -204,6 +204,8 @@ def launcher_seeds():
                                      jre + b"1.9" + US + b"C:\\jre9\0", jre + b"1.7.0" + US + b"C:\\jre7\0"))
     write(t, "wow64-views", fields("\x01\x01\x06", "1.6", "", b"\x14" + b"1.8.0" + US + b"C:\\64\\jre\0",
                                    b"\x18" + b"1.8.1" + US + b"C:\\both\\jre\0", jre + b"1.8.2" + US + b"C:\\32\0"))
+    write(t, "long-names", fields("\x01\x00\x07", "1", "", jre + b"1." + b"9" * 125 + US + b"C:\\127\0",
+                                  jre + b"1." + b"8" * 126 + US + b"C:\\128\0", jdk + b"1." + b"7" * 210 + US + b"C:\\k"))
     write(t, "ibm-unterminated", fields("\x00\x00\x03", "", "", ibm_jre + b"1.4.2" + US + b"C:\\IBM\\java",
                                         b"\x00" + b"9" + US + b"no home"))
 
@@ -241,6 +243,10 @@ def builder_seeds(tool):
     write("toml_config", "jar-code-page", b"\x00" + JAR_CONFIG)
     write("toml_config", "unchecked", b"\x01[application]\nmain_class = \"M\"\narguments = [\"a\", 1]\n"
                                       b"[messages]\ntitle = \"" + b"t" * 130 + b"\"\n")
+    at_capacity = ("[runtime]\nmin_version = \"%s\"\n[application]\njar = \"%s\"\n"
+                   "[single_instance]\nmutex = \"%s\"\n[messages]\ntitle = \"%s\"\nstartup_error = \"%s\"\n"
+                   "support_url = \"%s\"\n" % ("1" * 127, "j" * 259, "m" * 127, "t" * 127, "e" * 1023, "u" * 255))
+    write("toml_config", "at-capacity", b"\x00" + at_capacity.encode())
     write("toml_config", "errors", b"\x00[runtime]\nbundeld = \"jre\"\n[splash]\ntimeout = 901\n[heap]\nmax_mb = 1.5\n")
 
     write("builder_files", "bitmap", b"\x00\x00" + tiny_bitmap())
