@@ -11,11 +11,14 @@ jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=$(sed -n 's/^  \([a-z_][a-z_]*\)[)]*$/\1/p' "$here/targets.cmake")
 [ -n "$targets" ] || { echo "fuzz: no targets listed in $here/targets.cmake" >&2; exit 1; }
 echo "fuzz: $(echo $targets | wc -w) targets, ${seconds} s each, $jobs at a time"
-failed=$(for name in $targets; do echo "$name"; done | FUZZ_KEEP_CORPUS=1 xargs -P "$jobs" -I{} \
-  sh -c 'sh "$1/run.sh" "$2/fuzz_$3" "$1/corpus/$3" "$2/runs/$3" "$4" "$1/dict/$3.dict" || echo "FAILED $3"' \
-  sh "$here" "$build" {} "$seconds" | tee /dev/stderr | sed -n 's/^FAILED //p')
+status=$(mktemp -d)
+trap 'rm -rf "$status"' EXIT
+for name in $targets; do echo "$name"; done | FUZZ_KEEP_CORPUS=1 xargs -P "$jobs" -I{} \
+  sh -c 'sh "$1/run.sh" "$2/fuzz_$3" "$1/corpus/$3" "$2/runs/$3" "$4" "$1/dict/$3.dict" || touch "$5/$3"' \
+  sh "$here" "$build" {} "$seconds" "$status"
+failed=$(ls "$status")
 if [ -n "$failed" ]; then
-  echo "fuzz: findings in: $failed (inputs in $build/runs/<target>/findings)" >&2
+  echo "fuzz: failed:" $failed "(logs and inputs in $build/runs/<target>/)" >&2
   exit 1
 fi
 echo "fuzz: no findings"
