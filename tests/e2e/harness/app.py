@@ -157,52 +157,126 @@ class App:
     # Launching ---------------------------------------------------------------------
 
     def launch(self, tail="", cmdline=None, env=None, cwd=None, children=1, timeout=20,
-               wine_debug=None):
+               wine_debug=None, windows_env=None):
         """Starts NAME.exe with the command-line tail (or a whole command line) through
         the starter, with a box watcher beside it, and waits for the launcher to end and
-        for `children` complete records of the recording runtime."""
+        for `children` complete records of the recording runtime. WINDOWS_ENV holds
+        variables the starter sets in its own environment before the start (Path among
+        them, which Wine does not take from the Unix environment)."""
         number = self.launches = self.launches + 1
-        files = {key: self.state / f"{key}{number}.txt" for key in ("job", "result", "boxes", "children", "stderr")}
+        files = self._write_job(number, self._cmdline(tail, cmdline), cwd, timeout, windows_env)
         stop = self.state / f"stop{number}"
-        if cmdline is None:
-            cmdline = f'"{self.exe_windows}" {tail}' if tail else f'"{self.exe_windows}"'
-        if "\n" in cmdline or "\r" in cmdline:
-            raise ValueError("a command line cannot hold line ends here")
-        job = [f"cmdline\t{cmdline}", f"result\t{self.session.windows_path(files['result'])}",
-               f"timeout\t{int(timeout * 1000)}"]
-        job.append(f"cwd\t{cwd if cwd is not None else self.dir_windows}")
-        files["job"].write_bytes(("\n".join(job) + "\n").encode("latin-1"))
-        self.session.url_file.unlink(missing_ok=True)
-
         extra = {"PVX_RECORD": self.session.windows_path(files["children"])}
         extra.update(env or {})
         if wine_debug:
             extra["WINEDEBUG"] = wine_debug
-        watcher = self.session.start_windows(
-            [self.session.helper("boxwatch.exe"), self.session.windows_path(files["boxes"]),
-             self.session.windows_path(stop), str(int((timeout + 10) * 1000))])
+        watcher = self._start_watcher(files["boxes"], stop, timeout)
         try:
             self.session.run_windows([self.session.helper("starter.exe"), self.session.windows_path(files["job"])],
                                      extra_env=extra, stderr_path=files["stderr"] if wine_debug else None,
                                      timeout=timeout + 15)
         finally:
-            stop.write_bytes(b"")
-            try:
-                watcher.wait(timeout=15)
-            except subprocess.TimeoutExpired:
-                watcher.kill()
-        status, code = parse_start_result(_read(files["result"]))
-        if status is None:
-            raise AssertionError(f"the starter left no result for {cmdline!r}")
+            self._stop_watcher(watcher, stop)
         boxes, watch_end = parse_boxes(_read(files["boxes"]))
-
-        def complete():
-            records = parse_child_records(_read(files["children"]))
-            return len([r for r in records if r.complete]) >= children
         if not boxes:   # a launch that reported a failure started nothing to wait for
-            wait_until(complete, 10)
-        records = parse_child_records(_read(files["children"]))
+            wait_until(lambda: self._complete_records([number]) >= children, 10)
         stderr = _read(files["stderr"]).decode("latin-1") if wine_debug else ""
+        return self._outcome(number, boxes, watch_end, stderr)
+
+    def launch_together(self, count, tail="", env=None, children=1, timeout=20):
+        """Starts COUNT launches of NAME.exe at the same moment, each through a starter of
+        its own, with one box watcher for all of them; waits for every launcher to end and
+        for `children` complete records among all of them. Each outcome carries the boxes
+        of the whole batch."""
+        numbers = []
+        for _ in range(count):
+            number = self.launches = self.launches + 1
+            numbers.append(number)
+            self._write_job(number, self._cmdline(tail, None), None, timeout, None)
+        boxes_file = self.state / f"boxes{numbers[0]}.txt"
+        stop = self.state / f"stop{numbers[0]}"
+        watcher = self._start_watcher(boxes_file, stop, timeout)
+        starters = []
+        try:
+            for number in numbers:
+                extra = {"PVX_RECORD": self.session.windows_path(self.state / f"children{number}.txt")}
+                extra.update(env or {})
+                starters.append(self.session.start_windows(
+                    [self.session.helper("starter.exe"), self.session.windows_path(self.state / f"job{number}.txt")],
+                    extra_env=extra))
+            for starter in starters:
+                starter.wait(timeout=timeout + 15)
+        finally:
+            for starter in starters:
+                if starter.poll() is None:
+                    starter.kill()
+            self._stop_watcher(watcher, stop)
+        boxes, watch_end = parse_boxes(_read(boxes_file))
+        if not boxes:
+            wait_until(lambda: self._complete_records(numbers) >= children, 10)
+        return [self._outcome(number, boxes, watch_end, "") for number in numbers]
+
+    def launch_from_host(self, exe, tail="", children=1, timeout=20):
+        """Starts EXE (a host path) as `wine EXE TAIL`, without the starter, with a box
+        watcher beside it. For executables whose Windows path CreateProcess refuses (Wine
+        answers 260 characters and more with "invalid name"), while Wine's loader still
+        starts them from the host. The exit code then has 8 bits only."""
+        number = self.launches = self.launches + 1
+        files = self._write_job(number, self._cmdline(tail, None), None, timeout, None)
+        stop = self.state / f"stop{number}"
+        extra = {"PVX_RECORD": self.session.windows_path(files["children"])}
+        watcher = self._start_watcher(files["boxes"], stop, timeout)
+        try:
+            code = self.session.run_windows([str(exe)] + (tail.split(" ") if tail else []), extra_env=extra,
+                                            timeout=timeout + 15)
+        finally:
+            self._stop_watcher(watcher, stop)
+        files["result"].write_bytes(f"exit\t{code}\n".encode())
+        boxes, watch_end = parse_boxes(_read(files["boxes"]))
+        if not boxes:
+            wait_until(lambda: self._complete_records([number]) >= children, 10)
+        return self._outcome(number, boxes, watch_end, "")
+
+    def _cmdline(self, tail, cmdline):
+        if cmdline is None:
+            cmdline = f'"{self.exe_windows}" {tail}' if tail else f'"{self.exe_windows}"'
+        if "\n" in cmdline or "\r" in cmdline:
+            raise ValueError("a command line cannot hold line ends here")
+        return cmdline
+
+    def _write_job(self, number, cmdline, cwd, timeout, windows_env):
+        files = {key: self.state / f"{key}{number}.txt" for key in ("job", "result", "boxes", "children", "stderr")}
+        job = [f"cmdline\t{cmdline}", f"result\t{self.session.windows_path(files['result'])}",
+               f"timeout\t{int(timeout * 1000)}"]
+        job.append(f"cwd\t{cwd if cwd is not None else self.dir_windows}")
+        for name, value in (windows_env or {}).items():
+            job.append(f"env\t{name}={value}")
+        files["job"].write_bytes(("\n".join(job) + "\n").encode("latin-1"))
+        self.session.url_file.unlink(missing_ok=True)
+        return files
+
+    def _start_watcher(self, boxes_file, stop, timeout):
+        return self.session.start_windows(
+            [self.session.helper("boxwatch.exe"), self.session.windows_path(boxes_file),
+             self.session.windows_path(stop), str(int((timeout + 10) * 1000))])
+
+    def _stop_watcher(self, watcher, stop):
+        stop.write_bytes(b"")
+        try:
+            watcher.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            watcher.kill()
+
+    def _complete_records(self, numbers):
+        return sum(len([r for r in parse_child_records(_read(self.state / f"children{number}.txt")) if r.complete])
+                   for number in numbers)
+
+    def _outcome(self, number, boxes, watch_end, stderr):
+        status, code = parse_start_result(_read(self.state / f"result{number}.txt"))
+        if status is None:
+            job = _read(self.state / f"job{number}.txt")[:200]
+            raise AssertionError(f"the starter left no result for the job {job!r}")
+        records = parse_child_records(_read(self.state / f"children{number}.txt"))
         return Outcome(self, number, status, code, boxes, watch_end, records, stderr)
 
     def session_urls(self):

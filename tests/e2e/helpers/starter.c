@@ -3,7 +3,9 @@
    starter.exe JOBFILE
    The job file holds "key\tvalue" lines: "cmdline" (required, used exactly as written),
    "cwd" (the child's current directory; absent: the starter's), "result" (required, the
-   file the outcome is written to) and "timeout" (ms, default 20000). The result is
+   file the outcome is written to), "timeout" (ms, default 20000) and any number of "env"
+   lines, NAME=VALUE, set in the starter's own environment, which the child inherits (Wine
+   does not take Path from the Unix environment). The result is
    "exit\tCODE" after the child ended, "timeout\t1" when it was still running at the limit
    (it is then terminated), or "error\tLASTERROR" when it could not be started. */
 #include <windows.h>
@@ -12,7 +14,7 @@
 
 #include "record.h"
 
-static char job[65536];
+static char job[131072];
 static char lineData[256];
 static RecordBuffer out = {lineData, 0, sizeof lineData};
 
@@ -33,6 +35,24 @@ static void splitJob(void)
             next[-1] = 0;
         line = next + 1;
     }
+}
+
+/* Sets every "env" line of the job in the starter's environment: 0 when one is refused. */
+static int applyJobEnvironment(void)
+{
+    int i;
+    for (i = 0; i < jobLineCount; ++i) {
+        char *name = jobLines[i] + 4, *equals;
+        if (strncmp(jobLines[i], "env\t", 4) != 0)
+            continue;
+        equals = strchr(name + 1, '=');
+        if (!equals)
+            return 0;
+        *equals = 0;
+        if (!SetEnvironmentVariableA(name, equals + 1))
+            return 0;
+    }
+    return 1;
 }
 
 /* The value of "key" in the job, or NULL. */
@@ -79,6 +99,8 @@ int main(int argc, char **argv)
     if ((value = jobValue("cmdline")) == NULL)
         return 2;
     lstrcpynA(commandLine, value, sizeof commandLine);
+    if (!applyJobEnvironment())
+        return 2;
 
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
