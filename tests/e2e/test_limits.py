@@ -60,15 +60,16 @@ def folder_of_length(app, length):
 
 
 def runs_from(executable):
-    """Whether a host process runs EXECUTABLE: Wine's processes carry the host path of
-    their Windows executable in their command line."""
-    wanted = str(executable).encode()
+    """Whether a Wine process runs EXECUTABLE (a Windows path): Wine gives each of its
+    processes the Windows command line, so the host sees the path as the first word."""
+    wanted = executable.lower().encode("latin-1")
     for entry in Path("/proc").iterdir():
         try:
-            if wanted in (entry / "cmdline").read_bytes():
-                return True
+            first = (entry / "cmdline").read_bytes().split(b"\0")[0]
         except OSError:
             continue
+        if first.lower() == wanted:
+            return True
     return False
 
 
@@ -335,25 +336,23 @@ class EnvironmentPath(LaunchCase):
     def test_path_near_32767_characters(self):
         app = self.make_app(BASE)
         directory = app.windows_path("jre\\bin")
-        # label, length of the launcher's Path, expected length of the child's Path (None:
-        # the start-up error)
+        # label, length of the launcher's Path, the child starts
         rows = [
-            ("Path and the runtime's folder make 32766 characters", 32766 - 1 - len(directory), 32766),
-            ("Path and the runtime's folder would make 32767 characters", 32767 - 1 - len(directory), None),
-            ("Path of 32766 characters, the largest Wine carries", 32766, None),
+            ("Path and the runtime's folder make 32766 characters", 32766 - 1 - len(directory), True),
+            ("Path and the runtime's folder would make 32767 characters", 32767 - 1 - len(directory), False),
+            ("Path of 32766 characters, the largest Wine carries", 32766, False),
         ]
-        for label, length, child_length in rows:
+        for label, length, starts in rows:
             with self.subTest(label):
                 path = text_of(length, "", "C:\\pvx;")
                 outcome = app.launch(windows_env={"Path": path})
-                if child_length is None:
+                if not starts:
                     seen = [(c.getenv("PATH") or "")[-40:] for c in outcome.children]
                     self.assertEqual([], seen, f"row {label!r}: a child started, with these ends of its Path")
                     self.assertFailureBox(outcome, "Pravonix", STARTUP_ERROR + "\n\n" + TOO_LONG)
                     continue
                 self.assertStarted(outcome)
                 self.assertEqual(path + ";" + directory, outcome.child().getenv("PATH"), f"row {label!r}")
-                self.assertEqual(child_length, len(outcome.child().getenv("PATH")))
 
 
 class CommandLineLimit(LaunchCase):
@@ -392,8 +391,8 @@ class CommandLineLimit(LaunchCase):
 class LargeInputs(LaunchCase):
 
     def options_file(self, size):
-        """SIZE bytes of lines "-Dp.NNNNNN=1" with CR LF; no line ends at a multiple of
-        anything the cases read."""
+        """SIZE bytes of 14-byte lines "-Dp.NNNNNN=1" and CR LF. The cases' reads end
+        inside a line, never between its CR and LF."""
         lines = b"".join(b"-Dp.%06d=1\r\n" % n for n in range(size // 14 + 1))
         return lines[:size]
 
@@ -563,7 +562,7 @@ class Concurrency(LaunchCase):
         """Each copies the runtime's launcher under its own name into the shared
         pravonix-tmp and clears the other copies there; a copy in use cannot be deleted and
         stays, and is cleared by the first launch after its application has ended."""
-        home = self.session.drive_c / "runtimes" / f"shared-{self.session.arch}"
+        home = self.session.drive_c / "runtimes" / "shared-copy"
         if home.exists():
             shutil.rmtree(home)
         config = merged(BASE, {"runtime": {"bundled": self.session.windows_path(home),
@@ -587,7 +586,8 @@ class Concurrency(LaunchCase):
 
         # The first application ends; the second's copy is in use and is reused.
         self.assertEqual([], first.finish())
-        self.assertTrue(wait_until(lambda: not runs_from(folder / first.exe.name), 10),
+        self.assertTrue(runs_from(f"{windows_folder}\\{second.exe.name}"), "the second application should run")
+        self.assertTrue(wait_until(lambda: not runs_from(f"{windows_folder}\\{first.exe.name}"), 10),
                         "the first application's process did not end")
         three = second.launch("--pvx-debug")
         self.assertStarted(three)
