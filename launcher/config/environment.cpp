@@ -5,8 +5,12 @@
 #include "common/text.h"
 #include "diag/diag.h"
 
-// The largest value an environment variable can hold, in characters.
+// The largest value an environment variable can hold, in characters, and the largest
+// the system sets intact: a value of 32767 characters does not fit the 16-bit byte count
+// of the system's wide-character copy, terminator included, and comes out as garbage
+// where it is not refused.
 const int VariableLength = 32767;
+const int SettableLength = VariableLength - 1;
 
 void changeWorkingDirectory() {
     char configured[PathCapacity];
@@ -32,7 +36,7 @@ int extendSearchPath(const char* directory) {
     int length = (int)getEnvironmentVariable("Path", searchPath, VariableLength);
     // A value that did not fit the read answers more than VariableLength here, so the
     // test below refuses it as well.
-    if (textLength(directory) > VariableLength - 1 - length) {
+    if (textLength(directory) > SettableLength - 1 - length) {
         // The failure report would otherwise show whatever error some earlier call left.
         setLastError(ErrorFilenameTooLong);
         return 0;
@@ -56,7 +60,8 @@ static void applyAssignment(char* entry) {
     expandPlaceholders(passScratch, sizeof passScratch, equals + 1, state.exePath,
                        state.exeDirLength);
     logLine("Set var:\t%s = %s\n", entry, passScratch);
-    setEnvironmentVariable(entry, passScratch);  // a name the system refuses is skipped
+    // A name the system refuses is skipped, and so is a value it cannot hold intact.
+    if (textLength(passScratch) <= SettableLength) setEnvironmentVariable(entry, passScratch);
 }
 
 void applyEnvironmentAssignments() {

@@ -96,15 +96,15 @@ TEST_F(Environment, RuntimeFolderIsAppendedToPath) {
     }
 }
 
-// The new value may reach 32767 characters and no more; a refused entry leaves Path as it
-// was and sets an error code of its own for the report.
+// The new value may reach 32766 characters, the most the system sets intact; a refused
+// entry leaves Path as it was and sets an error code of its own for the report.
 TEST_F(Environment, PathTakesTheEntryOnlyWhileTheValueStaysWithinItsLimit) {
     std::string dir = "C:\\App\\jre\\bin";
     int entry = (int)dir.size() + 1;
     struct Row {
         int before;  // length of the old value
         int ok;
-    } rows[] = {{32767 - entry, 1}, {32767 - entry + 1, 0}, {32766, 0}, {32767, 0}};
+    } rows[] = {{32766 - entry, 1}, {32766 - entry + 1, 0}, {32766, 0}, {32767, 0}};
     for (const Row& row : rows) {
         fake::reset();
         std::string before(row.before, 'p');
@@ -115,6 +115,20 @@ TEST_F(Environment, PathTakesTheEntryOnlyWhileTheValueStaysWithinItsLimit) {
         if (!row.ok) {
             EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong) << row.before;
         }
+    }
+}
+
+// A value of 32767 characters would not come out intact: it is passed over like a value
+// the system refuses, and the entries after it still go in.
+TEST_F(Environment, AssignedValueTooLongForTheSystemIsPassedOver) {
+    fake::setEnv("HALF", std::string(16383, 'a'));
+    for (int extra : {0, 1}) {
+        std::string z(extra, 'z');
+        config(EnvironmentAssignments, "FULL=%HALF%%HALF%" + z + "\tNEXT=1");
+        applyEnvironmentAssignments();
+        EXPECT_EQ(fake::env("FULL").has_value(), extra == 0) << extra;
+        EXPECT_EQ(fake::env("NEXT"), std::optional<std::string>("1")) << extra;
+        fake::unsetEnv("FULL");
     }
 }
 
@@ -240,7 +254,7 @@ TEST_F(EnvironmentLaunch, RuntimeHomeEndingInABackslashGetsASecondOne) {
 }
 
 TEST_F(EnvironmentLaunch, PathWithoutRoomEndsTheLaunchWithTheStartupMessage) {
-    fake::setEnv("Path", std::string(32767 - 15 + 1, 'p'));  // one too many for ";C:\App\jre\bin"
+    fake::setEnv("Path", std::string(32766 - 15 + 1, 'p'));  // one too many for ";C:\App\jre\bin"
     config(EnvironmentAssignments, "A=1");
     EXPECT_EQ(runLauncher(""), 1);
     EXPECT_TRUE(fake::children().empty());
