@@ -13,6 +13,7 @@
 #include "launch/state.h"
 #include "launcher_world.h"
 #include "platform/fake.h"
+#include "platform/platform.h"
 
 using namespace fuzz;
 
@@ -52,9 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string exePath = state.exePath;
     std::string optionsPath = exePath.substr(0, exePath.size() >= 3 ? exePath.size() - 3 : 0) + "pvx.ini";
     if (!(flags & 1)) fake::addFile(optionsPath, content);
-    if (flags & 2) fake::failCall(fake::Call::ReadFile, 1, 5);
     if (flags & 4) fake::setUnopenable(optionsPath, 32);
-    bool readable = !(flags & 7) && fake::fileExists(optionsPath) && optionsPath.size() < 260;
+    // Whether the system would open it: a path that only its full form makes too long
+    // (relative to the current directory) cannot be, and that is the fake's to say.
+    int probe = optionsPath.size() < 260 ? openTextFile(optionsPath.c_str()) : -1;
+    if (probe >= 0) closeFile(probe);
+    bool readable = !(flags & 2) && probe >= 0;
+    if (flags & 2) fake::failCall(fake::Call::ReadFile, 1, 5);
 
     const int capacities[] = {1, 2, 3, 8, 64, 260, 1024, 31744, 31745, 31746, 31747, 32768, 40000};
     int capacity = capacities[fields.byte(0, 0) % (sizeof capacities / sizeof capacities[0])];

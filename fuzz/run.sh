@@ -21,7 +21,7 @@ set -- -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_st
   -artifact_prefix="$work/findings/"
 if [ -n "$dictionary" ] && [ -f "$dictionary" ]; then set -- "$@" -dict="$dictionary"; fi
 if "$binary" "$@" "$work/corpus" "$seeds" >"$work/log" 2>&1; then
-  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$work/log" | tr '\n' ' ' | sed "s/^/$name: /; s/ \$/\n/"
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$work/log" | tr '\n' ' ' | tr -s ' ' | sed "s/^/$name: /; s/ \$/\n/"
   exit 0
 fi
 echo "$name: FINDING (log: $work/log)" >&2
