@@ -11,7 +11,7 @@
 //   0x84 a registered runtime: version name, 0x1F, JavaHome data (JavaSoft runtime key)
 //   0x85 an existing mutex (name)          0x86 a visible window (title)
 //   0x87 failure injection: call kind byte, nth call byte (0: every call), error byte
-//   0x88 the current directory (path)
+//   0x88 the current directory (path)   0x89 the system's text for an error: code byte, text
 #include <string>
 #include <vector>
 
@@ -98,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 0x88:
                 if (text.size() < 300) fake::setCurrentDir(text);
+                break;
+            case 0x89:
+                fake::setSystemMessage(fields.byte(i, 1), cText(rest.size() > 1 ? rest.substr(1) : ""));
                 break;
             default:
                 break;

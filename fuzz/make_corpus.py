@@ -173,9 +173,11 @@ def launcher_seeds():
     write(t, "read-fails", fields("\x0b\x01\x02", "C:\\App\\run.exe", "-Da ", "-Db\n"))
 
     t = "strip_options"
-    for name, text in [("debug", "--pvx-debug report.txt"), ("several", "a --pvx-no-splash --pvx-dont-wait b"),
-                       ("joined", "--pv--pvx-a x-"), ("inside", "x--pvx-y z --pvx-"),
-                       ("quoted", "\"--pvx-debug\" file \"C:\\My Files\\a b.txt\"")]:
+    for name, text in [("debug", "run.exe --pvx-debug report.txt"),
+                       ("several", "\"C:\\My App\\run.exe\"  \t a --pvx-no-splash --pvx-dont-wait b"),
+                       ("joined", "run --pv--pvx-a x-"), ("inside", "\"run\"x--pvx-y z --pvx-"),
+                       ("splash-err", "run --pvx-no-splash-err --pvx-default-proc"),
+                       ("quoted", "\"run.exe\" \"--pvx-debug\" file \"C:\\My Files\\a b.txt\"")]:
         write(t, name, text.encode())
 
     t = "class_path"
@@ -230,6 +232,9 @@ def launcher_seeds():
                                     cfg(19, "APP=%EXEDIR%\tX=1")))
     write(t, "other-instance", fields("\x00\x20", "", "C:\\App\\run.exe", cfg(101, "x"), cfg(23, "MyAppMutex"),
                                       cfg(24, "My App"), item(0x85, "MyAppMutex"), item(0x86, "My App")))
+    write(t, "path-fails-long-system-text", fields("\x00\x20", "", "C:\\App\\run.exe", cfg(101, "Cannot start " * 70),
+                                                   cfg(1, "jre"), item(0x81, "C:\\App\\jre\\bin\\javaw.exe"),
+                                                   item(0x87, b"\x0a\x01\x05"), item(0x89, b"\x05" + b"Access is denied. " * 70)))
     write(t, "no-runtime", fields("\x00\x20", "--pvx-debug", "C:\\App\\run.exe", cfg(101, "Cannot start"),
                                   cfg(10, "My App"), cfg(2, "1.6"), cfg(103, "Needs Java"), cfg(21, "https://x.invalid/"),
                                   cfg(22, "https://support.invalid/")))
