@@ -17,7 +17,7 @@
 #include <string.h>
 
 #include "../../tests/e2e/helpers/record.h"
-#include "job.h"
+#include "../../tests/e2e/helpers/job.h"
 
 #define MaxCommands 8
 

@@ -14,7 +14,7 @@
 #include <psapi.h>
 
 #include "../../tests/e2e/helpers/record.h"
-#include "job.h"
+#include "../../tests/e2e/helpers/job.h"
 
 static char outData[65536];
 static RecordBuffer out = {outData, 0, sizeof outData};

@@ -12,69 +12,28 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "job.h"
 #include "record.h"
 
-static char job[131072];
 static char lineData[256];
 static RecordBuffer out = {lineData, 0, sizeof lineData};
-
-static char *jobLines[64];
-static int jobLineCount;
-
-/* Cuts the job text into its lines once, so that every lookup sees all of them. */
-static void splitJob(void)
-{
-    char *line = job;
-    while (*line && jobLineCount < (int)(sizeof jobLines / sizeof jobLines[0])) {
-        char *next = strchr(line, '\n');
-        jobLines[jobLineCount++] = line;
-        if (!next)
-            break;
-        *next = 0;
-        if (next > line && next[-1] == '\r')
-            next[-1] = 0;
-        line = next + 1;
-    }
-}
 
 /* Sets every "env" line of the job in the starter's environment: 0 when one is refused. */
 static int applyJobEnvironment(void)
 {
-    int i;
-    for (i = 0; i < jobLineCount; ++i) {
-        char *name = jobLines[i] + 4, *equals;
-        if (strncmp(jobLines[i], "env\t", 4) != 0)
-            continue;
-        equals = strchr(name + 1, '=');
+    static char assignment[32768];
+    const char *line;
+    int nth;
+    for (nth = 0; (line = jobValueAt("env", nth)) != NULL; ++nth) {
+        char *equals;
+        lstrcpynA(assignment, line, sizeof assignment);
+        equals = strchr(assignment + 1, '=');
         if (!equals)
             return 0;
         *equals = 0;
-        if (!SetEnvironmentVariableA(name, equals + 1))
+        if (!SetEnvironmentVariableA(assignment, equals + 1))
             return 0;
     }
-    return 1;
-}
-
-/* The value of "key" in the job, or NULL. */
-static const char *jobValue(const char *key)
-{
-    size_t keyLength = strlen(key);
-    int i;
-    for (i = 0; i < jobLineCount; ++i)
-        if (strncmp(jobLines[i], key, keyLength) == 0 && jobLines[i][keyLength] == '\t')
-            return jobLines[i] + keyLength + 1;
-    return NULL;
-}
-
-static int readJob(const char *path)
-{
-    DWORD length = 0;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
-    ReadFile(file, job, sizeof job - 1, &length, NULL);
-    CloseHandle(file);
-    job[length] = 0;
     return 1;
 }
 
@@ -88,9 +47,7 @@ int main(int argc, char **argv)
 
     if (argc < 2 || !readJob(argv[1]))
         return 2;
-    splitJob();
-    if ((value = jobValue("timeout")) != NULL)
-        timeout = strtoul(value, NULL, 10);
+    timeout = jobNumber("timeout", timeout);
     if ((value = jobValue("cwd")) != NULL)
         lstrcpynA(cwd, value, sizeof cwd);
     if ((value = jobValue("result")) == NULL)

@@ -1,7 +1,7 @@
-/* The job files of the bench drivers: "key\tvalue" lines, read whole and cut into lines
-   once; a key may appear on several lines (jobValueAt walks them in order). */
-#ifndef PVX_BENCH_JOB_H
-#define PVX_BENCH_JOB_H
+/* The job files of the test and benchmark drivers: "key\tvalue" lines, read whole and cut
+   into lines once; a key may appear on several lines (jobValueAt walks them in order). */
+#ifndef PVX_JOB_H
+#define PVX_JOB_H
 
 #include <windows.h>
 #include <stdlib.h>
