@@ -98,9 +98,9 @@ class Reader {
     const KeySpec* best = nullptr;
     std::size_t bestDistance = SIZE_MAX;
     std::string bestTable;
-    for (const KeySpec& spec : allKeys()) {
-      const std::size_t distance = levenshtein(key, spec.key) + (table == spec.table ? 0 : 1);
-      if (distance < bestDistance) bestDistance = distance, best = &spec;
+    for (const KeySpec& def : allKeys()) {
+      const std::size_t distance = levenshtein(key, def.key) + (table == def.table ? 0 : 1);
+      if (distance < bestDistance) bestDistance = distance, best = &def;
     }
     if (table.empty()) {
       for (const std::string& name : allTables()) {
@@ -128,25 +128,25 @@ class Reader {
   void readTable(const std::string& table, const toml::table& entries) {
     for (auto&& [name, node] : entries) {
       const std::string key(name.str());
-      const KeySpec* spec = findKey(table, key);
-      if (!spec) {
+      const KeySpec* def = findKey(table, key);
+      if (!def) {
         report(static_cast<int>(name.source().begin.line), table + "." + key, "unknown key", suggestion(table, key), false);
         continue;
       }
-      present_.emplace(spec, static_cast<int>(node.source().begin.line));
-      readValue(*spec, node);
+      present_.emplace(def, static_cast<int>(node.source().begin.line));
+      readValue(*def, node);
     }
   }
 
   // A string value, or a type error; nullptr then.
-  const std::string* stringOf(const KeySpec& spec, const toml::node& node, const std::string& allowed) {
+  const std::string* stringOf(const KeySpec& def, const toml::node& node, const std::string& allowed) {
     if (const auto* text = node.as_string()) return &text->get();
-    report(lineOf(node), fullName(spec), "wrong type: " + typeName(node), allowed, false);
+    report(lineOf(node), fullName(def), "wrong type: " + typeName(node), allowed, false);
     return nullptr;
   }
 
   // The pieces of a value that may be a string or a list of strings.
-  std::optional<std::vector<std::pair<std::string, int>>> pieces(const KeySpec& spec, const toml::node& node,
+  std::optional<std::vector<std::pair<std::string, int>>> pieces(const KeySpec& def, const toml::node& node,
                                                                  bool stringAllowed) {
     const std::string allowed = stringAllowed ? "a string or an array of strings" : "an array of strings";
     std::vector<std::pair<std::string, int>> parts;
@@ -156,7 +156,7 @@ class Reader {
     }
     const auto* array = node.as_array();
     if (!array) {
-      report(lineOf(node), fullName(spec), "wrong type: " + typeName(node), allowed, false);
+      report(lineOf(node), fullName(def), "wrong type: " + typeName(node), allowed, false);
       return std::nullopt;
     }
     bool ok = true;
@@ -165,7 +165,7 @@ class Reader {
       if (const auto* text = item.as_string()) {
         parts.emplace_back(text->get(), lineOf(item));
       } else {
-        report(lineOf(item), fullName(spec) + "[" + std::to_string(i) + "]", "wrong type: " + typeName(item), "a string", false);
+        report(lineOf(item), fullName(def) + "[" + std::to_string(i) + "]", "wrong type: " + typeName(item), "a string", false);
         ok = false;
       }
     }
@@ -173,57 +173,57 @@ class Reader {
     return parts;
   }
 
-  std::optional<std::int64_t> integerOf(const KeySpec& spec, const toml::node& node, const std::string& allowed) {
+  std::optional<std::int64_t> integerOf(const KeySpec& def, const toml::node& node, const std::string& allowed) {
     if (const auto* number = node.as_integer()) return number->get();
-    report(lineOf(node), fullName(spec), "wrong type: " + typeName(node), allowed, false);
+    report(lineOf(node), fullName(def), "wrong type: " + typeName(node), allowed, false);
     return std::nullopt;
   }
 
-  void storeNumber(const KeySpec& spec, const toml::node& node, std::int64_t value, std::int64_t low, std::int64_t high,
+  void storeNumber(const KeySpec& def, const toml::node& node, std::int64_t value, std::int64_t low, std::int64_t high,
                    const std::string& allowed) {
     if (value < low || value > high)
-      report(lineOf(node), fullName(spec), std::to_string(value) + " is out of range", allowed, true);
-    store(spec, lineOf(node), std::to_string(value));
+      report(lineOf(node), fullName(def), std::to_string(value) + " is out of range", allowed, true);
+    store(def, lineOf(node), std::to_string(value));
   }
 
-  void readValue(const KeySpec& spec, const toml::node& node) {
-    const std::string key = fullName(spec);
+  void readValue(const KeySpec& def, const toml::node& node) {
+    const std::string key = fullName(def);
     const int line = lineOf(node);
     const std::string int32Range = "a signed 32-bit integer, -2147483648 to 2147483647";
-    switch (spec.kind) {
+    switch (def.kind) {
       case ValueKind::Text:
-        if (const std::string* text = stringOf(spec, node, "a string")) store(spec, line, *text);
+        if (const std::string* text = stringOf(def, node, "a string")) store(def, line, *text);
         break;
       case ValueKind::RuntimePath:
-        if (const std::string* text = stringOf(spec, node, "a string")) store(spec, line, backslashes(*text));
+        if (const std::string* text = stringOf(def, node, "a string")) store(def, line, backslashes(*text));
         break;
       case ValueKind::RelativePath:
-        if (const std::string* text = stringOf(spec, node, "a string")) {
+        if (const std::string* text = stringOf(def, node, "a string")) {
           if (isAbsolutePath(*text))
             report(line, key, quoted(*text) + " is an absolute path",
                    "a path relative to the executable's folder, which the launcher always puts in front", true);
-          store(spec, line, backslashes(*text));
+          store(def, line, backslashes(*text));
         }
         break;
       case ValueKind::Flag:
         if (const auto* flag = node.as_boolean()) {
-          store(spec, line, flag->get() ? "true" : "false");
+          store(def, line, flag->get() ? "true" : "false");
         } else {
           report(line, key, "wrong type: " + typeName(node), "true or false", false);
         }
         break;
       case ValueKind::Number:
-        if (auto value = integerOf(spec, node, "an integer")) storeNumber(spec, node, *value, INT32_MIN, INT32_MAX, int32Range);
+        if (auto value = integerOf(def, node, "an integer")) storeNumber(def, node, *value, INT32_MIN, INT32_MAX, int32Range);
         break;
       case ValueKind::SplashTimeout:
-        if (auto value = integerOf(spec, node, "an integer")) storeNumber(spec, node, *value, 1, 900, "1 to 900 seconds");
+        if (auto value = integerOf(def, node, "an integer")) storeNumber(def, node, *value, 1, 900, "1 to 900 seconds");
         break;
       case ValueKind::Preference:
       case ValueKind::Priority:
-        readNamedNumber(spec, node);
+        readNamedNumber(def, node);
         break;
       case ValueKind::ClassPath:
-        if (auto parts = pieces(spec, node, true)) {
+        if (auto parts = pieces(def, node, true)) {
           std::string joined;
           for (std::size_t i = 0; i < parts->size(); ++i) {
             const auto& [entry, entryLine] = (*parts)[i];
@@ -232,18 +232,18 @@ class Reader {
                      "one entry per list item; the entries are joined with \";\"", true);
             joined += (i ? ";" : "") + backslashes(entry);
           }
-          store(spec, line, joined);
+          store(def, line, joined);
         }
         break;
       case ValueKind::CommandLine:
-        if (auto parts = pieces(spec, node, true)) {
+        if (auto parts = pieces(def, node, true)) {
           std::string joined;
           for (std::size_t i = 0; i < parts->size(); ++i) joined += (i ? " " : "") + (*parts)[i].first;
-          store(spec, line, joined);
+          store(def, line, joined);
         }
         break;
       case ValueKind::Environment:
-        if (auto parts = pieces(spec, node, false)) {
+        if (auto parts = pieces(def, node, false)) {
           std::string joined;
           for (std::size_t i = 0; i < parts->size(); ++i) {
             const auto& [entry, entryLine] = (*parts)[i];
@@ -257,60 +257,60 @@ class Reader {
               report(entryLine, entryKey, "the entry contains a tab", "no tab: the entries are joined with tabs", true);
             joined += (i ? "\t" : "") + entry;
           }
-          store(spec, line, joined);
+          store(def, line, joined);
         }
         break;
       case ValueKind::InputFile:
-        if (const std::string* text = stringOf(spec, node, "a string")) readInputFile(spec, line, *text);
+        if (const std::string* text = stringOf(def, node, "a string")) readInputFile(def, line, *text);
         break;
       case ValueKind::CodePage:
-        integerOf(spec, node, "an integer");  // its value was taken before the texts
+        integerOf(def, node, "an integer");  // its value was taken before the texts
         break;
       case ValueKind::VersionNumber:
-        if (const std::string* text = stringOf(spec, node, "a string")) {
+        if (const std::string* text = stringOf(def, node, "a string")) {
           auto numbers = parseVersionNumbers(*text);
           if (!numbers)
             report(line, key, quoted(*text) + " does not begin with a version number",
                    "up to four numbers 0 to 65535 separated by dots, such as 1.2.3.4", true);
           VersionRecord& record = version();
-          (std::string(spec.key) == "file_version" ? record.fileVersion : record.productVersion) =
+          (std::string(def.key) == "file_version" ? record.fileVersion : record.productVersion) =
               numbers.value_or(std::array<std::uint16_t, 4>{});
-          versionStrings_[&spec] = *text;
+          versionStrings_[&def] = *text;
         }
         break;
       case ValueKind::VersionText:
-        if (const std::string* text = stringOf(spec, node, "a string")) {
+        if (const std::string* text = stringOf(def, node, "a string")) {
           version();
-          versionStrings_[&spec] = *text;
+          versionStrings_[&def] = *text;
         }
         break;
     }
   }
 
-  void readNamedNumber(const KeySpec& spec, const toml::node& node) {
-    const bool preference = spec.kind == ValueKind::Preference;
+  void readNamedNumber(const KeySpec& def, const toml::node& node) {
+    const bool preference = def.kind == ValueKind::Preference;
     const auto& names = preference ? preferenceNames() : priorityNames();
     const std::string allowed = preference ? "0 to 3, or one of " + namedList(names)
                                            : "one of " + namedList(names) + ", or an integer";
     if (const auto* text = node.as_string()) {
       for (const NamedNumber& n : names) {
         if (text->get() == n.name) {
-          store(spec, lineOf(node), std::to_string(n.value));
+          store(def, lineOf(node), std::to_string(n.value));
           return;
         }
       }
-      report(lineOf(node), fullName(spec), quoted(text->get()) + " is not a known name", allowed, false);
+      report(lineOf(node), fullName(def), quoted(text->get()) + " is not a known name", allowed, false);
     } else if (const auto* number = node.as_integer()) {
       if (preference)
-        storeNumber(spec, node, number->get(), 0, 3, allowed);
+        storeNumber(def, node, number->get(), 0, 3, allowed);
       else
-        storeNumber(spec, node, number->get(), INT32_MIN, INT32_MAX, "a signed 32-bit integer");
+        storeNumber(def, node, number->get(), INT32_MIN, INT32_MAX, "a signed 32-bit integer");
     } else {
-      report(lineOf(node), fullName(spec), "wrong type: " + typeName(node), "a string or an integer", false);
+      report(lineOf(node), fullName(def), "wrong type: " + typeName(node), "a string or an integer", false);
     }
   }
 
-  void readInputFile(const KeySpec& spec, int line, const std::string& name) {
+  void readInputFile(const KeySpec& def, int line, const std::string& name) {
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::filesystem::path path = std::filesystem::path(baseDir_) / relative;
@@ -318,11 +318,11 @@ class Reader {
     try {
       bytes = readFileBytes(path.string());
     } catch (const std::exception& error) {
-      report(line, fullName(spec), "cannot read " + quoted(name) + ": " + error.what(),
+      report(line, fullName(def), "cannot read " + quoted(name) + ": " + error.what(),
              "a file relative to the configuration file", false);
       return;
     }
-    const std::string key = spec.key;
+    const std::string key = def.key;
     try {
       if (key == "bitmap") {
         result_.config.bitmap = readBitmapFile(bytes, name);
@@ -335,7 +335,7 @@ class Reader {
     } catch (const FormatError& error) {
       const char* kind = key == "bitmap" ? "a Windows BMP file" : key == "icon" ? "a Windows ICO file" : "an XML manifest";
       // A manifest is embedded as it is, so only its form can be waived; images must parse.
-      report(line, fullName(spec), error.what(), kind, key == "manifest");
+      report(line, fullName(def), error.what(), kind, key == "manifest");
     }
   }
 
@@ -345,8 +345,8 @@ class Reader {
   }
 
   // Converts a text to the code page, checks what the launcher can hold, and keeps it.
-  void store(const KeySpec& spec, int line, const std::string& utf8) {
-    const std::string key = fullName(spec);
+  void store(const KeySpec& def, int line, const std::string& utf8) {
+    const std::string key = fullName(def);
     if (utf8.find('\0') != std::string::npos)
       report(line, key, "the text contains a NUL character", "the launcher would end the text there", true);
     EncodedText encoded = encodeText(utf8, result_.config.codePage);
@@ -356,15 +356,15 @@ class Reader {
                               std::to_string(result_.config.codePage),
                "characters of that code page; see executable.code_page", true);
     }
-    if (spec.capacity != 0 && encoded.bytes.size() >= spec.capacity)
+    if (def.capacity != 0 && encoded.bytes.size() >= def.capacity)
       report(line, key, "the value is " + std::to_string(encoded.bytes.size()) + " characters long",
-             "at most " + std::to_string(spec.capacity - 1) + ": the launcher reads it into " +
-                 std::to_string(spec.capacity) + " bytes with the terminating NUL",
+             "at most " + std::to_string(def.capacity - 1) + ": the launcher reads it into " +
+                 std::to_string(def.capacity) + " bytes with the terminating NUL",
              true);
-    if (spec.expanded && std::count(encoded.bytes.begin(), encoded.bytes.end(), '%') % 2 != 0)
+    if (def.expanded && std::count(encoded.bytes.begin(), encoded.bytes.end(), '%') % 2 != 0)
       warn(line, key, "a lone \"%\" ends the placeholder expansion; the text after the last complete placeholder is dropped",
            "%NAME% placeholders");
-    result_.config.values[spec.id] = std::move(encoded.bytes);
+    result_.config.values[def.id] = std::move(encoded.bytes);
   }
 
   void crossChecks() {
@@ -379,9 +379,9 @@ class Reader {
     if (!has("messages", "startup_error"))
       warn(0, "messages.startup_error", "not set", "the launcher fails at once, with an empty message, without it");
     if (result_.config.version) {
-      for (const KeySpec& spec : allKeys()) {
-        auto found = versionStrings_.find(&spec);
-        if (found != versionStrings_.end()) result_.config.version->strings.emplace_back(spec.member, found->second);
+      for (const KeySpec& def : allKeys()) {
+        auto found = versionStrings_.find(&def);
+        if (found != versionStrings_.end()) result_.config.version->strings.emplace_back(def.member, found->second);
       }
     }
   }

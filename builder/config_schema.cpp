@@ -155,19 +155,19 @@ const std::vector<std::string>& allTables() {
 }
 
 const KeySpec* findKey(const std::string& table, const std::string& key) {
-  for (const KeySpec& spec : allKeys())
-    if (table == spec.table && key == spec.key) return &spec;
+  for (const KeySpec& def : allKeys())
+    if (table == def.table && key == def.key) return &def;
   return nullptr;
 }
 
 const KeySpec* keyForId(std::uint16_t id) {
   if (id == 0) return nullptr;
-  for (const KeySpec& spec : allKeys())
-    if (spec.id == id) return &spec;
+  for (const KeySpec& def : allKeys())
+    if (def.id == id) return &def;
   return nullptr;
 }
 
-std::string fullName(const KeySpec& spec) { return std::string(spec.table) + "." + spec.key; }
+std::string fullName(const KeySpec& def) { return std::string(def.table) + "." + def.key; }
 
 const std::vector<NamedNumber>& preferenceNames() {
   static const std::vector<NamedNumber> names = {

@@ -45,7 +45,7 @@ const std::vector<KeySpec>& allKeys();
 const std::vector<std::string>& allTables();  // in the order the file presents them
 const KeySpec* findKey(const std::string& table, const std::string& key);
 const KeySpec* keyForId(std::uint16_t id);
-std::string fullName(const KeySpec& spec);  // "runtime.bundled"
+std::string fullName(const KeySpec& def);  // "runtime.bundled"
 
 // Named forms of the two number values that have names.
 struct NamedNumber {

@@ -75,8 +75,8 @@ Strings split(const std::string& text, char separator) {
 int storedCodePage(const ResourceTree& tree, Strings& notes) {
   std::optional<std::uint32_t> found;
   bool mixed = false;
-  for (const KeySpec& spec : allKeys()) {
-    const ResourceData* data = spec.id ? findResource(tree, kRtRcData, spec.id, kConfigLanguage) : nullptr;
+  for (const KeySpec& def : allKeys()) {
+    const ResourceData* data = def.id ? findResource(tree, kRtRcData, def.id, kConfigLanguage) : nullptr;
     if (!data) continue;
     if (found && *found != data->codePage) mixed = true;
     found = data->codePage;
@@ -86,9 +86,9 @@ int storedCodePage(const ResourceTree& tree, Strings& notes) {
   return -kDefaultCodePage;  // negative: not stored, so not shown as a key
 }
 
-void showValue(const KeySpec& spec, const ResourceData& data, int codePage, Shown& shown) {
-  TableView& table = shown.tables[spec.table];
-  const std::string label = std::string(spec.member) + " (" + std::to_string(spec.id) + ")";
+void showValue(const KeySpec& def, const ResourceData& data, int codePage, Shown& shown) {
+  TableView& table = shown.tables[def.table];
+  const std::string label = std::string(def.member) + " (" + std::to_string(def.id) + ")";
   std::string raw(data.bytes.begin(), data.bytes.end());
   const std::size_t nul = raw.find('\0');
   if (nul == std::string::npos) {
@@ -102,26 +102,26 @@ void showValue(const KeySpec& spec, const ResourceData& data, int codePage, Show
   if (undefined) table.notes.push_back(label + " holds " + std::to_string(undefined) + " bytes that code page " +
                                        std::to_string(codePage) + " does not define (shown as U+FFFD)");
   const auto cannotWrite = [&](const std::string& meaning) {
-    table.notes.push_back(spec.key + std::string(" is stored as ") + tomlString(text) +
+    table.notes.push_back(def.key + std::string(" is stored as ") + tomlString(text) +
                           ", a form this tool does not write; " + meaning);
   };
   const auto pathNote = [&](const std::string& value) {
     if (value.find('/') != std::string::npos)
-      table.notes.push_back(std::string(spec.key) + " is stored with \"/\", which wrap writes as \"\\\"");
+      table.notes.push_back(std::string(def.key) + " is stored with \"/\", which wrap writes as \"\\\"");
   };
-  switch (spec.kind) {
+  switch (def.kind) {
     case ValueKind::RuntimePath:
     case ValueKind::RelativePath:
       pathNote(text);
-      table.entries.push_back({spec.key, text});
+      table.entries.push_back({def.key, text});
       break;
     case ValueKind::Text:
     case ValueKind::CommandLine:
-      table.entries.push_back({spec.key, text});
+      table.entries.push_back({def.key, text});
       break;
     case ValueKind::Flag:
       if (text == "true" || text == "false")
-        table.entries.push_back({spec.key, text == "true"});
+        table.entries.push_back({def.key, text == "true"});
       else
         cannotWrite("the launcher reads it as off");
       break;
@@ -134,23 +134,23 @@ void showValue(const KeySpec& spec, const ResourceData& data, int codePage, Show
         cannotWrite("the launcher reads it as " + std::to_string(atoiValue(text)));
         break;
       }
-      const auto& names = spec.kind == ValueKind::Preference ? preferenceNames() : priorityNames();
+      const auto& names = def.kind == ValueKind::Preference ? preferenceNames() : priorityNames();
       std::optional<std::string> name;
-      if (spec.kind == ValueKind::Preference || spec.kind == ValueKind::Priority)
+      if (def.kind == ValueKind::Preference || def.kind == ValueKind::Priority)
         for (const NamedNumber& n : names)
           if (n.value == *number) name = n.name;
       if (name)
-        table.entries.push_back({spec.key, *name});
+        table.entries.push_back({def.key, *name});
       else
-        table.entries.push_back({spec.key, *number});
+        table.entries.push_back({def.key, *number});
       break;
     }
     case ValueKind::ClassPath:
       pathNote(text);
-      table.entries.push_back({spec.key, split(text, ';')});
+      table.entries.push_back({def.key, split(text, ';')});
       break;
     case ValueKind::Environment:
-      table.entries.push_back({spec.key, split(text, '\t')});
+      table.entries.push_back({def.key, split(text, '\t')});
       break;
     default:
       break;
@@ -217,9 +217,9 @@ void showResources(const PeImage& image, const ResourceTree& tree, Shown& shown)
       VersionRecord rebuilt;
       TableView keys;
       for (const auto& [name, value] : record.strings) {
-        for (const KeySpec& spec : allKeys()) {
-          if (std::string(spec.table) == "version" && name == spec.member) {
-            keys.entries.push_back({spec.key, value});
+        for (const KeySpec& def : allKeys()) {
+          if (std::string(def.table) == "version" && name == def.member) {
+            keys.entries.push_back({def.key, value});
             rebuilt.strings.emplace_back(name, value);
           }
         }
@@ -365,8 +365,8 @@ std::string showConfiguration(const PeImage& image, ShowFormat format) {
   auto rcdata = tree.find(ResourceKey::number(kRtRcData));
   if (rcdata != tree.end()) {
     for (const auto& [name, languages] : rcdata->second) {
-      const KeySpec* spec = name.named ? nullptr : keyForId(name.id);
-      if (!spec) {
+      const KeySpec* def = name.named ? nullptr : keyForId(name.id);
+      if (!def) {
         shown.notes.push_back("RT_RCDATA " + name.describe() + " is not a configuration value; wrap keeps it");
         continue;
       }
@@ -375,7 +375,7 @@ std::string showConfiguration(const PeImage& image, ShowFormat format) {
         if (entry.first == kConfigLanguage) continue;
         char language[8];
         std::snprintf(language, sizeof language, "0x%04X", entry.first);
-        shown.tables[spec->table].notes.push_back(std::string(spec->member) + " (" + std::to_string(spec->id) +
+        shown.tables[def->table].notes.push_back(std::string(def->member) + " (" + std::to_string(def->id) +
                                                   ") is also stored in language " + language +
                                                   ", which the launcher does not read; wrap removes it");
       }
@@ -386,10 +386,10 @@ std::string showConfiguration(const PeImage& image, ShowFormat format) {
   int codePage = storedCodePage(tree, shown.notes);
   const bool codePageStored = codePage > 0;
   if (!codePageStored) codePage = -codePage;
-  for (const KeySpec& spec : allKeys()) {
-    if (spec.id == 0) continue;
-    if (const ResourceData* data = findResource(tree, kRtRcData, spec.id, kConfigLanguage))
-      showValue(spec, *data, codePage, shown);
+  for (const KeySpec& def : allKeys()) {
+    if (def.id == 0) continue;
+    if (const ResourceData* data = findResource(tree, kRtRcData, def.id, kConfigLanguage))
+      showValue(def, *data, codePage, shown);
   }
   if (codePageStored) shown.tables["executable"].entries.push_back({"code_page", std::int64_t{codePage}});
   showResources(image, tree, shown);

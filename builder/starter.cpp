@@ -10,17 +10,17 @@
 namespace pravonix {
 namespace {
 
-std::string describe(const KeySpec& spec) {
-  std::string text = spec.id ? std::string(spec.member) + " (" + std::to_string(spec.id) + "): " : std::string(spec.member) + ": ";
-  text += spec.meaning;
+std::string describe(const KeySpec& def) {
+  std::string text = def.id ? std::string(def.member) + " (" + std::to_string(def.id) + "): " : std::string(def.member) + ": ";
+  text += def.meaning;
   text += ".";
-  if (spec.capacity == kNumberCapacity && (spec.kind == ValueKind::Number))
+  if (def.capacity == kNumberCapacity && (def.kind == ValueKind::Number))
     text += " A signed 32-bit integer.";
-  else if (spec.capacity != 0 && spec.capacity != kNumberCapacity && spec.kind != ValueKind::SplashTimeout)
-    text += " At most " + std::to_string(spec.capacity - 1) + " characters.";
-  if (spec.expanded) text += " %NAME% placeholders are expanded.";
+  else if (def.capacity != 0 && def.capacity != kNumberCapacity && def.kind != ValueKind::SplashTimeout)
+    text += " At most " + std::to_string(def.capacity - 1) + " characters.";
+  if (def.expanded) text += " %NAME% placeholders are expanded.";
   text += " Absent: ";
-  text += spec.whenAbsent;
+  text += def.whenAbsent;
   text += ".";
   return text;
 }
@@ -40,12 +40,12 @@ std::string starterConfiguration() {
     out += "\n[" + table + "]\n";
     if (table == "version") out += "# The version record Windows shows in the file's properties.\n";
     bool first = true;
-    for (const KeySpec& spec : allKeys()) {
-      if (table != spec.table) continue;
+    for (const KeySpec& def : allKeys()) {
+      if (table != def.table) continue;
       if (!first) out += "\n";
       first = false;
-      out += commentLines(describe(spec));
-      out += std::string(spec.activeInStarter ? "" : "# ") + spec.key + " = " + spec.sample + "\n";
+      out += commentLines(describe(def));
+      out += std::string(def.activeInStarter ? "" : "# ") + def.key + " = " + def.sample + "\n";
     }
   }
   return out;

@@ -14,8 +14,8 @@ namespace pravonix {
 Bytes wrapImage(const PeImage& launcher, const Configuration& config, std::vector<std::string>& notes) {
   ResourceTree tree = readResources(launcher);
   // A wrapped executable's old configuration goes entirely, whatever languages it used.
-  for (const KeySpec& spec : allKeys())
-    if (spec.id != 0) removeName(tree, kRtRcData, spec.id);
+  for (const KeySpec& def : allKeys())
+    if (def.id != 0) removeName(tree, kRtRcData, def.id);
   removeName(tree, kRtBitmap, 1);
 
   for (const auto& [id, text] : config.values) {

@@ -48,25 +48,25 @@ bool isCanonicalNumber(const std::string& value, long long low, long long high) 
 
 // The limits the launcher relies on, for every value of an accepted configuration.
 void checkValue(std::uint16_t id, const std::string& value) {
-    const KeySpec* spec = keyForId(id);
-    FUZZ_CHECK(spec, "a value for id %u, which no key writes", id);
-    FUZZ_CHECK(value.find('\0') == std::string::npos, "%s holds a NUL", spec->key);
-    if (spec->capacity)
-        FUZZ_CHECK(value.size() < spec->capacity, "%s: %zu characters for a buffer of %zu", spec->key, value.size(),
-                   spec->capacity);
-    switch (spec->kind) {
+    const KeySpec* def = keyForId(id);
+    FUZZ_CHECK(def, "a value for id %u, which no key writes", id);
+    FUZZ_CHECK(value.find('\0') == std::string::npos, "%s holds a NUL", def->key);
+    if (def->capacity)
+        FUZZ_CHECK(value.size() < def->capacity, "%s: %zu characters for a buffer of %zu", def->key, value.size(),
+                   def->capacity);
+    switch (def->kind) {
         case ValueKind::Flag:
-            FUZZ_CHECK(value == "true" || value == "false", "flag %s is \"%s\"", spec->key, value.c_str());
+            FUZZ_CHECK(value == "true" || value == "false", "flag %s is \"%s\"", def->key, value.c_str());
             break;
         case ValueKind::Number:
         case ValueKind::Priority:
-            FUZZ_CHECK(isCanonicalNumber(value, INT32_MIN, INT32_MAX), "%s is \"%s\"", spec->key, value.c_str());
+            FUZZ_CHECK(isCanonicalNumber(value, INT32_MIN, INT32_MAX), "%s is \"%s\"", def->key, value.c_str());
             break;
         case ValueKind::SplashTimeout:
-            FUZZ_CHECK(isCanonicalNumber(value, 1, 900), "%s is \"%s\"", spec->key, value.c_str());
+            FUZZ_CHECK(isCanonicalNumber(value, 1, 900), "%s is \"%s\"", def->key, value.c_str());
             break;
         case ValueKind::Preference:
-            FUZZ_CHECK(isCanonicalNumber(value, 0, 3), "%s is \"%s\"", spec->key, value.c_str());
+            FUZZ_CHECK(isCanonicalNumber(value, 0, 3), "%s is \"%s\"", def->key, value.c_str());
             break;
         default:
             break;

@@ -44,8 +44,8 @@ struct BadFile {
   const char* message;
 };
 
-Bytes patched(BitmapSpec spec, std::size_t offset, std::uint32_t value, int width = 4) {
-  Bytes bytes = test::makeBitmap(spec);
+Bytes patched(BitmapSpec layout, std::size_t offset, std::uint32_t value, int width = 4) {
+  Bytes bytes = test::makeBitmap(layout);
   if (width == 2)
     put16(bytes, offset, static_cast<std::uint16_t>(value));
   else

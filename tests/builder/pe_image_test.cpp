@@ -109,11 +109,11 @@ TEST(Wrap, RewrappingReplacesTheOldConfigurationEntirely) {
 TEST(Wrap, AnImageWhoseResourcesAreNotLastGetsANewSectionOnce) {
   ResourceTree old;
   putResource(old, kRtRcData, 300, 0x0409, {Bytes{'o', 'l', 'd'}, 0});
-  test::PeSpec spec;
-  spec.sections = {{".text", Bytes(100, 0xC3), 0x60000020},
+  test::PeSpec layout;
+  layout.sections = {{".text", Bytes(100, 0xC3), 0x60000020},
                    {".rsrc", buildResourceSection(old, 0x2000), 0x40000040, kResourceDirectory},
                    {".data", Bytes(64, 0x11), 0xC0000040}};
-  const Bytes input = test::makePe(spec);
+  const Bytes input = test::makePe(layout);
   std::vector<std::string> notes;
   const Bytes once = wrapImage(PeImage(input, "in.exe"), sampleConfiguration(), notes);
   const PeImage wrapped(once, "once.exe");
@@ -133,10 +133,10 @@ TEST(Wrap, AnImageWhoseResourcesAreNotLastGetsANewSectionOnce) {
 }
 
 TEST(Wrap, ASignatureIsDroppedAndAppendedDataKept) {
-  test::PeSpec spec;
-  spec.sections = {{".text", Bytes(100, 0xC3), 0x60000020}};
-  spec.overlay = {'a', 'p', 'p', 'e', 'n', 'd', 'e', 'd'};
-  Bytes input = test::makePe(spec);
+  test::PeSpec layout;
+  layout.sections = {{".text", Bytes(100, 0xC3), 0x60000020}};
+  layout.overlay = {'a', 'p', 'p', 'e', 'n', 'd', 'e', 'd'};
+  Bytes input = test::makePe(layout);
   const std::uint32_t signatureAt = static_cast<std::uint32_t>(input.size());
   input.resize(input.size() + 16, 0x5E);
   put32(input, kOptional + 96 + 8 * kSecurityDirectory, signatureAt);
@@ -177,9 +177,9 @@ struct HeaderCase {
 };
 
 TEST(PeImage, HeaderProblemsAreReportedClearly) {
-  test::PeSpec spec;
-  spec.sections = {{".text", Bytes(100, 0xC3), 0x60000020}, {".data", Bytes(10, 1)}};
-  const Bytes good = test::makePe(spec);
+  test::PeSpec layout;
+  layout.sections = {{".text", Bytes(100, 0xC3), 0x60000020}, {".data", Bytes(10, 1)}};
+  const Bytes good = test::makePe(layout);
   const std::vector<HeaderCase> table = {
       {"empty", [](Bytes& b) { b.clear(); }, "not a Windows executable (no MZ header)"},
       {"text", [](Bytes& b) { b.assign(100, 'x'); }, "not a Windows executable (no MZ header)"},
@@ -241,9 +241,9 @@ TEST(ResourceTree, BuildsAndReadsBackNamesNumbersAndLanguages) {
   putResource(tree, kRtRcData, 1, 0x0409, {Bytes{'b', 0}, 0});
   putResource(tree, kRtRcData, 65535, 0x0400, {Bytes(1000, 7), 1251});
   putResource(tree, kRtBitmap, 1, 0x0409, {Bytes(33, 9), 0});
-  test::PeSpec spec;
-  spec.sections = {{".rsrc", buildResourceSection(tree, 0x1000), 0x40000040, kResourceDirectory}};
-  const PeImage image(test::makePe(spec), "tree.exe");
+  test::PeSpec layout;
+  layout.sections = {{".rsrc", buildResourceSection(tree, 0x1000), 0x40000040, kResourceDirectory}};
+  const PeImage image(test::makePe(layout), "tree.exe");
   const ResourceTree back = readResources(image);
   ASSERT_EQ(back.size(), tree.size());
   for (const auto& [type, names] : tree) {
@@ -280,9 +280,9 @@ TEST(ResourceTree, MalformedDirectoriesAreErrors) {
   put32(outside, 16, 10);
   put32(outside, 20, 0x80000000u | 0x7000);
   for (const Bytes& directory : {looping, dataAtTypeLevel, outside}) {
-    test::PeSpec spec;
-    spec.sections = {{".rsrc", directory, 0x40000040, kResourceDirectory}};
-    const PeImage image(test::makePe(spec), "bad.exe");
+    test::PeSpec layout;
+    layout.sections = {{".rsrc", directory, 0x40000040, kResourceDirectory}};
+    const PeImage image(test::makePe(layout), "bad.exe");
     EXPECT_THROW(readResources(image), FormatError);
   }
 }

@@ -11,37 +11,37 @@ namespace pravonix::test {
 
 namespace {
 
-std::uint64_t tableEntries(const BitmapSpec& spec) {
-  if (spec.bitCount <= 8) return spec.colorsUsed ? spec.colorsUsed : 1u << spec.bitCount;
-  return spec.colorsUsed;
+std::uint64_t tableEntries(const BitmapSpec& layout) {
+  if (layout.bitCount <= 8) return layout.colorsUsed ? layout.colorsUsed : 1u << layout.bitCount;
+  return layout.colorsUsed;
 }
 
-Bytes dibHeaderAndTable(const BitmapSpec& spec) {
+Bytes dibHeaderAndTable(const BitmapSpec& layout) {
   Bytes out;
-  append32(out, spec.headerSize);
-  if (spec.headerSize == 12) {
-    append16(out, static_cast<std::uint16_t>(spec.width));
-    append16(out, static_cast<std::uint16_t>(spec.height));
-    append16(out, spec.planes);
-    append16(out, spec.bitCount);
+  append32(out, layout.headerSize);
+  if (layout.headerSize == 12) {
+    append16(out, static_cast<std::uint16_t>(layout.width));
+    append16(out, static_cast<std::uint16_t>(layout.height));
+    append16(out, layout.planes);
+    append16(out, layout.bitCount);
   } else {
-    append32(out, static_cast<std::uint32_t>(spec.width));
-    append32(out, static_cast<std::uint32_t>(spec.height));
-    append16(out, spec.planes);
-    append16(out, spec.bitCount);
-    append32(out, spec.compression);
+    append32(out, static_cast<std::uint32_t>(layout.width));
+    append32(out, static_cast<std::uint32_t>(layout.height));
+    append16(out, layout.planes);
+    append16(out, layout.bitCount);
+    append32(out, layout.compression);
     append32(out, 0);  // image size
     append32(out, 2835);
     append32(out, 2835);
-    append32(out, spec.colorsUsed);
+    append32(out, layout.colorsUsed);
     append32(out, 0);
-    out.resize(spec.headerSize, 0);
+    out.resize(layout.headerSize, 0);
   }
-  const std::uint64_t entries = tableEntries(spec);
+  const std::uint64_t entries = tableEntries(layout);
   for (std::uint64_t i = 0; i < entries; ++i) {
-    for (int c = 0; c < (spec.headerSize == 12 ? 3 : 4); ++c) out.push_back(static_cast<std::uint8_t>(i * 7 + c));
+    for (int c = 0; c < (layout.headerSize == 12 ? 3 : 4); ++c) out.push_back(static_cast<std::uint8_t>(i * 7 + c));
   }
-  if (spec.headerSize == 40 && spec.compression == 3) {
+  if (layout.headerSize == 40 && layout.compression == 3) {
     append32(out, 0x00FF0000);
     append32(out, 0x0000FF00);
     append32(out, 0x000000FF);
@@ -49,31 +49,31 @@ Bytes dibHeaderAndTable(const BitmapSpec& spec) {
   return out;
 }
 
-Bytes pixels(const BitmapSpec& spec) {
-  const std::uint64_t row = (static_cast<std::uint64_t>(spec.width) * spec.bitCount + 31) / 32 * 4;
-  Bytes out(row * static_cast<std::uint64_t>(spec.height < 0 ? -spec.height : spec.height));
+Bytes pixels(const BitmapSpec& layout) {
+  const std::uint64_t row = (static_cast<std::uint64_t>(layout.width) * layout.bitCount + 31) / 32 * 4;
+  Bytes out(row * static_cast<std::uint64_t>(layout.height < 0 ? -layout.height : layout.height));
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i * 13 + 5);
   return out;
 }
 
 }  // namespace
 
-Bytes makeBitmap(const BitmapSpec& spec) {
-  const Bytes header = dibHeaderAndTable(spec);
+Bytes makeBitmap(const BitmapSpec& layout) {
+  const Bytes header = dibHeaderAndTable(layout);
   Bytes out = {'B', 'M'};
-  const Bytes data = pixels(spec);
-  append32(out, static_cast<std::uint32_t>(14 + header.size() + spec.gap + data.size()));
+  const Bytes data = pixels(layout);
+  append32(out, static_cast<std::uint32_t>(14 + header.size() + layout.gap + data.size()));
   append32(out, 0);
-  append32(out, static_cast<std::uint32_t>(14 + header.size() + spec.gap));
+  append32(out, static_cast<std::uint32_t>(14 + header.size() + layout.gap));
   appendBytes(out, header);
-  out.resize(out.size() + spec.gap, 0xEE);
+  out.resize(out.size() + layout.gap, 0xEE);
   appendBytes(out, data);
   return out;
 }
 
-Bytes expectedDib(const BitmapSpec& spec) {
-  Bytes out = dibHeaderAndTable(spec);
-  appendBytes(out, pixels(spec));
+Bytes expectedDib(const BitmapSpec& layout) {
+  Bytes out = dibHeaderAndTable(layout);
+  appendBytes(out, pixels(layout));
   return out;
 }
 
@@ -110,26 +110,26 @@ Bytes makeIcon(const std::vector<int>& sizes) {
   return out;
 }
 
-Bytes makePe(const PeSpec& spec) {
+Bytes makePe(const PeSpec& layout) {
   const std::uint32_t fileAlignment = 0x200, sectionAlignment = 0x1000;
-  Bytes out(spec.sizeOfHeaders, 0);
+  Bytes out(layout.sizeOfHeaders, 0);
   put16(out, 0, 0x5A4D);
   put32(out, 0x3C, 0x40);
   put32(out, 0x40, 0x00004550);
   put16(out, 0x44, 0x14C);
-  put16(out, 0x46, static_cast<std::uint16_t>(spec.sections.size()));
+  put16(out, 0x46, static_cast<std::uint16_t>(layout.sections.size()));
   put16(out, 0x54, 224);
   put16(out, 0x56, 0x0102);
   const std::size_t optional = 0x58;
   put16(out, optional, 0x10B);
   put32(out, optional + 32, sectionAlignment);
   put32(out, optional + 36, fileAlignment);
-  put32(out, optional + 60, spec.sizeOfHeaders);
+  put32(out, optional + 60, layout.sizeOfHeaders);
   put16(out, optional + 68, 2);
-  put32(out, optional + 92, spec.directoryCount);
+  put32(out, optional + 92, layout.directoryCount);
   std::uint32_t rva = sectionAlignment;
-  for (std::size_t i = 0; i < spec.sections.size(); ++i) {
-    const PeSection& section = spec.sections[i];
+  for (std::size_t i = 0; i < layout.sections.size(); ++i) {
+    const PeSection& section = layout.sections[i];
     const std::size_t header = optional + 224 + 40 * i;
     const std::uint32_t raw = static_cast<std::uint32_t>(out.size());
     for (std::size_t c = 0; c < section.name.size() && c < 8; ++c) out[header + c] = section.name[c];
@@ -147,7 +147,7 @@ Bytes makePe(const PeSpec& spec) {
     rva += static_cast<std::uint32_t>(alignUp(section.data.size(), sectionAlignment));
   }
   put32(out, optional + 56, rva);
-  appendBytes(out, spec.overlay);
+  appendBytes(out, layout.overlay);
   return out;
 }
 

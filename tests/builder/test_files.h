@@ -22,9 +22,9 @@ struct BitmapSpec {
   std::uint16_t planes = 1;
   std::uint32_t gap = 0;  // bytes between the colour table and the pixels
 };
-Bytes makeBitmap(const BitmapSpec& spec);
-// The packed DIB that the resource should hold for `spec` (header, table, pixels).
-Bytes expectedDib(const BitmapSpec& spec);
+Bytes makeBitmap(const BitmapSpec& layout);
+// The packed DIB that the resource should hold for `layout` (header, table, pixels).
+Bytes expectedDib(const BitmapSpec& layout);
 
 // An ICO file with one 32-bit image per size.
 Bytes makeIcon(const std::vector<int>& sizes);
@@ -42,7 +42,7 @@ struct PeSpec {
   std::uint32_t directoryCount = 16;
   Bytes overlay;  // appended after the last section
 };
-Bytes makePe(const PeSpec& spec);
+Bytes makePe(const PeSpec& layout);
 
 Bytes readFixture(const std::string& name);  // from the built fixture folder
 
