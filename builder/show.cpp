@@ -332,7 +332,26 @@ std::string escaped(const std::string& utf8, bool json) {
 
 std::string tomlString(const std::string& utf8) { return escaped(utf8, false); }
 
-std::string commentLines(const std::string& text, const std::string& indent, std::size_t width) {
+// Names and texts from the executable may hold any character; in a comment a control
+// character would make the file unreadable, and a line end would start a live line.
+static std::string visibleInComment(const std::string& text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string commentLines(const std::string& raw, const std::string& indent, std::size_t width) {
+  const std::string text = visibleInComment(raw);
   std::string out, line = "#";
   std::size_t pos = 0;
   // Leading blanks of the text are kept, so indented notes stay indented.

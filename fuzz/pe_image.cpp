@@ -12,43 +12,8 @@
 #include "pe_image.h"
 #include "resource_tree.h"
 #include "show.h"
-#include "codepage.h"
-#include "version_record.h"
 
 using namespace pravonix;
-
-namespace {
-
-bool hasControl(const std::string& utf8) {
-    for (unsigned char c : utf8)
-        if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
-    return false;
-}
-
-// Known fault, reported to the tool's owner: `show` prints the names of named resources
-// and of a foreign version record's strings into TOML comments without escaping them, so a
-// control character (a line end included) in such a name breaks its output. Inputs with
-// such names are not held against the output check until that is fixed.
-bool namesShowUnescaped(const ResourceTree& tree) {
-    for (const auto& [type, names] : tree) {
-        if (type.named && hasControl(utf16ToUtf8(type.name))) return true;
-        for (const auto& [name, languages] : names) {
-            if (name.named && hasControl(utf16ToUtf8(name.name))) return true;
-            if (type.named || type.id != kRtVersion) continue;
-            for (const auto& [language, data] : languages) {
-                try {
-                    VersionRecord record = parseVersionRecord(ByteView(data.bytes, "version"));
-                    for (const auto& [key, value] : record.strings)
-                        if (hasControl(key)) return true;
-                } catch (const FormatError&) {
-                }
-            }
-        }
-    }
-    return false;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<PeImage> image;
@@ -83,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const FormatError&) {
             continue;
         }
-        if (format != ShowFormat::Toml || namesShowUnescaped(tree)) continue;
+        if (format != ShowFormat::Toml) continue;
         // What `show` prints is a file `wrap` takes; with --unchecked, whatever the values.
         ConfigResult again = readConfigurationText(shown, "shown.toml", "/nonexistent", true);
         for (const Diagnostic& diagnostic : again.diagnostics)

@@ -2,9 +2,11 @@
 // or a hand edit may leave them): each becomes a key or a comment that says why.
 #include <gtest/gtest.h>
 
+#include "config_file.h"
 #include "resource_tree.h"
 #include "show.h"
 #include "test_files.h"
+#include "version_record.h"
 #include "wrap.h"
 
 namespace pravonix {
@@ -97,6 +99,26 @@ TEST(Show, FormsTheToolDoesNotWriteBecomeComments) {
     EXPECT_NE(shown.find(row.note), std::string::npos) << shown;
     if (!row.absentLine.empty()) EXPECT_EQ(shown.find("\n" + row.absentLine), std::string::npos) << shown;
   }
+}
+
+// Names another tool left in the executable go into comments: a line end there must not
+// start a live line, nor a control character make the file unreadable.
+TEST(Show, NamesFromTheExecutableStayInsideTheirComments) {
+  const PeImage stub(test::readFixture("stub.exe"), "stub.exe");
+  ResourceTree tree = readResources(stub);
+  putResource(tree, kRtRcData, 101, 0x0400, {text("x"), 1252});
+  VersionRecord record;
+  record.strings = {{"Odd\n[runtime]\nbundled = \"C:\\\\elsewhere\"\n#", "1"}, {"Bell\x07", "2"}};
+  tree[ResourceKey::number(kRtVersion)].clear();
+  putResource(tree, kRtVersion, 1, 0x0409, {buildVersionRecord(record), 0});
+  std::vector<std::string> notes;
+  const PeImage image(stub.withResourceSection([&](std::uint32_t rva) { return buildResourceSection(tree, rva); }, notes),
+                      "app.exe");
+  const std::string shown = showConfiguration(image, ShowFormat::Toml);
+  const ConfigResult back = readConfigurationText(shown, "shown.toml", "/nonexistent", false);
+  for (const Diagnostic& diagnostic : back.diagnostics) EXPECT_FALSE(diagnostic.error) << diagnostic.format() << shown;
+  EXPECT_EQ(back.config.values, (std::map<std::uint16_t, std::string>{{101, "x"}})) << shown;
+  EXPECT_NE(shown.find("Odd\\x0a[runtime]"), std::string::npos) << shown;
 }
 
 TEST(Show, OtherLanguagesAndMissingConfiguration) {
