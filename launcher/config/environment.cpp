@@ -56,7 +56,7 @@ static void applyAssignment(char* entry) {
     char* equals = (char*)textFindChar(entry, '=');
     if (!equals) return;
     *equals = 0;  // the name ends at the first "="; later ones belong to the value
-    zeroFill(passScratch, sizeof passScratch);
+    passScratch[0] = 0;
     expandPlaceholders(passScratch, sizeof passScratch, equals + 1, state.exePath,
                        state.exeDirLength);
     logLine("Set var:\t%s = %s\n", entry, passScratch);
