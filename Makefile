@@ -1,5 +1,6 @@
 # Entry points: `make` builds everything, `make test` runs every test through CTest,
-# `make demo` wraps and runs the example application, `make bench` runs the benchmarks.
+# `make demo` wraps and runs the example application, `make bench` runs the benchmarks,
+# `make install` puts the tool and the launcher below PREFIX.
 # Each first installs what is missing (tools/setup.sh).
 
 BUILD := build
@@ -8,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 600
 
-.PHONY: all setup host windows test demo bench fuzz fuzz-build clean
+.PHONY: all setup host windows test demo bench fuzz fuzz-build install clean
 
 all: host windows
 	@ln -sf host/pravonix $(BUILD)/pravonix 2>/dev/null || true
@@ -44,6 +45,12 @@ bench: all
 
 demo: all
 	@examples/hello/demo.sh $(BUILD)
+
+# The tool in PREFIX/bin, the launcher in PREFIX/share/pravonix, where the tool finds it.
+PREFIX ?= /usr/local
+install: all
+	install -D -m 755 $(BUILD)/host/pravonix $(DESTDIR)$(PREFIX)/bin/pravonix
+	install -D -m 644 $(BUILD)/windows/pravonix-launcher.exe $(DESTDIR)$(PREFIX)/share/pravonix/pravonix-launcher.exe
 
 clean:
 	rm -rf $(BUILD)
