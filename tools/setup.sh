@@ -17,6 +17,7 @@ have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg libtomlplusplus-dev || need+=(libtomlplusplus-dev)
 have_cmd Xvfb || need+=(xvfb)
+have_cmd xauth || need+=(xauth)   # xvfb-run (make demo) needs it; xvfb only recommends it
 have_cmd xwd || need+=(x11-apps)   # screenshots of the splash in the end-to-end tests
 have_cmd wine || need+=(wine)
 have_pkg wine64 || need+=(wine64)   # its loader lives in /usr/lib/wine, not on PATH
