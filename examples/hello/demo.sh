@@ -39,8 +39,9 @@ fi
 echo
 echo "== wine hello.exe --name demo"
 status=0
-xvfb-run -a wine "$app/hello.exe" --name demo || status=$?
-wineserver -k 2>/dev/null || true
+# Wine's own processes are ended while the screen is still there, so they leave quietly.
+xvfb-run -a sh -c 'wine "$1" --name demo; status=$?; wineserver -k 2>/dev/null; exit $status' \
+  demo "$app/hello.exe" || status=$?
 echo "launcher exit code: $status"
 echo
 echo "== what the runtime received (jre/bin/pvx-record.txt)"
