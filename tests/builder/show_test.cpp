@@ -97,7 +97,9 @@ TEST(Show, FormsTheToolDoesNotWriteBecomeComments) {
     SCOPED_TRACE(row.note);
     const std::string shown = unwrapped(showConfiguration(withValues({{row.id, row.data}}), ShowFormat::Toml));
     EXPECT_NE(shown.find(row.note), std::string::npos) << shown;
-    if (!row.absentLine.empty()) EXPECT_EQ(shown.find("\n" + row.absentLine), std::string::npos) << shown;
+    if (!row.absentLine.empty()) {
+      EXPECT_EQ(shown.find("\n" + row.absentLine), std::string::npos) << shown;
+    }
   }
 }
 

@@ -123,7 +123,9 @@ TEST_F(PrivateCopy, Outcomes) {
         EXPECT_EQ(run("C:\\Rt", row.enabled), row.launcher) << row.name;
         EXPECT_EQ(logText(), row.lines) << row.name;
         EXPECT_EQ(fake::listingsOpen(), 0) << row.name;
-        if (row.launcher == Copy) EXPECT_TRUE(fake::fileExists(Copy)) << row.name;
+        if (row.launcher == Copy) {
+            EXPECT_TRUE(fake::fileExists(Copy)) << row.name;
+        }
     }
 }
 
