@@ -109,18 +109,6 @@ std::string upperAscii(const std::string& text) {
     return result;
 }
 
-std::string strippedByTheRule(std::string text) {
-    for (;;) {
-        size_t at = text.find("--pvx-");
-        if (at == std::string::npos) return text;
-        size_t blank = text.find(' ', at);
-        if (blank == std::string::npos || blank + 1 == text.size())
-            text.erase(at);
-        else
-            text.erase(at, blank + 1 - at);
-    }
-}
-
 std::vector<char> guardedBuffer(int capacity) {
     return std::vector<char>(capacity > 0 ? (size_t)capacity : 1u, (char)GuardByte);
 }

@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "platform/platform.h"
+#include "option_strip_rule.h"  // strippedByTheRule
 
 namespace fuzz {
 
@@ -43,11 +44,6 @@ const char* registryRootName(unsigned index, RegistryRoot* root);
 
 // ASCII upper case, the way the fake compares names.
 std::string upperAscii(const std::string& text);
-
-// The rule for removing the launcher's options, step by step as it is stated: find the
-// first "--pvx-", the first blank after it; cut there when there is none or it is the last
-// character, else remove through the blank; again until no occurrence is left.
-std::string strippedByTheRule(std::string text);
 
 // A buffer of exactly `capacity` bytes (at least one) filled with the guard byte, so that
 // AddressSanitizer catches a write one past its end and the guard shows what was written.

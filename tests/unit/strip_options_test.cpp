@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cmdline/cmdline.h"
+#include "option_strip_rule.h"
 
 namespace {
 
@@ -13,21 +14,6 @@ std::string stripped(const std::string& tail) {
     tail.copy(text, sizeof text - 1);
     stripLauncherOptions(text);
     return text;
-}
-
-// The rule as it reads: find the first occurrence, find the first blank after it; cut
-// there when there is none or it is the last character, else remove through the blank;
-// again from the start until no occurrence is left.
-std::string strippedByTheRule(std::string text) {
-    for (;;) {
-        size_t at = text.find("--pvx-");
-        if (at == std::string::npos) return text;
-        size_t blank = text.find(' ', at);
-        if (blank == std::string::npos || blank + 1 == text.size())
-            text.erase(at);
-        else
-            text.erase(at, blank + 1 - at);
-    }
 }
 
 }  // namespace
