@@ -36,6 +36,8 @@ enum ConfigId {
     BundledRuntimeErrorText = 102,
     RuntimeVersionErrorText = 103,
     LauncherErrorText = 104,
+    RuntimeSearch = 105,
+    RuntimeVersionOrder = 106,
 };
 
 // The splash picture: bitmap resource number 1.

@@ -53,6 +53,7 @@ const unsigned ErrorSuccess = 0;
 const unsigned ErrorAlreadyExists = 183;      // ERROR_ALREADY_EXISTS
 const unsigned ErrorInsufficientBuffer = 122; // ERROR_INSUFFICIENT_BUFFER
 const unsigned ErrorFilenameTooLong = 206;    // ERROR_FILENAME_EXCED_RANGE
+const long RegistryMoreData = 234;            // ERROR_MORE_DATA, as a registry call returns it
 const unsigned long StillActive = 259;        // STILL_ACTIVE
 const int ShowCommandShow = 5;                // SW_SHOW
 const int ShowCommandHide = 0;                // SW_HIDE

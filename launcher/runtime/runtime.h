@@ -22,6 +22,19 @@ void searchVendorKeys(const char* jreKeyPath, const char* jdkKeyPath, int prefer
 void searchRegistryViews(const char* keyPath, int flags);
 void scanVersionSubkeys(RegKey key, const char* keyPath, int flags);
 
+// Version order: negative, 0 or positive as a ranks below, with or above b. Text order is
+// byte by byte; numeric order compares the numbers of the versions element by element.
+int compareVersions(const char* a, const char* b, int numeric);
+int compareNumericVersions(const char* a, const char* b);
+
+// The search over the runtimes installers write today (runtime.search): sources is the
+// configured list of source names separated by ";". 1 after writing the newest
+// candidate's home into home (capacity bytes); 0 leaves home untouched.
+int locateInstalledRuntime(char* home, int capacity, int preference, const char* sources);
+// The version of the runtime in home as its "release" file names it (JAVA_VERSION) into
+// version (capacity bytes): 1 when the file holds one that fits.
+int readReleaseVersion(const char* home, char* version, int capacity);
+
 // Turns the runtime home in launcherPath into the full path of the executable to start.
 void makePrivateLauncher(int enabled, const char* exePath, int exeDirLength,
                          char* launcherPath);

@@ -61,6 +61,22 @@ static void describeVersionRange() {
     }
 }
 
+// The installed-runtime search runs when runtime.search is configured, or a numeric
+// version order alone (over the classic keys): sources then holds the list. Reading the
+// two values leaves the last-error code as it was, so that a configuration without them
+// reports exactly what it always did.
+static int readSearchSettings(char* sources, int capacity) {
+    unsigned saved = lastError();
+    char order[20];
+    zeroFill(order, sizeof order);
+    readConfigString(RuntimeVersionOrder, order, sizeof order);
+    state.numericVersions = textEqual(order, "numeric");
+    int listed = readConfigString(RuntimeSearch, sources, capacity);
+    if (!listed && state.numericVersions) textCopy(sources, capacity, "javasoft");
+    setLastError(saved);
+    return listed || state.numericVersions;
+}
+
 int resolveRuntime() {
     readShippedHome();
     if (launcherExists(state.launcherPath)) return 1;
@@ -70,7 +86,12 @@ int resolveRuntime() {
     }
     readConfigString(MaxRuntimeVersion, state.maxVersion, sizeof state.maxVersion);
     int preference = readConfigInt(RuntimePreference);
-    if (!locateRegisteredRuntime(state.launcherPath, sizeof state.launcherPath, preference)) {
+    char sources[ShortCapacity];
+    zeroFill(sources, sizeof sources);
+    int found = readSearchSettings(sources, sizeof sources)
+                    ? locateInstalledRuntime(state.launcherPath, sizeof state.launcherPath, preference, sources)
+                    : locateRegisteredRuntime(state.launcherPath, sizeof state.launcherPath, preference);
+    if (!found) {
         describeVersionRange();
         readConfigString(DownloadUrl, state.errorUrl, sizeof state.errorUrl);
         return 0;
