@@ -263,6 +263,12 @@ class Reader {
       case ValueKind::InputFile:
         if (const std::string* text = stringOf(def, node, "a string")) readInputFile(def, line, *text);
         break;
+      case ValueKind::SourceList:
+        readSourceList(def, node);
+        break;
+      case ValueKind::VersionOrder:
+        readVersionOrder(def, node);
+        break;
       case ValueKind::CodePage:
         integerOf(def, node, "an integer");  // its value was taken before the texts
         break;
@@ -285,6 +291,56 @@ class Reader {
         }
         break;
     }
+  }
+
+  // The known name nearest to `name`, as a hint.
+  static std::string nearestName(const std::string& name, const std::vector<std::string>& names) {
+    std::string best;
+    std::size_t bestDistance = SIZE_MAX;
+    for (const std::string& known : names) {
+      const std::size_t distance = levenshtein(name, known);
+      if (distance < bestDistance) bestDistance = distance, best = known;
+    }
+    return "did you mean \"" + best + "\"?";
+  }
+
+  static std::string nameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    return list;
+  }
+
+  void readSourceList(const KeySpec& def, const toml::node& node) {
+    const auto parts = pieces(def, node, false);
+    if (!parts) return;
+    const std::string key = fullName(def);
+    const auto& names = runtimeSourceNames();
+    if (parts->empty())
+      report(lineOf(node), key, "the list is empty, so no runtime is ever found", "one or more of " + nameList(names), true);
+    std::string joined;
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < parts->size(); ++i) {
+      const auto& [name, nameLine] = (*parts)[i];
+      const std::string entryKey = key + "[" + std::to_string(i) + "]";
+      if (std::find(names.begin(), names.end(), name) == names.end())
+        report(nameLine, entryKey, quoted(name) + " is not a known source", nearestName(name, names), false);
+      else if (std::find(seen.begin(), seen.end(), name) != seen.end())
+        report(nameLine, entryKey, quoted(name) + " is listed twice", "each source once", true);
+      seen.push_back(name);
+      joined += (i ? ";" : "") + name;
+    }
+    store(def, lineOf(node), joined);
+  }
+
+  void readVersionOrder(const KeySpec& def, const toml::node& node) {
+    const std::string* text = stringOf(def, node, "\"text\" or \"numeric\"");
+    if (!text) return;
+    const auto& names = versionOrderNames();
+    if (std::find(names.begin(), names.end(), *text) == names.end()) {
+      report(lineOf(node), fullName(def), quoted(*text) + " is not a version order", nearestName(*text, names), false);
+      return;
+    }
+    store(def, lineOf(node), *text);
   }
 
   void readNamedNumber(const KeySpec& def, const toml::node& node) {
@@ -376,6 +432,11 @@ class Reader {
     if (show != result_.config.values.end() && show->second == "true" && !has("splash", "bitmap"))
       warn(present_.at(findKey("splash", "show")), "splash.show", "the splash is on but no splash.bitmap is given",
            "the launcher fails to start without a bitmap");
+    for (const char* key : {"search", "version_order"})
+      if (has("runtime", key) && !has("runtime", "min_version"))
+        warn(present_.at(findKey("runtime", key)), std::string("runtime.") + key,
+             "the registry is searched only when runtime.min_version is set",
+             "set runtime.min_version, such as \"1.8\"");
     if (!has("messages", "startup_error"))
       warn(0, "messages.startup_error", "not set", "the launcher fails at once, with an empty message, without it");
     if (result_.config.version) {

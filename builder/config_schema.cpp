@@ -14,15 +14,29 @@ const std::vector<KeySpec>& allKeys() {
        "\"jre\"", true},
       {"runtime", "min_version", 2, "MinRuntimeVersion", K::Text, 128, false,
        "a registry search then fails with messages.bundled_runtime_error",
-       "the lowest acceptable version of a registered runtime, compared as text, such as \"1.6.0\"",
+       "the lowest acceptable version of a registered runtime, such as \"1.6.0\", compared as runtime.version_order "
+       "says (as text when it is absent)",
        "\"1.8.0\"", false},
       {"runtime", "max_version", 3, "MaxRuntimeVersion", K::Text, 128, false, "no upper limit",
-       "the highest acceptable version of a registered runtime, compared as text", "\"1.8.0_999\"", false},
+       "the highest acceptable version of a registered runtime, compared the same way", "\"1.8.0_999\"", false},
       {"runtime", "preference", 18, "RuntimePreference", K::Preference, kNumberCapacity, false,
        "0 (jre-only)",
        "which registry keys are searched, and in which order: \"jre-only\" (0), \"jre-first\" (1), "
        "\"jdk-first\" (2), \"jdk-only\" (3)",
        "\"jre-first\"", false},
+      {"runtime", "search", 105, "RuntimeSearch", K::SourceList, kSourceListCapacity, false,
+       "the JavaSoft and IBM keys as always (with version_order \"numeric\": as [\"javasoft\"])",
+       "where the registry search looks for runtimes, in order: \"javasoft\" (the JavaSoft and IBM keys up to "
+       "Java 8, with runtime.preference), \"javasoft-9\" (Oracle since Java 9), \"adoptium\" (Eclipse Temurin "
+       "and AdoptOpenJDK), \"microsoft\", \"zulu\", \"liberica\", \"semeru\", \"java_home\" (the JAVA_HOME "
+       "variable). The newest runtime in range that holds bin\\javaw.exe wins; on a tie, the source listed first",
+       "[\"adoptium\", \"microsoft\", \"javasoft-9\", \"zulu\", \"liberica\", \"semeru\", \"javasoft\"]", false},
+      {"runtime", "version_order", 106, "RuntimeVersionOrder", K::VersionOrder, kNumberCapacity, false,
+       "\"text\"",
+       "how versions and min_version and max_version compare: \"text\" byte by byte, or \"numeric\" number by "
+       "number (17 above 9, 1.8.0_381 above 1.8.0_65, and 1.8 as 8); \"numeric\" alone searches the JavaSoft "
+       "and IBM keys that way",
+       "\"numeric\"", false},
       {"runtime", "private_process_name", 9, "PrivateProcessName", K::Flag, kNumberCapacity, false,
        "off: the runtime's own launcher is started",
        "start the runtime through a private copy of its launcher named like this executable, so that "
@@ -172,6 +186,17 @@ std::string fullName(const KeySpec& def) { return std::string(def.table) + "." +
 const std::vector<NamedNumber>& preferenceNames() {
   static const std::vector<NamedNumber> names = {
       {"jre-only", 0}, {"jre-first", 1}, {"jdk-first", 2}, {"jdk-only", 3}};
+  return names;
+}
+
+const std::vector<std::string>& runtimeSourceNames() {
+  static const std::vector<std::string> names = {"javasoft", "javasoft-9", "adoptium", "microsoft",
+                                                 "zulu",     "liberica",   "semeru",   "java_home"};
+  return names;
+}
+
+const std::vector<std::string>& versionOrderNames() {
+  static const std::vector<std::string> names = {"text", "numeric"};
   return names;
 }
 

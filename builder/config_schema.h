@@ -25,6 +25,8 @@ enum class ValueKind {
   CodePage,       // the code page of the 8-bit texts
   VersionNumber,  // a version text that begins with up to four numbers
   VersionText,    // a text of the version record
+  SourceList,     // runtime sources by name, joined with ";"
+  VersionOrder,   // "text" or "numeric"
 };
 
 struct KeySpec {
@@ -54,6 +56,13 @@ struct NamedNumber {
 };
 const std::vector<NamedNumber>& preferenceNames();
 const std::vector<NamedNumber>& priorityNames();
+
+// The runtime sources runtime.search may name, in the launcher's spelling, and the two
+// version orders.
+const std::vector<std::string>& runtimeSourceNames();
+const std::vector<std::string>& versionOrderNames();
+// The launcher reads runtime.search into 128 bytes and runtime.version_order into 20.
+constexpr std::size_t kSourceListCapacity = 128;
 
 // The largest number of characters a flag or number value can have (a 20-byte scratch buffer).
 constexpr std::size_t kNumberCapacity = 20;

@@ -3,6 +3,7 @@
 // resources, become comments (TOML) or notes (JSON).
 #include "show.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -151,6 +152,23 @@ void showValue(const KeySpec& def, const ResourceData& data, int codePage, Shown
       break;
     case ValueKind::Environment:
       table.entries.push_back({def.key, split(text, '\t')});
+      break;
+    case ValueKind::SourceList: {
+      const Strings names = text.empty() ? Strings{} : split(text, ';');
+      for (const std::string& name : names)
+        if (std::find(runtimeSourceNames().begin(), runtimeSourceNames().end(), name) == runtimeSourceNames().end())
+          table.notes.push_back(def.key + std::string(" names ") + tomlString(name) +
+                                ", which is no source the launcher knows; it passes it over, and wrap refuses it");
+      if (names.empty())
+        table.notes.push_back(def.key + std::string(" is stored empty: the launcher finds no runtime, and wrap refuses an empty list"));
+      table.entries.push_back({def.key, names});
+      break;
+    }
+    case ValueKind::VersionOrder:
+      if (text == "text" || text == "numeric")
+        table.entries.push_back({def.key, text});
+      else
+        cannotWrite("the launcher compares versions as text");
       break;
     default:
       break;

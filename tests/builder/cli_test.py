@@ -436,7 +436,7 @@ class Starter(ToolTest):
         out, result = self.wrap(full)
         self.assertEqual(result.stderr, "")
         parsed = tomllib.loads(full.read_text())
-        self.assertEqual(sum(len(table) for table in parsed.values()), 43)
+        self.assertEqual(sum(len(table) for table in parsed.values()), 45)
 
     def test_the_documentation_covers_every_key(self):
         docs = (SOURCE / "docs" / "configuration.md").read_text()

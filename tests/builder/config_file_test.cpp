@@ -157,6 +157,26 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
       {"[runtime]\nbundled = \"jre\"\nbundled = \"x\"\n",
        {lineOf(3, "syntax: Error while parsing key-value pair: cannot redefine existing string 'bundled' (TOML)")}},
       {"[messages]\ntitle = \"" + long127 + "\"\n", {}},
+      {"[runtime]\nmin_version = \"17\"\nsearch = [\"adoptium\",\n  \"zulu21\", \"liberika\", \"java-home\"]\n",
+       {lineOf(4, "runtime.search[1]: \"zulu21\" is not a known source (did you mean \"zulu\"?)"),
+        lineOf(4, "runtime.search[2]: \"liberika\" is not a known source (did you mean \"liberica\"?)"),
+        lineOf(4, "runtime.search[3]: \"java-home\" is not a known source (did you mean \"java_home\"?)")}},
+      {"[runtime]\nmin_version = \"17\"\nsearch = [\"zulu\", \"semeru\", \"zulu\"]\n",
+       {lineOf(3, "runtime.search[2]: \"zulu\" is listed twice (each source once)")}},
+      {"[runtime]\nmin_version = \"17\"\nsearch = []\n",
+       {lineOf(3, "runtime.search: the list is empty, so no runtime is ever found (one or more of javasoft, "
+                  "javasoft-9, adoptium, microsoft, zulu, liberica, semeru, java_home)")}},
+      {"[runtime]\nmin_version = \"17\"\nsearch = \"zulu\"\n",
+       {lineOf(3, "runtime.search: wrong type: a string (an array of strings)")}},
+      {"[runtime]\nmin_version = \"17\"\nversion_order = \"numerical\"\n",
+       {lineOf(3, "runtime.version_order: \"numerical\" is not a version order (did you mean \"numeric\"?)")}},
+      {"[runtime]\nmin_version = \"17\"\nversion_order = 1\n",
+       {lineOf(3, "runtime.version_order: wrong type: an integer (\"text\" or \"numeric\")")}},
+      {"[runtime]\nsearch = [\"zulu\"]\nversion_order = \"text\"\n",
+       {lineOf(2, "runtime.search: warning: the registry is searched only when runtime.min_version is set (set "
+                  "runtime.min_version, such as \"1.8\")"),
+        lineOf(3, "runtime.version_order: warning: the registry is searched only when runtime.min_version is set "
+                  "(set runtime.min_version, such as \"1.8\")")}},
   };
   for (const ProblemCase& row : table) {
     SCOPED_TRACE(row.toml.substr(0, 200));
@@ -214,6 +234,11 @@ TEST_F(ConfigFiles, ValuesAreStoredInTheFormsTheLauncherReads) {
       {"[runtime]\npreference = \"jdk-first\"\n", 18, "2"},
       {"[runtime]\npreference = 3\n", 18, "3"},
       {"[runtime]\nprivate_process_name = false\n", 9, "false"},
+      {"[runtime]\nmin_version = \"17\"\nsearch = [\"adoptium\", \"microsoft\", \"javasoft-9\", \"zulu\", \"liberica\", "
+       "\"semeru\", \"javasoft\", \"java_home\"]\n",
+       105, "adoptium;microsoft;javasoft-9;zulu;liberica;semeru;javasoft;java_home"},
+      {"[runtime]\nmin_version = \"17\"\nversion_order = \"numeric\"\n", 106, "numeric"},
+      {"[runtime]\nmin_version = \"17\"\nversion_order = \"text\"\n", 106, "text"},
       {"[application]\njar = \"lib/app.jar\"\n", 14, "lib\\app.jar"},
       {"[application]\nworking_directory = \"\"\n", 8, ""},
       {"[application]\nmain_class = \"a.B\"\nclass_path = [\"lib/*.jar\", \"conf\", \"%APP%/x\"]\n", 16,

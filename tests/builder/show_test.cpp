@@ -103,6 +103,38 @@ TEST(Show, FormsTheToolDoesNotWriteBecomeComments) {
   }
 }
 
+TEST(Show, RuntimeSearchBecomesItsListAndOrder) {
+  const std::string shown = showConfiguration(
+      withValues({{2, {text("17"), 1252}}, {105, {text("zulu;adoptium;java_home"), 1252}}, {106, {text("numeric"), 1252}}}),
+      ShowFormat::Toml);
+  EXPECT_NE(shown.find("\n[runtime]\nmin_version = \"17\"\nsearch = [\"zulu\", \"adoptium\", \"java_home\"]\n"
+                       "version_order = \"numeric\"\n"),
+            std::string::npos)
+      << shown;
+  const struct {
+    std::uint16_t id;
+    const char* stored;
+    const char* note;        // a comment line the value must produce
+    const char* absentLine;  // a key line that must not appear, or empty
+  } rows[] = {
+      {105, "zulu;temurin",
+       "# search names \"temurin\", which is no source the launcher knows; it passes it over, and wrap refuses it", ""},
+      {105, "", "# search is stored empty: the launcher finds no runtime, and wrap refuses an empty list", ""},
+      {106, "NUMERIC",
+       "# version_order is stored as \"NUMERIC\", a form this tool does not write; the launcher compares versions as text",
+       "version_order ="},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.note);
+    const std::string foreign =
+        unwrapped(showConfiguration(withValues({{row.id, {text(row.stored), 1252}}}), ShowFormat::Toml));
+    EXPECT_NE(foreign.find(row.note), std::string::npos) << foreign;
+    if (row.absentLine[0]) {
+      EXPECT_EQ(foreign.find("\n" + std::string(row.absentLine)), std::string::npos) << foreign;
+    }
+  }
+}
+
 // Names another tool left in the executable go into comments: a line end there must not
 // start a live line, nor a control character make the file unreadable.
 TEST(Show, NamesFromTheExecutableStayInsideTheirComments) {
