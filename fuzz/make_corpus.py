@@ -211,6 +211,28 @@ def launcher_seeds():
     write(t, "ibm-unterminated", fields("\x00\x00\x03", "", "", ibm_jre + b"1.4.2" + US + b"C:\\IBM\\java",
                                         b"\x00" + b"9" + US + b"no home"))
 
+    t = "installed_search"
+    # layout bits 0-2, user's root 8, views 16/32, launcher present 64
+    temurin, microsoft, zulu, liberica, javasoft = b"\x40", b"\x42", b"\x43", b"\x44", b"\x47"
+    done = "adoptium;microsoft;javasoft-9;zulu;liberica;semeru;javasoft"
+
+    def release(version):
+        return US + ('IMPLEMENTOR="X"\r\nJAVA_VERSION="' + version + '"\r\n').encode("latin-1")
+
+    write(t, "oracle-temurin-zulu", fields("\x06\x00\x04", "1.8", "", done,
+                                           javasoft + b"1.8.0_381" + US + b"C:\\Java\\jre8" + release("1.8.0_381"),
+                                           temurin + b"17.0.9.9" + US + b"C:\\Temurin\\" + release("17.0.9"),
+                                           zulu + b"zulu-21" + US + b"C:\\Zulu21" + release("21.0.1")))
+    write(t, "user-stale-view32", fields("\x07\x01\x05", "17", "21.999", "microsoft;liberica;java_home",
+                                         microsoft[:0] + b"\x02" + b"21.0.1" + US + b"C:\\Gone",
+                                         b"\x4c" + b"jdk-17" + US + b"C:\\User17",
+                                         b"\x64" + b"jdk-21" + US + b"C:\\Lib21" + release("21.0.1"),
+                                         liberica + b"jdk-19" + US + b"C:\\Lib19" + release("19")))
+    write(t, "text-order-and-release-lines", fields("\x02\x02\x03", "1.6.0", "", "zulu;unknown;;adoptium",
+                                                    zulu + b"zulu-9" + US + b"C:\\Z9" + US +
+                                                    b"JAVA_VERSION=9.0.4\nJAVA_VERSION_DATE=x\n",
+                                                    temurin + b"17" + US + b"C:\\T17" + US + b"JAVA_VERSION=\"17"))
+
     t = "assemble_launch"
 
     def cfg(config_id, text):

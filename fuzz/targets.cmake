@@ -8,6 +8,7 @@ set(FUZZ_LAUNCHER_TARGETS
   class_path
   environment
   registry_search
+  installed_search
   assemble_launch)
 set(FUZZ_BUILDER_TARGETS
   pe_image

@@ -21,6 +21,7 @@ const ConfigId allConfigIds[] = {
     DownloadUrl, SupportUrl, InstanceMutexName, InstanceWindowTitle,
     InitialHeapMb, InitialHeapPercent, MaxHeapMb, MaxHeapPercent,
     StartupErrorText, BundledRuntimeErrorText, RuntimeVersionErrorText, LauncherErrorText,
+    RuntimeSearch, RuntimeVersionOrder,
 };
 const int configIdCount = sizeof allConfigIds / sizeof allConfigIds[0];
 
