@@ -60,16 +60,21 @@ struct Source {
     int count;
 };
 
+template <int Count>
+constexpr int countOf(const KeyLayout (&)[Count]) {
+    return Count;
+}
+
 // In the order runtime.search may name them; "javasoft" builds its layouts from the
 // preference, and "java_home" reads the variable instead of the registry.
 static const Source Sources[] = {
     {"javasoft", nullptr, 0},
-    {"javasoft-9", JavaSoft9Layouts, 2},
-    {"adoptium", AdoptiumLayouts, 6},
-    {"microsoft", MicrosoftLayouts, 1},
-    {"zulu", ZuluLayouts, 2},
-    {"liberica", LibericaLayouts, 1},
-    {"semeru", SemeruLayouts, 2},
+    {"javasoft-9", JavaSoft9Layouts, countOf(JavaSoft9Layouts)},
+    {"adoptium", AdoptiumLayouts, countOf(AdoptiumLayouts)},
+    {"microsoft", MicrosoftLayouts, countOf(MicrosoftLayouts)},
+    {"zulu", ZuluLayouts, countOf(ZuluLayouts)},
+    {"liberica", LibericaLayouts, countOf(LibericaLayouts)},
+    {"semeru", SemeruLayouts, countOf(SemeruLayouts)},
     {"java_home", nullptr, 0},
 };
 static const int SourceCount = (int)(sizeof Sources / sizeof Sources[0]);
@@ -95,7 +100,7 @@ static void judgeCandidate(int source, const char* name, const char* home) {
         logLine("Candidate:\t%s %s (too long)\n", name, home);
         return;
     }
-    if (!queryFileStatus(launcher, &state.fileStatus) || state.fileStatus.isFolder) {
+    if (!queryFileStatus(launcher, &state.fileStatus)) {
         // Uninstalls leave their keys behind.
         logLine("Candidate:\t%s %s (no bin\\javaw.exe)\n", name, home);
         return;
