@@ -141,3 +141,39 @@ class InstalledRuntimes(LaunchCase):
         self.assertEqual([], outcome.children, outcome)
         self.assertEqual([DOWNLOAD_URL], outcome.wait_urls(1), outcome)
         self.assertEqual(["(none)"], outcome.log.values("Winner"), outcome)
+
+    def test_limits_of_names_homes_and_release_files(self):
+        """One search over installations that each meet a limit: the only one within all
+        of them wins, and would not if any limit were handled otherwise."""
+        long_name = "jdk-20" + "x" * 122                     # 128 characters: passed over
+        app = self.make_app(runtime=None)
+        app.configure(merged(BASE, {"runtime": {"max_version": "20.999"}}))
+        long_home = "c/" + "z" * (253 - len(app.dir_windows) - 1 - 2)   # a home of 253 characters
+        self.assertEqual(253, len(app.windows_path(long_home)))
+        entries = [
+            # JAVA_VERSION behind the first 4096 bytes: the key's name 17.0.1 is the version.
+            entry(r"SOFTWARE\Microsoft\JDK\17.0.1\hotspot\MSI", "Path", "rt/a"),
+            entry(r"SOFTWARE\BellSoft\Liberica" + "\\" + long_name, "InstallationPath", "rt/b", "20.0.2"),
+            # The home fits, its launcher's path of 267 characters does not.
+            entry(r"SOFTWARE\Azul Systems\Zulu\zulu-19", "InstallationPath", long_home, runtime=False),
+            # A JAVA_VERSION of 128 characters counts as absent: 17.0.0.1 loses to 17.0.1.
+            entry(r"SOFTWARE\Eclipse Adoptium\JDK\17.0.0.1\hotspot\MSI", "Path", "rt/e", "19" + ".0" * 63),
+        ]
+        self.register(app, entries)
+        (app.dir / "rt/a/release").write_bytes(b"MODULES=\"" + b"m" * 5000 + b"\"\r\nJAVA_VERSION=\"21.0.1\"\r\n")
+        # A home of 2000 characters: no path can hold it.
+        path = r"HKLM\SOFTWARE\Semeru\JDK\19.0.2\openj9\MSI"
+        view = " /reg:64" if self.session.arch == "win64" else ""
+        self.reg_script([f'reg add "{path}" /v Path /d "C:\\{"s" * 2000}" /f{view} >nul', "if errorlevel 1 exit /b 1"])
+        outcome = app.launch("--pvx-debug")
+        self.assertStarted(outcome, 0)
+        self.assertEqual(app.windows_path("rt/a/bin/javaw.exe"), outcome.child().module, outcome)
+        log = outcome.log
+        self.assertEqual([f"17.0.1 {app.windows_path('rt/a')} (microsoft)"], log.values("Winner"), outcome)
+        passed = log.values("Passed over")
+        self.assertIn(r"HKEY_LOCAL_MACHINE\SOFTWARE\BellSoft\Liberica" + "\\" + long_name + " (too long)", passed, outcome)
+        self.assertIn(r"HKEY_LOCAL_MACHINE\SOFTWARE\Semeru\JDK\19.0.2\openj9\MSI (too long)", passed, outcome)
+        candidates = log.values("Candidate")
+        self.assertIn(f"zulu-19 {app.windows_path(long_home)} (too long)", candidates, outcome)
+        # Found first (adoptium is listed first) under its key's name, then beaten.
+        self.assertIn(f"17.0.0.1 {app.windows_path('rt/e')} (best so far)", candidates, outcome)
