@@ -509,6 +509,19 @@ TEST_F(InstalledFallback, VersionOrderAloneSearchesTheClassicKeys) {
     }
 }
 
+// Without the new keys the failure report is what it always was: here the missing shipped
+// runtime's error code reaches the version message, as no value read later clears it.
+TEST_F(InstalledFallback, WithoutTheNewKeysTheErrorCodeIsKept) {
+    config(BundledRuntimePath, "jre");
+    config(MaxRuntimeVersion, "21");
+    config(RuntimePreference, "1");
+    fake::setSystemMessage(3, "The system cannot find the path specified.\r\n");
+
+    EXPECT_EQ(runLauncher(""), 1);
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text, "Needs Java 17 - 21\n\nThe system cannot find the path specified.\r\n");
+}
+
 TEST_F(InstalledFallback, ListCutAtItsCapacityAndUnknownNamesPassedOver) {
     // 127 characters are read: the name cut at that point is unknown.
     std::string list = ";;zulu;" + std::string(113, ';') + "liberica";
