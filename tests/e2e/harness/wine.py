@@ -162,6 +162,7 @@ class WineSession:
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "HOME": os.environ.get("HOME", "/root"),
             "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",  # Unix arguments and variables reach Wine through the locale
             "WINEPREFIX": str(self.prefix),
             "WINEARCH": self.arch,
             "WINEDEBUG": "-all",

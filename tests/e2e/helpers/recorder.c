@@ -8,7 +8,9 @@
      PVX_STAY_MS         stay alive this many ms after the start
      PVX_STAY_UNTIL      stay alive until this file exists (PVX_STAY_MS, default 20000, limits it)
      PVX_EXIT_CODE       the exit code (decimal or 0x hex, default 0)
-   The record is "begin\tPID", the fields, "end\tPID" in one write; later "window\tPID\tTITLE"
+   The record is "begin\tPID", the fields, "end\tPID" in one write (the wide fields
+   "wcmdline", "warg", "wcwd", "wmodule" and "wenv" hold what the wide calls answer, as
+   UTF-8); later "window\tPID\tTITLE"
    when the window has been created, "visible\tPID\tTITLE" once it is seen visible, and
    "exit\tPID\tCODE" just before the process ends. */
 #include <windows.h>
@@ -51,6 +53,36 @@ static void choosePath(void)
     lstrcpyA(slash ? slash + 1 : recordPath, "pvx-record.txt");
 }
 
+/* What a runtime that reads its surroundings as wide characters sees, each text as UTF-8. */
+static void writeWideFields(void)
+{
+    typedef LPWSTR *(WINAPI * SplitCommandLine)(LPCWSTR, int *);
+    static WCHAR wide[32768];
+    WCHAR *environment, *entry;
+    /* Looked up at run time: importing shell32 would slow every start of the runtime. */
+    HMODULE shell = LoadLibraryA("shell32.dll");
+    SplitCommandLine split = shell ? (SplitCommandLine)(void (*)(void))GetProcAddress(shell, "CommandLineToArgvW") : NULL;
+    int count = 0, i;
+    LPWSTR *arguments;
+
+    recordField(&out, "wcmdline", utf8Of(GetCommandLineW(), text, sizeof text));
+    arguments = split ? split(GetCommandLineW(), &count) : NULL;
+    for (i = 0; arguments && i < count; ++i)
+        recordField(&out, "warg", utf8Of(arguments[i], text, sizeof text));
+    if (arguments)
+        LocalFree(arguments);
+    wide[0] = 0;
+    GetCurrentDirectoryW(sizeof wide / sizeof wide[0], wide);
+    recordField(&out, "wcwd", utf8Of(wide, text, sizeof text));
+    wide[0] = 0;
+    GetModuleFileNameW(NULL, wide, sizeof wide / sizeof wide[0]);
+    recordField(&out, "wmodule", utf8Of(wide, text, sizeof text));
+    environment = GetEnvironmentStringsW();
+    for (entry = environment; entry && *entry; entry += lstrlenW(entry) + 1)
+        recordField(&out, "wenv", utf8Of(entry, text, sizeof text));
+    FreeEnvironmentStringsW(environment);
+}
+
 static void writeRecord(int argc, char **argv)
 {
     DWORD pid = GetCurrentProcessId();
@@ -74,6 +106,7 @@ static void writeRecord(int argc, char **argv)
     for (entry = environment; entry && *entry; entry += lstrlenA(entry) + 1)
         recordField(&out, "env", entry);
     FreeEnvironmentStringsA(environment);
+    writeWideFields();
     recordNumberField(&out, "end", pid);
     recordFlush(&out, recordPath);
 }
