@@ -4,8 +4,8 @@
 #include "platform/win32.h"
 #include "common/text.h"
 
-// Window titles are read into buffers of at most 260 bytes, so at most 260 units.
-const int PathCapacityWide = 260;
+// The launcher reads window titles into buffers of 127 bytes: never more units than that.
+const int TitleCapacityWide = 128;
 
 static HWND systemWindow(Window window) { return reinterpret_cast<HWND>(window); }
 static Window seamWindow(HWND window) { return reinterpret_cast<Window>(window); }
@@ -24,8 +24,8 @@ Window nextTopLevelWindow(Window after) {
 static int windowTextUtf8(HWND window, char* buffer, int capacity) {
     const LazyEntries& user32 = user32Entries();
     if (!user32.getWindowTextWide) return 0;
-    wchar_t wide[PathCapacityWide];
-    int wideCapacity = capacity < PathCapacityWide ? capacity : PathCapacityWide;
+    wchar_t wide[TitleCapacityWide];
+    int wideCapacity = capacity < TitleCapacityWide ? capacity : TitleCapacityWide;
     int units = user32.getWindowTextWide(window, wide, wideCapacity);
     if (units <= 0) return 0;
     return wideToUtf8(wide, units, buffer, capacity);
