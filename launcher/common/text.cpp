@@ -10,6 +10,18 @@ int textsAreUtf8() { return utf8Texts; }
 
 static int continuesCharacter(char byte) { return ((unsigned char)byte & 0xC0) == 0x80; }
 
+int textCompleteLength(const char* text, int length) {
+    if (!utf8Texts) return length;
+    for (int at = length - 1; at >= 0 && length - at <= 3; at--) {
+        unsigned char byte = (unsigned char)text[at];
+        if ((byte & 0xC0) == 0x80) continue;
+        if (byte < 0xC0) return length;  // ASCII, or no sequence at all: nothing to drop
+        int size = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        return length - at < size ? at : length;
+    }
+    return length;
+}
+
 int textCharacterCut(const char* text, int length, char next) {
     if (!utf8Texts || !continuesCharacter(next)) return length;
     // A character has at most three continuation bytes; its lead byte is 11xxxxxx. Bytes

@@ -14,6 +14,10 @@ int textsAreUtf8();
 // texts are UTF-8 and next (the first byte left out) continues a character begun within
 // the kept bytes, the start of that character.
 int textCharacterCut(const char* text, int length, char next);
+// The length of the first length bytes of text without a character they end inside, for
+// a text cut where the byte behind it is unknown (a bounded read); length itself when
+// the texts are not UTF-8.
+int textCompleteLength(const char* text, int length);
 
 int textLength(const char* text);
 // Copies source into destination; cut to capacity - 1 characters when it does not fit.

@@ -79,6 +79,18 @@ class AnyCharacter(LaunchCase):
         self.assertEqual((title, message), (outcome.boxes[0].wide_caption, outcome.boxes[0].wide_text), outcome)
         self.assertEqual([], outcome.children, outcome)
 
+    def test_a_value_cut_at_its_limit_is_cut_between_characters(self):
+        # The title's buffer holds 127 bytes: 126 "t" and the first byte of "山" would fit
+        # (the tool refuses such a value; another tool might write it).
+        title = "t" * 126 + "山田"
+        message = "Ж" * 600  # 1200 bytes into 1024: 511 whole characters
+        app = self.make_named_app(merged(BASE, {"messages": {"title": title, "bundled_runtime_error": message}}),
+                                  runtime=False, unchecked=True)
+        outcome = app.launch(wide=True, children=0)
+        self.assertEqual(1, len(outcome.boxes), outcome)
+        self.assertEqual(("t" * 126, "Ж" * 511), (outcome.boxes[0].wide_caption, outcome.boxes[0].wide_text),
+                         outcome)
+
     def test_the_system_ignoring_the_setting_is_logged_and_the_launch_goes_on(self):
         # A manifest that keeps the legacy code page stands in for a system older than
         # Windows 10 1903, which ignores the setting: GetACP answers 1252.
