@@ -1,7 +1,8 @@
 """Characters beyond the ANSI code page: an application wrapped with code_page "utf-8" in a
 folder, under a name and with a runtime folder that hold Latin, Greek, Cyrillic and CJK
-characters gets its exact paths, arguments, variables and registry values to a runtime that
-reads them as wide characters, and shows its messages in them. Wrapped with the default code
+characters gets its exact paths (also through a wildcard class path and a registered
+runtime's JavaHome), arguments, variables and registry values to a runtime that reads them
+as wide characters, and shows its messages in them, cut between characters at their limits. Wrapped with the default code
 page, the same application fails as the README says."""
 
 from harness.app import App
@@ -67,6 +68,33 @@ class AnyCharacter(LaunchCase):
         self.assertNotIn("Code page", log)
         self.assertIn(f"CmdLine:\t{app.exe_windows} --pvx-debug", log)
         self.assertIn(f"Set var:\tPVX_FROM_REGISTRY = {REG_VALUE}", log)
+
+    def test_wildcard_class_path_lists_names_in_any_character(self):
+        app = self.make_named_app(merged(BASE, {"application": {
+            "jar": None, "main_class": "com.example.Main",
+            "class_path": [f"%EXEDIR%\\lib {NAMES}\\*.jar"]}}))
+        lib = app.dir / f"lib {NAMES}"
+        lib.mkdir()
+        names = sorted(f"{word}.jar" for word in NAMES.split())
+        for name in names:
+            (lib / name).write_bytes(b"PK")
+        outcome = app.launch(wide=True)
+        self.assertStarted(outcome)
+        argv = outcome.child().wide_argv
+        self.assertEqual("-classpath", argv[1], outcome)
+        listed = sorted(argv[2].split(";"))
+        self.assertEqual(sorted(app.windows_path(f"lib {NAMES}/{name}") for name in names), listed, outcome)
+        self.assertEqual("com.example.Main", argv[3], outcome)
+
+    def test_registered_runtime_in_a_folder_named_in_any_character(self):
+        view = "64" if self.session.arch == "win64" else None  # where the search looks first
+        key = "HKLM\\SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0_20"
+        app = self.make_named_app(merged(BASE, {"runtime": {"bundled": None, "min_version": "1.6.0"}}))
+        self.addCleanup(self.session.reg_delete, "HKLM\\SOFTWARE\\JavaSoft", view)
+        self.session.reg_add(key, "JavaHome", app.windows_path(RUNTIME), view=view)
+        outcome = app.launch(wide=True)
+        self.assertStarted(outcome)
+        self.assertEqual(app.windows_path(f"{RUNTIME}/bin/javaw.exe"), outcome.child().wide_module, outcome)
 
     def test_failure_message_and_title_in_any_character(self):
         title = f"Titel {NAMES}"

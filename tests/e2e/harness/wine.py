@@ -187,6 +187,12 @@ class WineSession:
             command.append("/reg:" + str(view))
         self._run_host(command, "reg")
 
+    def reg_delete(self, key, view=None):
+        command = ["wine", "reg", "delete", key, "/f"]
+        if view:
+            command.append("/reg:" + str(view))
+        self._run_host(command, "reg")
+
     def run_windows(self, command, extra_env=None, stderr_path=None, timeout=30):
         """Runs a Windows program through wine and waits for it; output goes to files, never
         pipes (Wine's helper processes can keep a pipe open after the program ends)."""
