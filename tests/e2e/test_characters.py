@@ -5,7 +5,7 @@ runtime's JavaHome), arguments, variables and registry values to a runtime that 
 as wide characters, and shows its messages in them, cut between characters at their limits. Wrapped with the default code
 page, the same application fails as the README says."""
 
-from harness.app import App
+from harness.app import App, wait_until
 from harness.case import LaunchCase, merged
 
 NAMES = "Jürgen Ωμέγα Жуков 山田"  # Latin, Greek, Cyrillic, CJK
@@ -95,6 +95,20 @@ class AnyCharacter(LaunchCase):
         outcome = app.launch(wide=True)
         self.assertStarted(outcome)
         self.assertEqual(app.windows_path(f"{RUNTIME}/bin/javaw.exe"), outcome.child().wide_module, outcome)
+
+    def test_running_instance_found_by_a_window_title_in_any_character(self):
+        app = self.make_named_app(merged(BASE, {"single_instance": {
+            "mutex": f"PvxE2E-{LaunchCase._apps + 1}", "window_title": f"Fenster {NAMES}"}}))
+        title = f"Das Fenster {NAMES} hier"
+        first = app.launch(wide=True, env=app.child_env(stay=True, window_after_ms=0, window_title=title,
+                                                        window_hidden=True))
+        self.assertStarted(first, 0)
+        self.assertTrue(wait_until(lambda: app.all_children()[0].windows, 5), f"no window\n{first}")
+        second = app.launch(wide=True, children=0)
+        self.assertStarted(second, 2)
+        wait_until(lambda: app.all_children()[0].visible, 5)
+        visible = [t.encode("latin-1").decode("utf-8") for t in app.all_children()[0].visible]
+        self.assertEqual([title], visible, second)
 
     def test_failure_message_and_title_in_any_character(self):
         title = f"Titel {NAMES}"
