@@ -70,6 +70,10 @@ std::string supportedCodePageList() {
 
 EncodedText encodeText(const std::string& utf8, int codePage) {
   EncodedText result;
+  if (codePage == kUtf8CodePage) {
+    result.bytes = utf8;
+    return result;
+  }
   const CodePageTable* table = findTable(codePage);
   const auto* reverse = table ? &reverseTable(*table) : nullptr;
   for (std::size_t pos = 0; pos < utf8.size();) {
@@ -92,7 +96,48 @@ EncodedText encodeText(const std::string& utf8, int codePage) {
   return result;
 }
 
+// The length of the well-formed UTF-8 sequence at pos (shortest form, no surrogates, at
+// most U+10FFFF), or 0.
+static std::size_t wellFormedAt(const std::string& text, std::size_t pos, char32_t& c) {
+  const unsigned char lead = static_cast<unsigned char>(text[pos]);
+  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                                                           : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+  if (length == 0 || pos + length > text.size()) return 0;
+  c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[pos + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (next & 0x3F);
+  }
+  static const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return 0;
+  return length;
+}
+
+static std::string decodeUtf8(const std::string& bytes, int& missing) {
+  std::string out;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    char32_t c = 0;
+    const std::size_t length = wellFormedAt(bytes, pos, c);
+    if (length == 0) {
+      ++missing;
+      appendUtf8(out, 0xFFFD);
+      ++pos;
+      continue;
+    }
+    out.append(bytes, pos, length);
+    pos += length;
+  }
+  return out;
+}
+
 std::string decodeText(const std::string& bytes, int codePage, int* undefined) {
+  if (codePage == kUtf8CodePage) {
+    int missing = 0;
+    std::string out = decodeUtf8(bytes, missing);
+    if (undefined) *undefined = missing;
+    return out;
+  }
   const CodePageTable* table = findTable(codePage);
   std::string out;
   int missing = 0;

@@ -8,7 +8,11 @@
 namespace pravonix {
 
 constexpr int kDefaultCodePage = 1252;
+// UTF-8 ("utf-8" in the configuration): the texts are written as they are, and the
+// executable's manifest asks Windows to make its 8-bit calls speak UTF-8 as well.
+constexpr int kUtf8CodePage = 65001;
 
+// The 8-bit code pages, each a table of 256 bytes (UTF-8 is not among them).
 bool isSupportedCodePage(int codePage);
 std::vector<int> supportedCodePages();
 std::string supportedCodePageList();  // "437, 850, ..." for messages
@@ -18,12 +22,15 @@ struct EncodedText {
   std::vector<char32_t> unmappable;  // characters the code page cannot carry, in order, no repeats
 };
 
-// `utf8` must be valid UTF-8 (the TOML reader guarantees it).
+// `utf8` must be valid UTF-8 (the TOML reader guarantees it). Code page kUtf8CodePage
+// keeps it as it is.
 EncodedText encodeText(const std::string& utf8, int codePage);
 
 // Decodes bytes of the code page. A byte the code page leaves undefined becomes the C1 control
 // of the same value when it lies in 0x80..0x9F (as Windows does; encodeText takes it back),
 // else U+FFFD, which is counted in `undefined` because the byte is lost.
+// For kUtf8CodePage each byte that is no part of a well-formed sequence becomes U+FFFD and
+// is counted in `undefined`.
 std::string decodeText(const std::string& bytes, int codePage, int* undefined = nullptr);
 
 std::u16string utf8ToUtf16(const std::string& utf8);

@@ -3,6 +3,7 @@
 #include "config_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -112,17 +113,45 @@ class Reader {
     return best ? "did you mean " + fullName(*best) + "?" : "";
   }
 
+  // Taken before the texts, which are converted to it.
   void readCodePage(const toml::table& root) {
     const toml::node* node = root.at_path("executable.code_page").node();
-    if (!node || !node->is_integer()) return;  // a wrong type is reported with the other keys
+    if (!node) return;
+    const std::string allowed = supportedCodePageList() + ", or \"utf-8\" (also 65001)";
+    if (const auto* name = node->as_string()) {
+      if (!isUtf8Name(name->get())) {
+        report(lineOf(*node), "executable.code_page", quoted(name->get()) + " is not a known code page name", allowed,
+               false);
+        codePageKnown_ = false;
+      } else {
+        useUtf8();
+      }
+      return;
+    }
+    if (!node->is_integer()) return;  // a wrong type is reported with the other keys
     const std::int64_t page = node->as_integer()->get();
+    if (page == kUtf8CodePage) {
+      useUtf8();
+      return;
+    }
     if (page < INT_MIN || page > INT_MAX || !isSupportedCodePage(static_cast<int>(page))) {
       report(lineOf(*node), "executable.code_page", "code page " + std::to_string(page) + " is not supported",
-             supportedCodePageList(), false);
+             allowed, false);
       codePageKnown_ = false;
       return;
     }
     result_.config.codePage = static_cast<int>(page);
+  }
+
+  static bool isUtf8Name(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name == "utf-8";
+  }
+
+  // The launcher learns from TextCodePage (107) that its texts are UTF-8.
+  void useUtf8() {
+    result_.config.codePage = kUtf8CodePage;
+    result_.config.values[findKey("executable", "code_page")->id] = std::to_string(kUtf8CodePage);
   }
 
   void readTable(const std::string& table, const toml::table& entries) {
@@ -269,8 +298,8 @@ class Reader {
       case ValueKind::VersionOrder:
         readVersionOrder(def, node);
         break;
-      case ValueKind::CodePage:
-        integerOf(def, node, "an integer");  // its value was taken before the texts
+      case ValueKind::CodePage:  // its value was taken before the texts
+        if (!node.is_string()) integerOf(def, node, "an integer or \"utf-8\"");
         break;
       case ValueKind::VersionNumber:
         if (const std::string* text = stringOf(def, node, "a string")) {
@@ -412,15 +441,38 @@ class Reader {
                               std::to_string(result_.config.codePage),
                "characters of that code page; see executable.code_page", true);
     }
-    if (def.capacity != 0 && encoded.bytes.size() >= def.capacity)
-      report(line, key, "the value is " + std::to_string(encoded.bytes.size()) + " characters long",
-             "at most " + std::to_string(def.capacity - 1) + ": the launcher reads it into " +
+    if (def.capacity != 0 && encoded.bytes.size() >= def.capacity) {
+      // Capacities count bytes; in an 8-bit code page a byte is a character.
+      const bool utf8 = result_.config.codePage == kUtf8CodePage;
+      report(line, key,
+             "the value is " + std::to_string(encoded.bytes.size()) + (utf8 ? " bytes long in UTF-8" : " characters long"),
+             "at most " + std::to_string(def.capacity - 1) + (utf8 ? " bytes" : "") + ": the launcher reads it into " +
                  std::to_string(def.capacity) + " bytes with the terminating NUL",
              true);
+    }
     if (def.expanded && std::count(encoded.bytes.begin(), encoded.bytes.end(), '%') % 2 != 0)
       warn(line, key, "a lone \"%\" ends the placeholder expansion; the text after the last complete placeholder is dropped",
            "%NAME% placeholders");
     result_.config.values[def.id] = std::move(encoded.bytes);
+  }
+
+  // A manifest's own activeCodePage must agree with the texts: a UTF-8 process reads 8-bit
+  // texts wrong, and an 8-bit one reads UTF-8 texts wrong.
+  void checkManifestCodePage() {
+    if (!result_.config.manifest || !codePageKnown_) return;
+    const std::optional<std::string> setting = manifestActiveCodePage(*result_.config.manifest);
+    if (!setting) return;
+    const KeySpec* def = findKey("executable", "manifest");
+    const int line = present_.count(def) ? present_.at(def) : 0;
+    const bool settingIsUtf8 = isUtf8Name(*setting);
+    if (result_.config.codePage == kUtf8CodePage && !settingIsUtf8)
+      report(line, "executable.manifest", "the manifest sets activeCodePage " + quoted(*setting) + " but the texts are UTF-8",
+             "activeCodePage UTF-8, or none: wrap adds it", true);
+    if (result_.config.codePage != kUtf8CodePage && settingIsUtf8)
+      report(line, "executable.manifest",
+             "the manifest sets activeCodePage UTF-8 but the texts are in code page " +
+                 std::to_string(result_.config.codePage),
+             "executable.code_page = \"utf-8\", or a manifest without activeCodePage", true);
   }
 
   void crossChecks() {
@@ -437,6 +489,7 @@ class Reader {
         warn(present_.at(findKey("runtime", key)), std::string("runtime.") + key,
              "the registry is searched only when runtime.min_version is set",
              "set runtime.min_version, such as \"1.8\"");
+    checkManifestCodePage();
     if (!has("messages", "startup_error"))
       warn(0, "messages.startup_error", "not set", "the launcher fails at once, with an empty message, without it");
     if (result_.config.version) {

@@ -138,10 +138,13 @@ const std::vector<KeySpec>& allKeys() {
       {"executable", "manifest", 0, "RT_MANIFEST 1", K::InputFile, 0, false, "the launcher's own manifest",
        "an application manifest file (relative to this file); it replaces the launcher's manifest",
        "\"app.manifest\"", false},
-      {"executable", "code_page", 0, "Code page", K::CodePage, 0, false, "1252",
-       "the Windows code page the texts are converted to; it must be the ANSI code page of the Windows "
-       "systems the application runs on",
-       "1252", false},
+      {"executable", "code_page", 107, "TextCodePage", K::CodePage, 0, false, "1252",
+       "the code page the texts are written in. \"utf-8\" (or 65001) writes them as UTF-8, stores \"65001\" "
+       "in TextCodePage and asks Windows 10 1903 and later, through the manifest's activeCodePage, to make "
+       "the launcher's 8-bit calls speak UTF-8, so that any character works in paths, arguments and texts; "
+       "a number names an 8-bit Windows code page, which must be the ANSI code page of the systems the "
+       "application runs on",
+       "\"utf-8\"", true},
 
       {"version", "file_version", 0, "FileVersion", K::VersionNumber, 0, false, "0.0.0.0",
        "the file version: up to four numbers 0 to 65535 separated by dots, optionally followed by text",

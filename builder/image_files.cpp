@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cctype>
 
 namespace pravonix {
 namespace {
@@ -196,6 +197,120 @@ void checkManifest(const Bytes& file, const std::string& label) {
   const std::size_t start = text.find_first_not_of(" \t\r\n", text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
   if (start == std::string::npos || text[start] != '<' || text.find("<assembly") == std::string::npos)
     throw FormatError(label + ": not a manifest (an XML text with an <assembly> element)");
+}
+
+namespace {
+
+const char* const kUtf8Setting =
+    "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>";
+
+// One tag of the manifest's XML: where it lies, and its name split at the prefix.
+struct Tag {
+  std::size_t begin = 0, end = 0;  // from "<" to behind ">"
+  std::string prefix, local;       // prefix with its ":", or empty
+  bool closing = false, selfClosing = false;
+};
+
+// The tags in order; comments, processing instructions and declarations are passed over.
+std::vector<Tag> tagsOf(const std::string& text) {
+  std::vector<Tag> tags;
+  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at)) {
+    if (text.compare(at, 4, "<!--") == 0) {
+      const std::size_t close = text.find("-->", at + 4);
+      at = close == std::string::npos ? text.size() : close + 3;
+      continue;
+    }
+    const std::size_t close = text.find('>', at);
+    if (close == std::string::npos) break;
+    Tag tag;
+    tag.begin = at;
+    tag.end = close + 1;
+    std::size_t name = at + 1;
+    if (text[name] == '?' || text[name] == '!') {
+      at = close + 1;
+      continue;
+    }
+    if (text[name] == '/') tag.closing = true, ++name;
+    std::size_t nameEnd = name;
+    while (nameEnd < close && !std::isspace(static_cast<unsigned char>(text[nameEnd])) && text[nameEnd] != '/')
+      ++nameEnd;
+    const std::string qualified = text.substr(name, nameEnd - name);
+    const std::size_t colon = qualified.find(':');
+    tag.prefix = colon == std::string::npos ? "" : qualified.substr(0, colon + 1);
+    tag.local = colon == std::string::npos ? qualified : qualified.substr(colon + 1);
+    tag.selfClosing = close > at && text[close - 1] == '/';
+    tags.push_back(tag);
+    at = close + 1;
+  }
+  return tags;
+}
+
+// The activeCodePage element: its opening tag's index, and the index of its closing tag
+// (the same for a self-closing one); nullopt when there is none.
+std::optional<std::pair<std::size_t, std::size_t>> findActiveCodePage(const std::vector<Tag>& tags) {
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (tags[i].local != "activeCodePage" || tags[i].closing) continue;
+    if (tags[i].selfClosing) return std::make_pair(i, i);
+    for (std::size_t j = i + 1; j < tags.size(); ++j)
+      if (tags[j].closing && tags[j].local == "activeCodePage") return std::make_pair(i, j);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> manifestActiveCodePage(const Bytes& manifest) {
+  const std::string text = textOf(manifest);
+  const std::vector<Tag> tags = tagsOf(text);
+  const auto found = findActiveCodePage(tags);
+  if (!found) return std::nullopt;
+  if (found->first == found->second) return std::string();
+  const Tag& open = tags[found->first];
+  return trimmed(text.substr(open.end, tags[found->second].begin - open.end));
+}
+
+Bytes withUtf8ActiveCodePage(const Bytes& manifest) {
+  std::string text = textOf(manifest);
+  const std::vector<Tag> tags = tagsOf(text);
+  if (const auto found = findActiveCodePage(tags)) {
+    const Tag& open = tags[found->first];
+    if (found->first == found->second) {
+      const std::size_t slash = text.rfind('/', open.end - 1);
+      return bytesOf(text.replace(slash, open.end - slash, ">UTF-8</" + open.prefix + "activeCodePage>"));
+    }
+    return bytesOf(text.replace(open.end, tags[found->second].begin - open.end, "UTF-8"));
+  }
+  for (const Tag& tag : tags) {
+    if (tag.local != "windowsSettings" || tag.closing) continue;
+    if (!tag.selfClosing) return bytesOf(text.insert(tag.end, kUtf8Setting));
+    const std::size_t slash = text.rfind('/', tag.end - 1);
+    return bytesOf(text.replace(slash, tag.end - slash, std::string(">") + kUtf8Setting + "</" + tag.prefix + "windowsSettings>"));
+  }
+  for (auto tag = tags.rbegin(); tag != tags.rend(); ++tag) {
+    if (tag->local != "assembly" || !tag->closing) continue;
+    return bytesOf(text.insert(tag->begin, std::string("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>") +
+                                               kUtf8Setting + "</windowsSettings></application>\n"));
+  }
+  throw FormatError("the manifest has no end of its <assembly> element");
+}
+
+Bytes withoutActiveCodePage(const Bytes& manifest) {
+  std::string text = textOf(manifest);
+  const std::vector<Tag> tags = tagsOf(text);
+  const auto found = findActiveCodePage(tags);
+  if (!found) return manifest;
+  const std::size_t begin = tags[found->first].begin;
+  return bytesOf(text.erase(begin, tags[found->second].end - begin));
 }
 
 }  // namespace pravonix

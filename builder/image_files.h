@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,16 @@ std::vector<IconGroupEntry> parseIconGroup(ByteView group);
 
 // A manifest must be an XML text with an assembly element.
 void checkManifest(const Bytes& file, const std::string& label);
+
+// The activeCodePage a manifest sets (its text: "UTF-8", "Legacy", a locale name), or
+// nullopt when it sets none.
+std::optional<std::string> manifestActiveCodePage(const Bytes& manifest);
+// The manifest with activeCodePage UTF-8 (Windows 10 1903 and later: the process's ANSI
+// code page becomes UTF-8). An activeCodePage element keeps its place and gets UTF-8 as its
+// text; otherwise the element is put into the manifest's windowsSettings element, or into a
+// new asm.v3 application element before the end of the assembly. All else stays as it was.
+Bytes withUtf8ActiveCodePage(const Bytes& manifest);
+// The manifest without its activeCodePage element; all else stays as it was.
+Bytes withoutActiveCodePage(const Bytes& manifest);
 
 }  // namespace pravonix

@@ -82,7 +82,8 @@ int storedCodePage(const ResourceTree& tree, Strings& notes) {
     if (found && *found != data->codePage) mixed = true;
     found = data->codePage;
   }
-  if (found && !mixed && isSupportedCodePage(static_cast<int>(*found))) return static_cast<int>(*found);
+  if (found && !mixed && (isSupportedCodePage(static_cast<int>(*found)) || *found == kUtf8CodePage))
+    return static_cast<int>(*found);
   if (found) notes.push_back("the values do not name one supported code page; they are shown as code page 1252");
   return -kDefaultCodePage;  // negative: not stored, so not shown as a key
 }
@@ -172,6 +173,29 @@ void showValue(const KeySpec& def, const ResourceData& data, int codePage, Shown
       break;
     default:
       break;
+  }
+}
+
+// The code page as wrap takes it, and what the launcher will make of it: it treats its
+// texts as UTF-8 only when TextCodePage says so.
+void showCodePage(const ResourceTree& tree, int codePage, Shown& shown) {
+  TableView& table = shown.tables["executable"];
+  const KeySpec& def = *findKey("executable", "code_page");
+  const ResourceData* marker = findResource(tree, kRtRcData, def.id, kConfigLanguage);
+  std::string stored;
+  if (marker) stored = std::string(marker->bytes.begin(), std::find(marker->bytes.begin(), marker->bytes.end(), 0));
+  const bool launcherReadsUtf8 = stored == std::to_string(kUtf8CodePage);
+  if (codePage == kUtf8CodePage) {
+    table.entries.push_back({def.key, std::string("utf-8")});
+    if (!launcherReadsUtf8)
+      table.notes.push_back(std::string("the texts are UTF-8 but ") + def.member + " (" + std::to_string(def.id) +
+                            ") does not say so, so the launcher cuts them as 8-bit texts; wrap writes it");
+  } else {
+    table.entries.push_back({def.key, std::int64_t{codePage}});
+    if (marker)
+      table.notes.push_back(std::string(def.member) + " (" + std::to_string(def.id) + ") holds " + tomlString(stored) +
+                            " although the texts are in code page " + std::to_string(codePage) +
+                            "; wrap removes it");
   }
 }
 
@@ -428,7 +452,7 @@ std::string showConfiguration(const PeImage& image, ShowFormat format) {
     if (const ResourceData* data = findResource(tree, kRtRcData, def.id, kConfigLanguage))
       showValue(def, *data, codePage, shown);
   }
-  if (codePageStored) shown.tables["executable"].entries.push_back({"code_page", std::int64_t{codePage}});
+  if (codePageStored) showCodePage(tree, codePage, shown);
   showResources(image, tree, shown);
   return format == ShowFormat::Toml ? renderToml(shown, image.label()) : renderJson(shown);
 }

@@ -5,11 +5,42 @@
 #include <filesystem>
 
 #include "config_schema.h"
+#include "image_files.h"
 #include "file_io.h"
 #include "resource_tree.h"
 #include "version_record.h"
 
 namespace pravonix {
+
+static Bytes bytesOfText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The launcher's own manifest (the first of RT_MANIFEST 1), if it has one.
+static std::optional<Bytes> ownManifest(const ResourceTree& tree) {
+  auto type = tree.find(ResourceKey::number(kRtManifest));
+  if (type == tree.end()) return std::nullopt;
+  auto name = type->second.find(ResourceKey::number(1));
+  if (name == type->second.end() || name->second.empty()) return std::nullopt;
+  return name->second.begin()->second.bytes;
+}
+
+// The manifest to carry, or nullopt to keep the launcher's as it is. UTF-8 texts need the
+// activeCodePage setting, merged into the user's manifest (which keeps an activeCodePage it
+// sets: the reader has checked it) or the launcher's own; 8-bit texts must not run under a
+// UTF-8 code page, which an executable wrapped before may have asked for.
+static std::optional<Bytes> manifestFor(const ResourceTree& tree, const Configuration& config) {
+  const bool utf8 = config.codePage == kUtf8CodePage;
+  if (config.manifest) {
+    if (utf8 && !manifestActiveCodePage(*config.manifest)) return withUtf8ActiveCodePage(*config.manifest);
+    return config.manifest;
+  }
+  std::optional<Bytes> own = ownManifest(tree);
+  if (utf8)
+    return withUtf8ActiveCodePage(own ? *own : bytesOfText("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                                            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
+                                                            "manifestVersion=\"1.0\">\n</assembly>\n"));
+  if (own && manifestActiveCodePage(*own)) return withoutActiveCodePage(*own);
+  return std::nullopt;
+}
 
 Bytes wrapImage(const PeImage& launcher, const Configuration& config, std::vector<std::string>& notes) {
   ResourceTree tree = readResources(launcher);
@@ -37,9 +68,9 @@ Bytes wrapImage(const PeImage& launcher, const Configuration& config, std::vecto
     removeType(tree, kRtVersion);
     putResource(tree, kRtVersion, 1, kDefaultLanguage, {buildVersionRecord(*config.version), 0});
   }
-  if (config.manifest) {
+  if (std::optional<Bytes> manifest = manifestFor(tree, config)) {
     removeType(tree, kRtManifest);
-    putResource(tree, kRtManifest, 1, kDefaultLanguage, {*config.manifest, 0});
+    putResource(tree, kRtManifest, 1, kDefaultLanguage, {*manifest, 0});
   }
   return launcher.withResourceSection([&](std::uint32_t rva) { return buildResourceSection(tree, rva); }, notes);
 }

@@ -27,6 +27,8 @@ void readOptionsFile(const char* exePath, char* text, int capacity) {
     int got = count > 0 ? readFile(file, text + start, (unsigned)count) : 0;
     if (got < 0) got = 0;  // a failed read counts as an empty file
     if (got > count) got = count;
+    // A read that filled its room may have stopped inside a character.
+    if (got == count) got = textCompleteLength(text + start, got);
     // Filtered in place: each byte read yields at most one byte written, so the write
     // position never passes the read position.
     int copying = 1;

@@ -1,6 +1,37 @@
 // Bounded text helpers; see text.h for the contract every function keeps.
 #include "common/text.h"
 
+// The one setting of the text family: it belongs to the encoding of every text the
+// process holds, not to any one buffer.
+static int utf8Texts = 0;
+
+void setTextsAreUtf8(int on) { utf8Texts = on != 0; }
+int textsAreUtf8() { return utf8Texts; }
+
+static int continuesCharacter(char byte) { return ((unsigned char)byte & 0xC0) == 0x80; }
+
+int textCompleteLength(const char* text, int length) {
+    if (!utf8Texts) return length;
+    for (int at = length - 1; at >= 0 && length - at <= 3; at--) {
+        unsigned char byte = (unsigned char)text[at];
+        if ((byte & 0xC0) == 0x80) continue;
+        if (byte < 0xC0) return length;  // ASCII, or no sequence at all: nothing to drop
+        int size = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        return length - at < size ? at : length;
+    }
+    return length;
+}
+
+int textCharacterCut(const char* text, int length, char next) {
+    if (!utf8Texts || !continuesCharacter(next)) return length;
+    // A character has at most three continuation bytes; its lead byte is 11xxxxxx. Bytes
+    // that are no such sequence are left as they are: no cut can make them worse.
+    int at = length;
+    while (at > 0 && length - at < 3 && continuesCharacter(text[at - 1])) at--;
+    if (at > 0 && ((unsigned char)text[at - 1] & 0xC0) == 0xC0) return at - 1;
+    return length;
+}
+
 int textLength(const char* text) {
     int n = 0;
     while (text[n]) n++;
@@ -12,7 +43,9 @@ TextEnd textEndOf(char* text, int capacity) {
     if (capacity <= 0) return end;
     while (end.length < capacity && text[end.length]) end.length++;
     if (end.length == capacity) {
-        text[--end.length] = 0;  // unterminated: terminated at its end, and full
+        // Unterminated: terminated at its end, and full.
+        end.length = textCharacterCut(text, capacity - 1, text[capacity - 1]);
+        text[end.length] = 0;
         return end;
     }
     end.cut = 0;
@@ -24,6 +57,7 @@ int textEndAppendPart(TextEnd* end, const char* source, int count) {
     for (int i = 0; i < count && source[i]; i++) {
         if (end->length + 1 >= end->capacity) {
             end->cut = 1;
+            end->length = textCharacterCut(end->text, end->length, source[i]);
             break;
         }
         end->text[end->length++] = source[i];

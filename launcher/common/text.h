@@ -3,6 +3,22 @@
 // never writes past it, always leaves it terminated, and answers 0 when it had to cut.
 #pragma once
 
+// The texts' encoding, decided once per launch from the configuration. When the texts are
+// UTF-8, every cut falls on a character boundary: a character that does not fit whole is
+// left out whole, so a cut text may keep up to three bytes less than its capacity allows.
+// Capacities stay counted in bytes. Off (the 8-bit code pages, where a byte is a
+// character) at the start.
+void setTextsAreUtf8(int on);
+int textsAreUtf8();
+// Where a text cut after its first length bytes really ends: length itself, or, when the
+// texts are UTF-8 and next (the first byte left out) continues a character begun within
+// the kept bytes, the start of that character.
+int textCharacterCut(const char* text, int length, char next);
+// The length of the first length bytes of text without a character they end inside, for
+// a text cut where the byte behind it is unknown (a bounded read); length itself when
+// the texts are not UTF-8.
+int textCompleteLength(const char* text, int length);
+
 int textLength(const char* text);
 // Copies source into destination; cut to capacity - 1 characters when it does not fit.
 int textCopy(char* destination, int capacity, const char* source);

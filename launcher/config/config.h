@@ -38,7 +38,11 @@ enum ConfigId {
     LauncherErrorText = 104,
     RuntimeSearch = 105,
     RuntimeVersionOrder = 106,
+    TextCodePage = 107,  // "65001": every configured text is UTF-8; absent: the ANSI code page
 };
+
+// The UTF-8 code page, as TextCodePage names it and GetACP answers it.
+const unsigned Utf8CodePage = 65001;
 
 // The splash picture: bitmap resource number 1.
 const unsigned SplashBitmap = 1;
@@ -61,6 +65,10 @@ int expandPlaceholders(char* dst, int capacity, const char* src, const char* exe
                        int exeDirLength);
 // Reads the registry value that path (root\key\value) names into dst: 1 on success.
 int lookupRegistryValue(const char* path, char* dst, int capacity);
+
+// Reads TextCodePage: with "65001" every later cut of a text falls on a character
+// boundary, and a system whose 8-bit calls do not speak UTF-8 is noted in the log.
+void chooseTextEncoding();
 
 void changeWorkingDirectory();
 // Appends ";" and directory to Path: 1 when the new value has been set.

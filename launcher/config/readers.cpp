@@ -20,6 +20,7 @@ int readConfigString(ConfigId id, char* buffer, int capacity) {
         buffer[n] = (char)data[n];
         n++;
     }
+    if ((unsigned)n < size) n = textCharacterCut(buffer, n, (char)data[n]);
     buffer[n] = 0;
     return 1;
 }

@@ -55,6 +55,7 @@ int assembleLaunch(const char* tail) {
     if (!findOwnExecutable()) return PassFailed;
     if (!openDebugLogWhenAsked(tail)) return PassFailed;
     detectWow64();
+    chooseTextEncoding();
     if (!readMessageTexts()) return PassFailed;
     if (!claimSingleInstance()) return PassOtherInstance;
     currentDirectory(state.oldWorkingDir, sizeof state.oldWorkingDir);

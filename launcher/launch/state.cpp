@@ -12,6 +12,7 @@ void setInitialLaunchValues() {
 
 void resetLaunchState() {
     state = LaunchState();
+    setTextsAreUtf8(0);
     setInitialLaunchValues();
     for (int i = 0; i < TextCapacity; i++) passScratch[i] = 0;
 }

@@ -140,6 +140,8 @@ const std::string& currentDir();
 // What availablePhysicalMemory answers, held to 32 bits as a 32-bit process sees it.
 void setAvailableMemory(unsigned long long bytes);
 void setWow64(bool on);
+// What ansiCodePage answers; 1252 unless set.
+void setAnsiCodePage(unsigned codePage);
 
 // --- Mutexes -----------------------------------------------------------------------------
 // A mutex of that name exists already, as if another process held it. Names are

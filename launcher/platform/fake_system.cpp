@@ -104,6 +104,8 @@ void setAvailableMemory(unsigned long long bytes) { w().memory = bytes; }
 
 void setWow64(bool on) { w().wow64 = on; }
 
+void setAnsiCodePage(unsigned codePage) { w().ansiCodePage = codePage; }
+
 // --- Mutexes and the child: scripting ------------------------------------------------------
 
 // "Local\" names the session's namespace, where plain names live as well.
@@ -333,6 +335,8 @@ int runningUnderWow64() {
     if (injected(Call::RunningUnderWow64)) return 0;
     return w().wow64 ? 1 : 0;
 }
+
+unsigned ansiCodePage() { return w().ansiCodePage; }
 
 // --- Single instance and the child --------------------------------------------------------
 

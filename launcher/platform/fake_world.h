@@ -134,6 +134,7 @@ struct World {
     std::string currentDir;
     unsigned long long memory = 512ull << 20;
     bool wow64 = false;
+    unsigned ansiCodePage = 1252;
     // mutexes and children
     std::vector<std::string> mutexes;
     std::vector<std::string> createdMutexes;

@@ -102,6 +102,8 @@ int changeDirectory(const char* path);
 unsigned long availablePhysicalMemory();
 // IsWow64Process through its run-time lookup; 0 where the query does not exist.
 int runningUnderWow64();
+// GetACP: the code page the system's 8-bit calls speak (65001 is UTF-8).
+unsigned ansiCodePage();
 
 // --- Single instance and the child ----------------------------------------------
 

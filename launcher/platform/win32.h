@@ -40,7 +40,9 @@
     entry(translateMessage, TranslateMessage)          \
     entry(dispatchMessage, DispatchMessageA)           \
     entry(postQuitMessage, PostQuitMessage)            \
-    entry(messageBox, MessageBoxA)
+    entry(messageBox, MessageBoxA)                     \
+    entry(messageBoxWide, MessageBoxW)                 \
+    entry(getWindowTextWide, GetWindowTextW)
 
 #define PLATFORM_SHELL32_ENTRIES(entry) \
     entry(shellExecute, ShellExecuteA)
@@ -58,6 +60,18 @@ struct LazyEntries {
     PLATFORM_SHELL32_ENTRIES(PLATFORM_DECLARE_ENTRY)
     PLATFORM_ADVAPI32_ENTRIES(PLATFORM_DECLARE_ENTRY)
 };
+
+// UTF-8 and UTF-16 for the seam functions that go through the wide calls when the 8-bit
+// ones cannot be trusted with UTF-8 (win32_utf8.cpp). Both answer 0 when the text does not
+// fit its destination whole; capacities count elements with the terminator.
+// From UTF-8: invalid sequences become U+FFFD. Answers the count written with the NUL.
+int utf8ToWide(const char* text, wchar_t* wide, int capacity);
+// To UTF-8, of the first wideLength units (-1: up to the NUL); an unpaired surrogate
+// becomes U+FFFD. The length the whole text needs, without the NUL.
+int utf8LengthOfWide(const wchar_t* wide, int wideLength);
+// Writes as many whole characters as fit capacity - 1 bytes, always terminated (never a
+// part of a character): the length written.
+int wideToUtf8(const wchar_t* wide, int wideLength, char* text, int capacity);
 
 // The table, with the entries of the named library filled in on the first call. The
 // thread's last-error code is the same after the call as before it, whether the load

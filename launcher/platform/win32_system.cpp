@@ -3,6 +3,7 @@
 #include <direct.h>
 
 #include "platform/win32.h"
+#include "common/text.h"
 
 // --- Module and resources ---------------------------------------------------
 
@@ -38,7 +39,10 @@ unsigned lastError() { return GetLastError(); }
 
 void setLastError(unsigned code) { SetLastError(code); }
 
+static int formatSystemMessageUtf8(unsigned code, char** text);
+
 int formatSystemMessage(unsigned code, char** text) {
+    if (textsAreUtf8() && GetACP() != CP_UTF8) return formatSystemMessageUtf8(code, text);
     *text = nullptr;
     DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
                   FORMAT_MESSAGE_FROM_SYSTEM;
@@ -47,6 +51,24 @@ int formatSystemMessage(unsigned code, char** text) {
                                   reinterpret_cast<LPSTR>(text), 0, nullptr);
     if (length == 0) *text = nullptr;
     return *text != nullptr;
+}
+
+// UTF-8 texts on a system whose 8-bit calls speak another code page: the description
+// is taken in UTF-16 and converted, so that it joins the configured UTF-8 message.
+static int formatSystemMessageUtf8(unsigned code, char** text) {
+    *text = nullptr;
+    wchar_t* wide = nullptr;
+    DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+                  FORMAT_MESSAGE_FROM_SYSTEM;
+    DWORD units = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                 reinterpret_cast<LPWSTR>(&wide), 0, nullptr);
+    if (units == 0 || !wide) return 0;
+    int length = utf8LengthOfWide(wide, (int)units);
+    char* converted = static_cast<char*>(LocalAlloc(LMEM_FIXED, (SIZE_T)length + 1));
+    if (converted) wideToUtf8(wide, (int)units, converted, length + 1);
+    LocalFree(wide);
+    *text = converted;
+    return converted != nullptr;
 }
 
 void freeSystemMessage(char* text) {
@@ -65,12 +87,41 @@ int startupShowCommand() {
     return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
 }
 
+// Where the 8-bit calls speak UTF-8, Wine 8's GetEnvironmentVariableA cuts a value that
+// holds multi-byte characters to its length in UTF-16 units, and a value set through
+// SetEnvironmentVariableA reads back cut the same way. The wide calls are intact, so in
+// that mode names and values go through them, converted here. The buffers hold the
+// longest variable the system keeps (32767 units and the terminator).
+const int WideVariableCapacity = 32768;
+static wchar_t wideName[WideVariableCapacity];
+static wchar_t wideValue[WideVariableCapacity];
+
 unsigned getEnvironmentVariable(const char* name, char* buffer, unsigned capacity) {
-    return GetEnvironmentVariableA(name, buffer, capacity);
+    if (GetACP() != CP_UTF8) return GetEnvironmentVariableA(name, buffer, capacity);
+    if (!utf8ToWide(name, wideName, WideVariableCapacity)) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);  // no variable can have so long a name
+        return 0;
+    }
+    DWORD units = GetEnvironmentVariableW(wideName, wideValue, WideVariableCapacity);
+    if (units == 0) return 0;
+    // Longer than any variable can be: answer a size no buffer of the launcher holds.
+    if (units >= (DWORD)WideVariableCapacity) return units * 3 + 1;
+    unsigned length = (unsigned)utf8LengthOfWide(wideValue, (int)units);
+    if (length >= capacity) return length + 1;
+    wideToUtf8(wideValue, (int)units, buffer, (int)capacity);
+    return length;
 }
 
 int setEnvironmentVariable(const char* name, const char* value) {
-    return SetEnvironmentVariableA(name, value) != 0;
+    if (GetACP() != CP_UTF8) return SetEnvironmentVariableA(name, value) != 0;
+    // A UTF-8 text never has more UTF-16 units than bytes, so what the launcher sets
+    // (at most 32766 bytes) always fits.
+    if (!utf8ToWide(name, wideName, WideVariableCapacity) ||
+        !utf8ToWide(value, wideValue, WideVariableCapacity)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    return SetEnvironmentVariableW(wideName, wideValue) != 0;
 }
 
 unsigned currentDirectory(char* buffer, unsigned capacity) {
@@ -98,6 +149,8 @@ int runningUnderWow64() {
     query(GetCurrentProcess(), &wow64);
     return wow64 != FALSE;
 }
+
+unsigned ansiCodePage() { return GetACP(); }
 
 // --- Single instance and the child ----------------------------------------------
 

@@ -2,6 +2,10 @@
 // the splash control, the timer, the message loop, the message box and the web page.
 // When a library or an entry is missing, each call answers its failure value.
 #include "platform/win32.h"
+#include "common/text.h"
+
+// The launcher reads window titles into buffers of 127 bytes: never more units than that.
+const int TitleCapacityWide = 128;
 
 static HWND systemWindow(Window window) { return reinterpret_cast<HWND>(window); }
 static Window seamWindow(HWND window) { return reinterpret_cast<Window>(window); }
@@ -14,8 +18,22 @@ Window nextTopLevelWindow(Window after) {
     return seamWindow(user32.findWindowEx(nullptr, systemWindow(after), nullptr, nullptr));
 }
 
+// With UTF-8 texts the title is read in UTF-16 and converted here: the configured title
+// is compared with it even where the system's 8-bit calls speak another code page, and a
+// title cut to the buffer is cut between characters.
+static int windowTextUtf8(HWND window, char* buffer, int capacity) {
+    const LazyEntries& user32 = user32Entries();
+    if (!user32.getWindowTextWide) return 0;
+    wchar_t wide[TitleCapacityWide];
+    int wideCapacity = capacity < TitleCapacityWide ? capacity : TitleCapacityWide;
+    int units = user32.getWindowTextWide(window, wide, wideCapacity);
+    if (units <= 0) return 0;
+    return wideToUtf8(wide, units, buffer, capacity);
+}
+
 int windowText(Window window, char* buffer, int capacity) {
     if (capacity > 0) buffer[0] = 0;
+    if (capacity > 0 && textsAreUtf8()) return windowTextUtf8(systemWindow(window), buffer, capacity);
     const LazyEntries& user32 = user32Entries();
     if (!user32.getWindowText) return 0;
     return user32.getWindowText(systemWindow(window), buffer, capacity);
@@ -160,8 +178,19 @@ void postQuitMessage() {
 
 // --- Message box and web page ---------------------------------------------------------
 
+// With UTF-8 texts the box is shown through the wide call: the message and its caption
+// then read right whatever code page the system's 8-bit calls speak.
+static wchar_t wideMessage[1024];
+static wchar_t wideCaption[128];
+
 void showMessageBox(const char* text, const char* caption) {
     const LazyEntries& user32 = user32Entries();
+    if (textsAreUtf8() && user32.messageBoxWide) {
+        utf8ToWide(text, wideMessage, sizeof wideMessage / sizeof wideMessage[0]);
+        utf8ToWide(caption, wideCaption, sizeof wideCaption / sizeof wideCaption[0]);
+        user32.messageBoxWide(nullptr, wideMessage, wideCaption, MB_OK);
+        return;
+    }
     if (user32.messageBox) user32.messageBox(nullptr, text, caption, MB_OK);
 }
 

@@ -15,6 +15,7 @@ import sys
 import tempfile
 import tomllib
 import unittest
+from xml.etree import ElementTree
 
 import pefile
 
@@ -23,7 +24,8 @@ FIXTURES = pathlib.Path(sys.argv[2]).resolve()
 SOURCE = pathlib.Path(sys.argv[3]).resolve()
 STUB = FIXTURES / "stub.exe"
 EXAMPLE = SOURCE / "examples" / "hello"
-CONFIG_IDS = set(range(1, 29)) | {101, 102, 103, 104}
+CONFIG_IDS = set(range(1, 29)) | {101, 102, 103, 104, 107}
+RT_MANIFEST = 24
 RT_BITMAP, RT_RCDATA, RT_STRING = 2, 10, 6
 
 # name, configuration, the configuration values the launcher must find (without the NUL)
@@ -81,6 +83,13 @@ code_page = 1251
 title = "Привет €"
 startup_error = "Ошибка"
 """, {10: "Привет €".encode("cp1251"), 101: "Ошибка".encode("cp1251")}),
+    ("utf-8", """
+[executable]
+code_page = "utf-8"
+[messages]
+title = "Jürgen Ωμέγα Жуков 山田 😀"
+startup_error = "Ошибка"
+""", {10: "Jürgen Ωμέγα Жуков 山田 😀".encode(), 101: "Ошибка".encode(), 107: b"65001"}),
     ("code page 1252 accents", '[messages]\ntitle = "Café – “quoted” €"\nstartup_error = ""\n',
      {10: "Café – “quoted” €".encode("cp1252"), 101: b""}),
     ("empty values", """
@@ -224,6 +233,34 @@ class RoundTrips(ToolTest):
                 parsed.pop("resources")
                 parsed.pop("notes")
                 self.assertEqual(parsed, tomllib.loads(shown.stdout))
+
+    def test_utf8_texts_ask_for_the_utf8_code_page_in_the_manifest(self):
+        def settings(path):
+            manifest = resources(path)[(RT_MANIFEST, 1, 0x0409)][0]
+            root = ElementTree.fromstring(manifest)  # a real XML reader judges the merge
+            found = root.findall(".//{http://schemas.microsoft.com/SMI/2019/WindowsSettings}activeCodePage")
+            return root, [element.text for element in found]
+
+        utf8 = self.write('[executable]\ncode_page = "utf-8"\n[messages]\nstartup_error = "e"\n', "utf8.toml")
+        out, _ = self.wrap(utf8)
+        root, found = settings(out)
+        self.assertEqual(found, ["UTF-8"])
+        self.assertEqual(root.find("{urn:schemas-microsoft-com:asm.v1}description").text,
+                         "Stand-in for the launcher in the tool's tests")  # the launcher's manifest, kept
+        self.assertEqual(resources(out)[(RT_RCDATA, 107, 0x0400)][1], 65001)
+
+        own = self.write('[executable]\ncode_page = 65001\nmanifest = "app.manifest"\n[messages]\nstartup_error = "e"\n',
+                         "own.toml")
+        out_own, _ = self.wrap(own, launcher=out)
+        root, found = settings(out_own)
+        self.assertEqual(found, ["UTF-8"])
+        self.assertEqual(root.find("{urn:schemas-microsoft-com:asm.v1}assemblyIdentity").get("name"), "Example.App")
+
+        # Wrapped again with 8-bit texts, the executable no longer asks for UTF-8.
+        plain = self.write('[messages]\nstartup_error = "e"\n', "plain.toml")
+        out_plain, _ = self.wrap(plain, launcher=out)
+        self.assertEqual(settings(out_plain)[1], [])
+        self.assertNotIn((RT_RCDATA, 107, 0x0400), resources(out_plain))
 
     def test_the_bitmap_is_the_file_without_its_header(self):
         config = self.write('[splash]\nbitmap = "splash.bmp"\nshow = true\n[messages]\nstartup_error = "e"\n')
@@ -428,7 +465,8 @@ class Starter(ToolTest):
         out, result = self.wrap(starter)
         self.assertEqual(result.stderr, "")
         self.assertEqual(configuration_values(out),
-                         {1: b"jre", 14: b"app.jar", 101: b"An error occurred while starting the application."})
+                         {1: b"jre", 14: b"app.jar", 101: b"An error occurred while starting the application.",
+                          107: b"65001"})
         # Every sample value is valid too (the files it names are in the folder).
         lines = [line[2:] if line.startswith("# ") and " = " in line and not line.startswith("#  ") else line
                  for line in printed.stdout.splitlines()]

@@ -72,6 +72,21 @@ TEST(CodePage, UndefinedBytes) {
   EXPECT_FALSE(isSupportedCodePage(0));
 }
 
+TEST(CodePage, Utf8IsKeptAndOnlyWellFormedSequencesDecode) {
+  const std::string text = "J\u00FCrgen \u03A9 \u0416 \u5C71 \U0001F600";
+  const EncodedText encoded = encodeText(text, kUtf8CodePage);
+  EXPECT_EQ(encoded.bytes, text);
+  EXPECT_TRUE(encoded.unmappable.empty());
+  int lost = -1;
+  EXPECT_EQ(decodeText(text, kUtf8CodePage, &lost), text);
+  EXPECT_EQ(lost, 0);
+  // A cut sequence, a lone continuation byte, an overlong form and a surrogate are lost.
+  EXPECT_EQ(decodeText("a\xE5\xB1", kUtf8CodePage, &lost), "a\uFFFD\uFFFD");
+  EXPECT_EQ(lost, 2);
+  EXPECT_EQ(decodeText("\x80z\xC0\xAF\xED\xA0\x80", kUtf8CodePage, &lost), "\uFFFDz\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(lost, 6);
+}
+
 TEST(CodePage, Utf16RoundTrip) {
   const std::string text = "A\u00E9\u20AC\U0001F600";
   const std::u16string wide = utf8ToUtf16(text);

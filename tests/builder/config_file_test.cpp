@@ -20,6 +20,10 @@ class ConfigFiles : public ::testing::Test {
     dir_.write("bad.ico", std::string("\0\0\2\0\1\0", 6));
     dir_.write("good.manifest", std::string("<?xml version=\"1.0\"?><assembly/>"));
     dir_.write("bad.manifest", std::string("just text"));
+    dir_.write("legacy.manifest", std::string("<assembly><application><windowsSettings><activeCodePage>Legacy"
+                                              "</activeCodePage></windowsSettings></application></assembly>"));
+    dir_.write("utf8.manifest", std::string("<assembly><application><windowsSettings><activeCodePage>UTF-8"
+                                            "</activeCodePage></windowsSettings></application></assembly>"));
     std::filesystem::create_directory(dir_.path() / "folder");
   }
 
@@ -126,9 +130,23 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
       {"[executable]\ncode_page = 1251\n[messages]\ntitle = \"\u00E9\"\n",
        {lineOf(4, "messages.title: the character \"\u00E9\" (U+00E9) cannot be written in code page 1251 "
                   "(characters of that code page; see executable.code_page)")}},
-      {"[executable]\ncode_page = 65001\n",
-       {lineOf(2, "executable.code_page: code page 65001 is not supported (437, 850, 852, 866, 874, 1250, 1251, "
-                  "1252, 1253, 1254, 1255, 1256, 1257, 1258)")}},
+      {"[executable]\ncode_page = 932\n",
+       {lineOf(2, "executable.code_page: code page 932 is not supported (437, 850, 852, 866, 874, 1250, 1251, "
+                  "1252, 1253, 1254, 1255, 1256, 1257, 1258, or \"utf-8\" (also 65001))")}},
+      {"[executable]\ncode_page = \"utf8\"\n",
+       {lineOf(2, "executable.code_page: \"utf8\" is not a known code page name (437, 850, 852, 866, 874, 1250, "
+                  "1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, or \"utf-8\" (also 65001))")}},
+      {"[executable]\ncode_page = true\n",
+       {lineOf(2, "executable.code_page: wrong type: a boolean (an integer or \"utf-8\")")}},
+      {"[executable]\ncode_page = \"utf-8\"\n[messages]\ntitle = \"" + std::string(120, 'x') + "\u4E2D\u4E2D\u4E2D\"\n",
+       {lineOf(4, "messages.title: the value is 129 bytes long in UTF-8 (at most 127 bytes: the launcher reads it "
+                  "into 128 bytes with the terminating NUL)")}},
+      {"[executable]\ncode_page = \"utf-8\"\nmanifest = \"legacy.manifest\"\n",
+       {lineOf(3, "executable.manifest: the manifest sets activeCodePage \"Legacy\" but the texts are UTF-8 "
+                  "(activeCodePage UTF-8, or none: wrap adds it)")}},
+      {"[executable]\nmanifest = \"utf8.manifest\"\n",
+       {lineOf(2, "executable.manifest: the manifest sets activeCodePage UTF-8 but the texts are in code page 1252 "
+                  "(executable.code_page = \"utf-8\", or a manifest without activeCodePage)")}},
       {"[messages]\ntitle = \"a\\u0000b\"\n",
        {lineOf(2, "messages.title: the text contains a NUL character (the launcher would end the text there)")}},
       {"[splash]\nbitmap = \"missing.bmp\"\n",
@@ -260,6 +278,10 @@ TEST_F(ConfigFiles, ValuesAreStoredInTheFormsTheLauncherReads) {
       {"[messages]\ntitle = \"Caf\u00E9 \u20AC\"\n", 10, "Caf\xE9 \x80"},
       {"[executable]\ncode_page = 1251\n[messages]\ntitle = \"\u0416\u20AC\"\n", 10, "\xC6\x88"},
       {"[executable]\ncode_page = 437\n[messages]\ntitle = \"\u2591\"\n", 10, "\xB0"},
+      {"[executable]\ncode_page = \"utf-8\"\n[messages]\ntitle = \"J\u00FCrgen \u03A9 \u0416 \u5C71\"\n", 10,
+       "J\xC3\xBCrgen \xCE\xA9 \xD0\x96 \xE5\xB1\xB1"},
+      {"[executable]\ncode_page = \"UTF-8\"\n", 107, "65001"},
+      {"[executable]\ncode_page = 65001\n", 107, "65001"},
       {"[messages]\nsupport_url = \"https://example.com/a b\"\n", 22, "https://example.com/a b"},
       {"[single_instance]\nmutex = \"m\"\nwindow_title = \"w\"\n", 24, "w"},
   };

@@ -152,5 +152,52 @@ TEST(Manifest, MustBeXmlWithAnAssembly) {
   EXPECT_THROW(checkManifest(bytes("<?xml version=\"1.0\"?><html/>"), "m"), FormatError);
 }
 
+TEST(Manifest, Utf8ActiveCodePageIsMergedKeepingTheRest) {
+  const auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+  const auto text = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+  const std::string setting =
+      "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>";
+  struct Row {
+    std::string manifest, merged;
+  };
+  const Row rows[] = {
+      // no application settings: a new asm.v3 application element; the compatibility
+      // section's own <application> is not it
+      {"<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\"><compatibility><application><supportedOS/>"
+       "</application></compatibility>\n</assembly>\n",
+       "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\"><compatibility><application><supportedOS/>"
+       "</application></compatibility>\n<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>" +
+           setting + "</windowsSettings></application>\n</assembly>\n"},
+      // settings already there (with a prefix): the setting joins them
+      {"<asmv1:assembly><asmv3:application><asmv3:windowsSettings><dpiAware>true</dpiAware>"
+       "</asmv3:windowsSettings></asmv3:application></asmv1:assembly>",
+       "<asmv1:assembly><asmv3:application><asmv3:windowsSettings>" + setting +
+           "<dpiAware>true</dpiAware></asmv3:windowsSettings></asmv3:application></asmv1:assembly>"},
+      {"<assembly><application><windowsSettings /></application></assembly>",
+       "<assembly><application><windowsSettings >" + setting + "</windowsSettings></application></assembly>"},
+      // an activeCodePage keeps its place and attributes
+      {"<assembly><!-- <activeCodePage>x</activeCodePage> --><a:activeCodePage xmlns:a=\"n\"> Legacy "
+       "</a:activeCodePage></assembly>",
+       "<assembly><!-- <activeCodePage>x</activeCodePage> --><a:activeCodePage xmlns:a=\"n\">UTF-8"
+       "</a:activeCodePage></assembly>"},
+      {"<assembly><activeCodePage xmlns=\"n\"/></assembly>",
+       "<assembly><activeCodePage xmlns=\"n\">UTF-8</activeCodePage></assembly>"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.manifest);
+    const Bytes merged = withUtf8ActiveCodePage(bytes(row.manifest));
+    EXPECT_EQ(text(merged), row.merged);
+    EXPECT_EQ(manifestActiveCodePage(merged), std::optional<std::string>("UTF-8"));
+    EXPECT_EQ(withUtf8ActiveCodePage(merged), merged);  // a second wrap changes nothing
+  }
+  EXPECT_EQ(manifestActiveCodePage(bytes("<assembly><!-- <activeCodePage>UTF-8</activeCodePage> --></assembly>")),
+            std::nullopt);
+  EXPECT_EQ(manifestActiveCodePage(bytes("<assembly><activeCodePage> Legacy </activeCodePage></assembly>")),
+            std::optional<std::string>("Legacy"));
+  EXPECT_EQ(text(withoutActiveCodePage(bytes("<assembly><w><activeCodePage>UTF-8</activeCodePage><x/></w></assembly>"))),
+            "<assembly><w><x/></w></assembly>");
+  EXPECT_THROW(withUtf8ActiveCodePage(bytes("<assembly>")), FormatError);
+}
+
 }  // namespace
 }  // namespace pravonix

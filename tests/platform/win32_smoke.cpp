@@ -270,6 +270,45 @@ static void checkWindows(ModuleHandle instance) {
     check(!loadSplashBitmap(nullptr) && lastError() != 0, "a failed bitmap load leaves its code");
 }
 
+// UTF-8 texts: the conversions of the wide-call mends, and a window title cut to its
+// buffer between characters (the 8-bit calls here speak code page 1252).
+static void checkUtf8Texts() {
+    const wchar_t wide[] = {L'a', 0x5C71, 0xD83D, 0xDE00, 0xD800, L'z', 0};  // a 山 😀 (lone) z
+    char text[16];
+    check(utf8LengthOfWide(wide, -1) == 1 + 3 + 4 + 3 + 1, "UTF-8 length of a wide text");
+    check(wideToUtf8(wide, -1, text, sizeof text) == 12 &&
+              !strcmp(text, "a\xE5\xB1\xB1\xF0\x9F\x98\x80\xEF\xBF\xBDz"),
+          "wide to UTF-8, an unpaired surrogate as U+FFFD");
+    check(wideToUtf8(wide, -1, text, 8) == 4 && !strcmp(text, "a\xE5\xB1\xB1"),
+          "wide to UTF-8 cut between characters");
+    wchar_t back[8];
+    check(utf8ToWide("a\xE5\xB1\xB1", back, 8) == 3 && back[0] == L'a' && back[1] == 0x5C71 && !back[2],
+          "UTF-8 to wide");
+    check(utf8ToWide("a\xE5\xB1\xB1", back, 2) == 0, "UTF-8 to wide that does not fit");
+
+    // user32 is loaded by now; its wide calls are looked up here, as nothing may import it.
+    typedef HWND(WINAPI * CreateWide)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU,
+                                      HINSTANCE, LPVOID);
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    CreateWide createWide = reinterpret_cast<CreateWide>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "CreateWindowExW")));
+    wchar_t title[130];
+    for (int i = 0; i < 125; i++) title[i] = L't';
+    title[125] = 0x5C71;  // bytes 126 to 128 in UTF-8: beyond the 126 a title buffer holds
+    title[126] = 0;
+    HWND created = createWide ? createWide(0, L"STATIC", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                           nullptr, nullptr)
+                              : nullptr;
+    check(created != nullptr, "a window with a wide title");
+    Window window = reinterpret_cast<Window>(created);
+    setTextsAreUtf8(1);
+    char read[127];
+    int length = windowText(window, read, sizeof read);
+    setTextsAreUtf8(0);
+    check(length == 125 && textLength(read) == 125 && read[124] == 't',
+          "a UTF-8 title cut to its buffer between characters");
+}
+
 // The tail's program name is the smoke test's own; the runner gives one argument.
 const char* commandLineTail(const char* commandLine) {
     const char* at = commandLine;
@@ -299,6 +338,7 @@ int launcherMain(ModuleHandle instance, const char* tail, int) {
     checkLazyLoading();
     checkRegistry();
     checkWindows(instance);
+    checkUtf8Texts();
     fprintf(results, "failures: %d\n", failures);
     // Left open on purpose: the entry's end of the process must write it out.
     return failures;

@@ -122,6 +122,29 @@ TEST_F(OptionsFileTest, SingleReadStopsAt31744Bytes) {
     }
 }
 
+// With UTF-8 texts a read that stops inside a character leaves that character out.
+TEST_F(OptionsFileTest, ReadThatStopsInsideACharacterLeavesItOut) {
+    struct Row {
+        const char* name;
+        int utf8;
+        const char* file;
+        const char* text;
+    } rows[] = {
+        {"UTF-8, stopped inside a character", 1, "-Da=\xE5\xB1\xB1\xE5\xB1\xB1", "-Da=\xE5\xB1\xB1 "},
+        {"UTF-8, stopped after a whole character", 1, "-Da=x\xE5\xB1\xB1\xE5", "-Da=x\xE5\xB1\xB1 "},
+        {"8-bit texts: the bytes as read", 0, "-Da=\xE5\xB1\xB1\xE5\xB1\xB1", "-Da=\xE5\xB1\xB1\xE5\xB1 "},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        setTextsAreUtf8(row.utf8);
+        fake::addFile(OptionsFile, std::string(row.file));
+        char text[11] = {};  // room for 9 bytes of the file
+        readOptionsFile(state.exePath, text, sizeof text);
+        EXPECT_STREQ(text, row.text) << row.name;
+    }
+    setTextsAreUtf8(0);
+}
+
 // A smaller buffer bounds the read as well: the file's bytes, the blank and the
 // terminator stay inside it.
 TEST_F(OptionsFileTest, ReadStaysInsideASmallerBuffer) {

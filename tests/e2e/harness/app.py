@@ -78,10 +78,13 @@ class App:
     """A fresh application folder C:\\cases\\NAME holding NAME.exe."""
 
     def __init__(self, session, name):
+        # NAME may hold any character: the folder and the executable are named with it.
         self.session = session
         self.name = name
         self.dir = session.drive_c / "cases" / name
-        self.state = session.root / "cases" / name   # the harness's files, outside the app folder
+        # The harness's files, outside the app folder, in a folder named in ASCII: the
+        # helpers name their files through the 8-bit calls.
+        self.state = session.root / "cases" / "".join(c if " " <= c < "\x7f" else "_" for c in name)
         for folder in (self.dir, self.state):
             if folder.exists():
                 shutil.rmtree(folder)
@@ -157,14 +160,16 @@ class App:
     # Launching ---------------------------------------------------------------------
 
     def launch(self, tail="", cmdline=None, env=None, cwd=None, children=1, timeout=20,
-               wine_debug=None, windows_env=None):
+               wine_debug=None, windows_env=None, wide=False):
         """Starts NAME.exe with the command-line tail (or a whole command line) through
         the starter, with a box watcher beside it, and waits for the launcher to end and
         for `children` complete records of the recording runtime. WINDOWS_ENV holds
         variables the starter sets in its own environment before the start (Path among
-        them, which Wine does not take from the Unix environment)."""
+        them, which Wine does not take from the Unix environment). WIDE: the starter takes
+        the command line, folder and variables as Unicode text (any character), through the
+        wide calls; otherwise as the 8-bit texts of code page 1252, one byte a character."""
         number = self.launches = self.launches + 1
-        files = self._write_job(number, self._cmdline(tail, cmdline), cwd, timeout, windows_env)
+        files = self._write_job(number, self._cmdline(tail, cmdline), cwd, timeout, windows_env, wide)
         stop = self.state / f"stop{number}"
         extra = {"PVX_RECORD": self.session.windows_path(files["children"])}
         extra.update(env or {})
@@ -244,14 +249,16 @@ class App:
             raise ValueError("a command line cannot hold line ends here")
         return cmdline
 
-    def _write_job(self, number, cmdline, cwd, timeout, windows_env):
+    def _write_job(self, number, cmdline, cwd, timeout, windows_env, wide=False):
         files = {key: self.state / f"{key}{number}.txt" for key in ("job", "result", "boxes", "children", "stderr")}
         job = [f"cmdline\t{cmdline}", f"result\t{self.session.windows_path(files['result'])}",
                f"timeout\t{int(timeout * 1000)}"]
         job.append(f"cwd\t{cwd if cwd is not None else self.dir_windows}")
         for name, value in (windows_env or {}).items():
             job.append(f"env\t{name}={value}")
-        files["job"].write_bytes(("\n".join(job) + "\n").encode("latin-1"))
+        if wide:
+            job.insert(0, "utf8\t1")
+        files["job"].write_bytes(("\n".join(job) + "\n").encode("utf-8" if wide else "latin-1"))
         self.session.url_file.unlink(missing_ok=True)
         return files
 

@@ -21,6 +21,11 @@ def unescape(value):
     return _ESCAPE.sub(one, value).decode("latin-1")
 
 
+def unescape_utf8(value):
+    """Undoes the escaping of a field the helpers wrote as UTF-8 (the wide calls' texts)."""
+    return unescape(value).encode("latin-1").decode("utf-8", errors="replace")
+
+
 def _lines(data):
     for line in data.split(b"\n"):
         if line:
@@ -42,10 +47,18 @@ class ChildRecord:
     windows: list = field(default_factory=list)  # titles of windows created
     visible: list = field(default_factory=list)  # titles of windows seen visible
     exit_code: int = None                       # set once the process is about to end
+    # What the wide calls answer (GetCommandLineW and its split, GetCurrentDirectoryW,
+    # GetModuleFileNameW, GetEnvironmentStringsW), as Unicode text.
+    wide_cmdline: str = ""
+    wide_argv: list = field(default_factory=list)
+    wide_cwd: str = ""
+    wide_module: str = ""
+    wide_env: dict = field(default_factory=dict)
 
-    def getenv(self, name):
-        """An environment variable, found regardless of case as Windows does."""
-        for key, value in self.env.items():
+    def getenv(self, name, wide=False):
+        """An environment variable, found regardless of case as Windows does; WIDE: as the
+        wide calls answer it."""
+        for key, value in (self.wide_env if wide else self.env).items():
             if key.upper() == name.upper():
                 return value
         return None
@@ -75,6 +88,22 @@ def parse_child_records(data):
                 record.visible.append(value)
             else:
                 record.exit_code = int(value)
+        elif current is not None and key.startswith("w"):
+            value = unescape_utf8(b"\t".join(parts[1:]))
+            if key == "wcmdline":
+                current.wide_cmdline = value
+            elif key == "warg":
+                current.wide_argv.append(value)
+            elif key == "wcwd":
+                current.wide_cwd = value
+            elif key == "wmodule":
+                current.wide_module = value
+            elif key == "wenv":
+                split_at = value.find("=", 1)
+                if split_at < 0:
+                    current.wide_env[value] = ""
+                else:
+                    current.wide_env[value[:split_at]] = value[split_at + 1:]
         elif current is not None:
             value = unescape(b"\t".join(parts[1:]))
             if key == "cmdline":
@@ -106,6 +135,8 @@ class MessageBox:
     buttons: tuple   # control ids of the push buttons, (1,) for a lone OK
     icon: bool
     pid: int
+    wide_caption: str = ""  # caption and text as the wide calls read them
+    wide_text: str = ""
 
 
 def parse_boxes(data):
@@ -115,7 +146,8 @@ def parse_boxes(data):
         if parts[0] == b"box":
             buttons = tuple(int(b) for b in parts[3].split(b",") if b)
             boxes.append(MessageBox(unescape(parts[1]), unescape(parts[2]), buttons,
-                                    parts[4] == b"1", int(parts[5])))
+                                    parts[4] == b"1", int(parts[5]), unescape_utf8(parts[6]),
+                                    unescape_utf8(parts[7])))
         elif parts[0] == b"done":
             done = parts[2].decode()
     return boxes, done

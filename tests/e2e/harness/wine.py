@@ -162,6 +162,7 @@ class WineSession:
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "HOME": os.environ.get("HOME", "/root"),
             "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",  # Unix arguments and variables reach Wine through the locale
             "WINEPREFIX": str(self.prefix),
             "WINEARCH": self.arch,
             "WINEDEBUG": "-all",
@@ -182,6 +183,12 @@ class WineSession:
 
     def reg_add(self, key, name, value, kind="REG_SZ", view=None):
         command = ["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"]
+        if view:
+            command.append("/reg:" + str(view))
+        self._run_host(command, "reg")
+
+    def reg_delete(self, key, view=None):
+        command = ["wine", "reg", "delete", key, "/f"]
         if view:
             command.append("/reg:" + str(view))
         self._run_host(command, "reg")

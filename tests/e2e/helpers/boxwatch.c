@@ -2,8 +2,9 @@
    boxwatch.exe OUTFILE STOPFILE LIMIT_MS [COUNT]
    Watches for visible message boxes (class "#32770") until COUNT boxes have been handled
    (COUNT 0 or absent: no count), the file STOPFILE exists, or LIMIT_MS have passed. For
-   each box it appends "box\tCAPTION\tTEXT\tBUTTONS\tICON\tPID" (BUTTONS: the ids of the
-   push buttons present, comma-separated; ICON: 1 when the box shows an icon) and presses
+   each box it appends "box\tCAPTION\tTEXT\tBUTTONS\tICON\tPID\tWCAPTION\tWTEXT" (BUTTONS: the
+   ids of the push buttons present, comma-separated; ICON: 1 when the box shows an icon;
+   WCAPTION and WTEXT: caption and text read through the wide calls, as UTF-8) and presses
    OK; at the end "done\tCOUNT\tREASON" with REASON count, stop or limit. */
 #include <windows.h>
 #include <stdlib.h>
@@ -13,7 +14,7 @@
 #define BoxTextId 0xFFFF /* the static control that holds a message box's text */
 #define BoxIconId 0x0440 /* the static control that holds its icon */
 
-static char lineData[16384];
+static char lineData[32768];
 static RecordBuffer out = {lineData, 0, sizeof lineData};
 
 static HWND findVisibleBox(void)
@@ -28,6 +29,7 @@ static HWND findVisibleBox(void)
 static void describe(HWND box)
 {
     static char text[8192];
+    static WCHAR wide[4096];
     static const int buttonIds[] = {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, IDCLOSE, IDHELP, IDTRYAGAIN, IDCONTINUE};
     HWND icon = GetDlgItem(box, BoxIconId);
     DWORD pid = 0;
@@ -56,6 +58,14 @@ static void describe(HWND box)
     recordRaw(&out, "\t", 1);
     GetWindowThreadProcessId(box, &pid);
     recordNumber(&out, pid);
+    recordRaw(&out, "\t", 1);
+    wide[0] = 0;
+    GetWindowTextW(box, wide, sizeof wide / sizeof wide[0]);
+    recordEscaped(&out, utf8Of(wide, text, sizeof text));
+    recordRaw(&out, "\t", 1);
+    wide[0] = 0;
+    GetDlgItemTextW(box, BoxTextId, wide, sizeof wide / sizeof wide[0]);
+    recordEscaped(&out, utf8Of(wide, text, sizeof text));
     recordRaw(&out, "\n", 1);
 }
 

@@ -82,6 +82,14 @@ static inline void recordNumberField(RecordBuffer *buffer, const char *key, unsi
     recordRaw(buffer, "\n", 1);
 }
 
+/* A wide text as UTF-8 into buffer (capacity bytes, terminated; "" when it does not fit). */
+static inline const char *utf8Of(const WCHAR *wide, char *buffer, int capacity)
+{
+    if (!WideCharToMultiByte(CP_UTF8, 0, wide, -1, buffer, capacity, NULL, NULL))
+        buffer[0] = 0;
+    return buffer;
+}
+
 /* Appends the buffer to the file in one write and empties it. */
 static inline BOOL recordFlush(RecordBuffer *buffer, const char *path)
 {

@@ -3,12 +3,14 @@
    environment, own path, priority class), then behaves as its environment asks:
      PVX_RECORD          file the record is appended to (default: pvx-record.txt beside the exe)
      PVX_SHOW_WINDOW_MS  show a visible top-level window this many ms after the start
-     PVX_WINDOW_TITLE    that window's title (default "Pravonix test window")
+     PVX_WINDOW_TITLE    that window's title (default "Pravonix test window"; any character)
      PVX_WINDOW_HIDDEN   1: create that window hidden (to see whether someone shows it)
      PVX_STAY_MS         stay alive this many ms after the start
      PVX_STAY_UNTIL      stay alive until this file exists (PVX_STAY_MS, default 20000, limits it)
      PVX_EXIT_CODE       the exit code (decimal or 0x hex, default 0)
-   The record is "begin\tPID", the fields, "end\tPID" in one write; later "window\tPID\tTITLE"
+   Window titles are recorded in UTF-8. The record is "begin\tPID", the fields, "end\tPID" in one write (the wide fields
+   "wcmdline", "warg", "wcwd", "wmodule" and "wenv" hold what the wide calls answer, as
+   UTF-8); later "window\tPID\tTITLE"
    when the window has been created, "visible\tPID\tTITLE" once it is seen visible, and
    "exit\tPID\tCODE" just before the process ends. */
 #include <windows.h>
@@ -51,6 +53,36 @@ static void choosePath(void)
     lstrcpyA(slash ? slash + 1 : recordPath, "pvx-record.txt");
 }
 
+/* What a runtime that reads its surroundings as wide characters sees, each text as UTF-8. */
+static void writeWideFields(void)
+{
+    typedef LPWSTR *(WINAPI * SplitCommandLine)(LPCWSTR, int *);
+    static WCHAR wide[32768];
+    WCHAR *environment, *entry;
+    /* Looked up at run time: importing shell32 would slow every start of the runtime. */
+    HMODULE shell = LoadLibraryA("shell32.dll");
+    SplitCommandLine split = shell ? (SplitCommandLine)(void (*)(void))GetProcAddress(shell, "CommandLineToArgvW") : NULL;
+    int count = 0, i;
+    LPWSTR *arguments;
+
+    recordField(&out, "wcmdline", utf8Of(GetCommandLineW(), text, sizeof text));
+    arguments = split ? split(GetCommandLineW(), &count) : NULL;
+    for (i = 0; arguments && i < count; ++i)
+        recordField(&out, "warg", utf8Of(arguments[i], text, sizeof text));
+    if (arguments)
+        LocalFree(arguments);
+    wide[0] = 0;
+    GetCurrentDirectoryW(sizeof wide / sizeof wide[0], wide);
+    recordField(&out, "wcwd", utf8Of(wide, text, sizeof text));
+    wide[0] = 0;
+    GetModuleFileNameW(NULL, wide, sizeof wide / sizeof wide[0]);
+    recordField(&out, "wmodule", utf8Of(wide, text, sizeof text));
+    environment = GetEnvironmentStringsW();
+    for (entry = environment; entry && *entry; entry += lstrlenW(entry) + 1)
+        recordField(&out, "wenv", utf8Of(entry, text, sizeof text));
+    FreeEnvironmentStringsW(environment);
+}
+
 static void writeRecord(int argc, char **argv)
 {
     DWORD pid = GetCurrentProcessId();
@@ -74,6 +106,7 @@ static void writeRecord(int argc, char **argv)
     for (entry = environment; entry && *entry; entry += lstrlenA(entry) + 1)
         recordField(&out, "env", entry);
     FreeEnvironmentStringsA(environment);
+    writeWideFields();
     recordNumberField(&out, "end", pid);
     recordFlush(&out, recordPath);
 }
@@ -95,25 +128,31 @@ static void endLine(void)
 
 static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
-static char title[256];
+static char title[1024];  /* as UTF-8, for the record */
 
+/* The window is made through the wide calls, so that its title may hold any character; the
+   record names it in UTF-8 (the same bytes as before for an ASCII title). */
 static HWND createWindow(void)
 {
+    static WCHAR wideTitle[256];
     char hidden[8];
-    WNDCLASSA windowClass;
+    WNDCLASSW windowClass;
     HWND window;
+    DWORD length;
 
     ZeroMemory(&windowClass, sizeof windowClass);
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = GetModuleHandleA(NULL);
-    windowClass.lpszClassName = "PvxRecorderWindow";
-    RegisterClassA(&windowClass);
-    if (!*setting("PVX_WINDOW_TITLE", title, sizeof title))
-        lstrcpyA(title, "Pravonix test window");
-    window = CreateWindowA("PvxRecorderWindow", title, WS_OVERLAPPEDWINDOW, 10, 10, 320, 200,
+    windowClass.lpszClassName = L"PvxRecorderWindow";
+    RegisterClassW(&windowClass);
+    length = GetEnvironmentVariableW(L"PVX_WINDOW_TITLE", wideTitle, sizeof wideTitle / sizeof wideTitle[0]);
+    if (length == 0 || length >= sizeof wideTitle / sizeof wideTitle[0])
+        lstrcpyW(wideTitle, L"Pravonix test window");
+    utf8Of(wideTitle, title, sizeof title);
+    window = CreateWindowW(L"PvxRecorderWindow", wideTitle, WS_OVERLAPPEDWINDOW, 10, 10, 320, 200,
                            NULL, NULL, windowClass.hInstance, NULL);
     if (!(*setting("PVX_WINDOW_HIDDEN", hidden, sizeof hidden) && hidden[0] == '1')) {
         ShowWindow(window, SW_SHOW);
@@ -149,9 +188,9 @@ static void stayAlive(DWORD start, DWORD stayMs, DWORD showMs, const char *until
         if (created && *untilFile && GetFileAttributesA(untilFile) != INVALID_FILE_ATTRIBUTES)
             break;
         MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_ALLINPUT);
-        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
 }

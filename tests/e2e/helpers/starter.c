@@ -7,7 +7,9 @@
    lines, NAME=VALUE, set in the starter's own environment, which the child inherits (Wine
    does not take Path from the Unix environment). The result is
    "exit\tCODE" after the child ended, "timeout\t1" when it was still running at the limit
-   (it is then terminated), or "error\tLASTERROR" when it could not be started. */
+   (it is then terminated), or "error\tLASTERROR" when it could not be started.
+   A job whose first line is "utf8\t1" is UTF-8: its command line, folder and variables
+   then go through the wide calls, so that they reach the child whatever the code page. */
 #include <windows.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +20,16 @@
 static char lineData[256];
 static RecordBuffer out = {lineData, 0, sizeof lineData};
 
+static int wideJob;
+static WCHAR wideText[32768], wideValue[32768];
+
+static const WCHAR *wideOf(const char *utf8, WCHAR *wide, int capacity)
+{
+    if (!MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, capacity))
+        wide[0] = 0;
+    return wide;
+}
+
 /* Sets every "env" line of the job in the starter's environment: 0 when one is refused. */
 static int applyJobEnvironment(void)
 {
@@ -26,15 +38,32 @@ static int applyJobEnvironment(void)
     int nth;
     for (nth = 0; (line = jobValueAt("env", nth)) != NULL; ++nth) {
         char *equals;
+        BOOL set;
         lstrcpynA(assignment, line, sizeof assignment);
         equals = strchr(assignment + 1, '=');
         if (!equals)
             return 0;
         *equals = 0;
-        if (!SetEnvironmentVariableA(assignment, equals + 1))
+        if (wideJob)
+            set = SetEnvironmentVariableW(wideOf(assignment, wideText, 32768), wideOf(equals + 1, wideValue, 32768));
+        else
+            set = SetEnvironmentVariableA(assignment, equals + 1);
+        if (!set)
             return 0;
     }
     return 1;
+}
+
+/* CreateProcessW with the job's UTF-8 command line and folder. */
+static BOOL startWide(const char *commandLine, const char *cwd, PROCESS_INFORMATION *child)
+{
+    static WCHAR wideCommandLine[32768], wideCwd[MAX_PATH];
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    wideOf(commandLine, wideCommandLine, 32768);
+    wideOf(cwd, wideCwd, MAX_PATH);
+    return CreateProcessW(NULL, wideCommandLine, NULL, NULL, FALSE, 0, NULL, *wideCwd ? wideCwd : NULL, &startup, child);
 }
 
 int main(int argc, char **argv)
@@ -47,6 +76,7 @@ int main(int argc, char **argv)
 
     if (argc < 2 || !readJob(argv[1]))
         return 2;
+    wideJob = jobValue("utf8") != NULL;
     timeout = jobNumber("timeout", timeout);
     if ((value = jobValue("cwd")) != NULL)
         lstrcpynA(cwd, value, sizeof cwd);
@@ -61,7 +91,8 @@ int main(int argc, char **argv)
 
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
-    if (!CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, 0, NULL, *cwd ? cwd : NULL, &startup, &child)) {
+    if (!(wideJob ? startWide(commandLine, cwd, &child)
+                  : CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, 0, NULL, *cwd ? cwd : NULL, &startup, &child))) {
         recordNumberField(&out, "error", GetLastError());
     } else if (WaitForSingleObject(child.hProcess, timeout) != WAIT_OBJECT_0) {
         TerminateProcess(child.hProcess, 1);
