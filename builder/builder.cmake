@@ -14,6 +14,7 @@ set(BUILDER_SOURCES
   ${BUILDER_DIR}/diagnostics.cpp
   ${BUILDER_DIR}/file_io.cpp
   ${BUILDER_DIR}/image_files.cpp
+  ${BUILDER_DIR}/overrides.cpp
   ${BUILDER_DIR}/pe_image.cpp
   ${BUILDER_DIR}/resource_tree.cpp
   ${BUILDER_DIR}/show.cpp
@@ -70,6 +71,9 @@ add_test(NAME builder-unit-sanitized COMMAND builder_tests_sanitized)
 # The command line end to end, checked with Debian's pefile as an independent PE reader.
 add_test(NAME builder-cli
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/cli_test.py
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+add_test(NAME builder-set
+  COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/set_test.py
           $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
 # The fixture under Wine reads back what wrap wrote through the Windows resource functions.
 add_test(NAME builder-wine

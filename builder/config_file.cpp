@@ -12,6 +12,7 @@
 
 #include "config_schema.h"
 #include "file_io.h"
+#include "overrides.h"
 
 namespace pravonix {
 namespace {
@@ -30,8 +31,6 @@ std::string typeName(const toml::node& node) {
     default: return "nothing";
   }
 }
-
-int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -52,8 +51,9 @@ std::string backslashes(std::string path) {
 
 class Reader {
  public:
-  Reader(std::string displayName, std::string baseDir, bool unchecked)
-      : file_(std::move(displayName)), baseDir_(std::move(baseDir)), unchecked_(unchecked) {}
+  Reader(std::string displayName, std::string baseDir, bool unchecked, std::vector<Override> overrides)
+      : file_(std::move(displayName)), baseDir_(std::move(baseDir)), unchecked_(unchecked),
+        overrides_(std::move(overrides)) {}
 
   ConfigResult read(const std::string& text) {
     toml::table root;
@@ -63,6 +63,10 @@ class Reader {
       report(static_cast<int>(error.source().begin.line), "syntax", std::string(error.description()), "TOML", false);
       return finish();
     }
+    applyOverrides(root, overrides_, [&](std::size_t index, const std::string& key, const std::string& problem,
+                                         const std::string& allowed) {
+      report(-static_cast<int>(index) - 1, key, problem, allowed, false);
+    });
     readCodePage(root);
     for (auto&& [name, node] : root) {
       const std::string table(name.str());
@@ -88,9 +92,25 @@ class Reader {
     result_.diagnostics.push_back({file_, line, key, problem, allowed, false});
   }
 
+  // The line of a node in the file, or for a value given with --set, minus one less the
+  // option's index; finish() turns those into the option's name.
+  int lineOf(const toml::node& node) const {
+    const auto& path = node.source().path;
+    if (path && *path != file_) {
+      for (std::size_t i = overrides_.size(); i-- > 0;)
+        if (overrideOrigin(overrides_[i]) == *path) return -static_cast<int>(i) - 1;
+    }
+    return static_cast<int>(node.source().begin.line);
+  }
+
+  // The file's problems in the order of its lines, then those of the options in theirs.
   ConfigResult finish() {
+    const auto order = [](const Diagnostic& d) { return d.line < 0 ? INT_MAX / 2 - d.line : d.line; };
     std::stable_sort(result_.diagnostics.begin(), result_.diagnostics.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+                     [&](const Diagnostic& a, const Diagnostic& b) { return order(a) < order(b); });
+    for (Diagnostic& d : result_.diagnostics) {
+      if (d.line < 0) d.file = overrideOrigin(overrides_[static_cast<std::size_t>(-d.line - 1)]), d.line = 0;
+    }
     return std::move(result_);
   }
 
@@ -133,7 +153,7 @@ class Reader {
         report(static_cast<int>(name.source().begin.line), table + "." + key, "unknown key", suggestion(table, key), false);
         continue;
       }
-      present_.emplace(def, static_cast<int>(node.source().begin.line));
+      present_.emplace(def, lineOf(node));
       readValue(*def, node);
     }
   }
@@ -319,7 +339,7 @@ class Reader {
       bytes = readFileBytes(path.string());
     } catch (const std::exception& error) {
       report(line, fullName(def), "cannot read " + quoted(name) + ": " + error.what(),
-             "a file relative to the configuration file", false);
+             line < 0 ? "a file relative to the current directory" : "a file relative to the configuration file", false);
       return;
     }
     const std::string key = def.key;
@@ -389,6 +409,7 @@ class Reader {
   std::string file_;
   std::string baseDir_;
   bool unchecked_;
+  std::vector<Override> overrides_;
   bool codePageKnown_ = true;
   ConfigResult result_;
   std::map<const KeySpec*, int> present_;  // the keys given, with their lines
@@ -398,11 +419,11 @@ class Reader {
 }  // namespace
 
 ConfigResult readConfigurationText(const std::string& text, const std::string& displayName,
-                                   const std::string& baseDir, bool unchecked) {
-  return Reader(displayName, baseDir, unchecked).read(text);
+                                   const std::string& baseDir, bool unchecked, const std::vector<Override>& overrides) {
+  return Reader(displayName, baseDir, unchecked, overrides).read(text);
 }
 
-ConfigResult readConfigurationFile(const std::string& path, bool unchecked) {
+ConfigResult readConfigurationFile(const std::string& path, bool unchecked, const std::vector<Override>& overrides) {
   Bytes bytes;
   try {
     bytes = readFileBytes(path);
@@ -412,7 +433,8 @@ ConfigResult readConfigurationFile(const std::string& path, bool unchecked) {
     return result;
   }
   std::string base = std::filesystem::path(path).parent_path().string();
-  return readConfigurationText(std::string(bytes.begin(), bytes.end()), path, base.empty() ? "." : base, unchecked);
+  return readConfigurationText(std::string(bytes.begin(), bytes.end()), path, base.empty() ? "." : base, unchecked,
+                               overrides);
 }
 
 }  // namespace pravonix

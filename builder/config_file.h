@@ -12,6 +12,7 @@
 #include "codepage.h"
 #include "diagnostics.h"
 #include "image_files.h"
+#include "overrides.h"
 #include "version_record.h"
 
 namespace pravonix {
@@ -33,9 +34,11 @@ struct ConfigResult {
 
 // With `unchecked`, breaking the launcher's capacities, forms and ranges gives warnings and
 // the value is written anyway; unknown keys, wrong types and unreadable files stay errors.
-ConfigResult readConfigurationFile(const std::string& path, bool unchecked);
+// `overrides` (wrap --set) replace or add keys of the file before any check.
+ConfigResult readConfigurationFile(const std::string& path, bool unchecked, const std::vector<Override>& overrides = {});
 // `displayName` names the file in diagnostics; input files are relative to `baseDir`.
 ConfigResult readConfigurationText(const std::string& text, const std::string& displayName,
-                                   const std::string& baseDir, bool unchecked);
+                                   const std::string& baseDir, bool unchecked,
+                                   const std::vector<Override>& overrides = {});
 
 }  // namespace pravonix

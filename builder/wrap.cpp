@@ -56,7 +56,7 @@ std::string defaultOutputPath(const std::string& configPath) {
 }
 
 int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostream& out, std::ostream& err) {
-  ConfigResult result = readConfigurationFile(options.config, options.unchecked);
+  ConfigResult result = readConfigurationFile(options.config, options.unchecked, options.overrides);
   bool failed = hasErrors(result.diagnostics);
   for (const Diagnostic& diagnostic : result.diagnostics) err << diagnostic.format() << "\n";
 

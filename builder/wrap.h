@@ -15,6 +15,7 @@ struct WrapOptions {
   std::string output;    // empty: the configuration's name with ".exe"
   std::string launcher;  // empty: the default launcher beside the tool
   bool unchecked = false;
+  std::vector<Override> overrides;  // --set KEY=VALUE, in the order given
 };
 
 // The launcher image with its old configuration replaced by `config`; `notes` receives
