@@ -26,6 +26,15 @@ have_cmd valgrind || need+=(valgrind)
 [ -x /usr/bin/time ] || need+=(time)   # peak memory of the tool in the benchmarks
 have_pkg python3-pefile || need+=(python3-pefile)
 [ -x /usr/bin/python3 ] || need+=(python3)   # the end-to-end harness
+# The Maven plugin and the Maven and Gradle examples, built offline from Debian's packages:
+# Maven with the plugins its lifecycle uses, the plugin tools, and Gradle.
+have_cmd javac || need+=(openjdk-17-jdk-headless)
+have_cmd mvn || need+=(maven)
+for pkg in libmaven-clean-plugin-java libmaven-resources-plugin-java libmaven-compiler-plugin-java \
+           libsurefire-java libmaven-jar-plugin-java libmaven-install-plugin-java libmaven-plugin-tools-java; do
+  have_pkg "$pkg" || need+=("$pkg")
+done
+have_cmd gradle || need+=(gradle)
 
 [ ${#need[@]} -eq 0 ] && exit 0
 
