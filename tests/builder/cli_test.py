@@ -325,8 +325,8 @@ class Errors(ToolTest):
             with self.subTest(args=args):
                 result = run(*args)
                 self.assertEqual(result.returncode, 2, result.stderr)
-                self.assertIn("usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--unchecked]",
-                              result.stderr)
+                self.assertIn("usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--set KEY=VALUE]... "
+                              "[--unchecked]", result.stderr)
         helped = run("--help")
         self.assertEqual(helped.returncode, 0)
         self.assertIn("pravonix show APP.exe [--format toml|json]", helped.stdout)

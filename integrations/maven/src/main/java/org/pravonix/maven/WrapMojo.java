@@ -35,7 +35,8 @@ public class WrapMojo extends AbstractMojo {
                defaultValue = "${project.build.directory}/${project.build.finalName}.exe")
     private File output;
 
-    /** The jar to embed in the executable; by default the project's main artifact. */
+    /** The jar to embed in the executable; by default the project's main artifact, unless the
+     *  configuration names one itself. */
     @Parameter(property = "pravonix.embedJar")
     private File embedJar;
 
@@ -123,7 +124,7 @@ public class WrapMojo extends AbstractMojo {
         if (!given.containsKey("version.product_version") && !file.has("version", "product_version")) {
             settings.put("version.product_version", version);
         }
-        if (embed && !given.containsKey("application.embed_jar")) {
+        if (embed && !given.containsKey("application.embed_jar") && !file.has("application", "embed_jar")) {
             settings.put("application.embed_jar", jarToEmbed().getAbsolutePath());
         }
         for (Map.Entry<String, String> entry : given.entrySet()) {
