@@ -15,6 +15,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import tomllib
 import unittest
 import zipfile
@@ -49,8 +50,13 @@ class Context:
         return cls.build / "windows" / "pravonix-launcher.exe"
 
 
+# Builds are short runs of a JVM: its quick compiler alone takes a third of the CPU time.
+QUICK_JVM = "-XX:TieredStopAtLevel=1 -XX:+UseSerialGC"
+
+
 def run(command, cwd, timeout=300):
-    return subprocess.run([str(part) for part in command], cwd=cwd, stdin=subprocess.DEVNULL,
+    env = dict(os.environ, MAVEN_OPTS=QUICK_JVM, GRADLE_OPTS=QUICK_JVM)
+    return subprocess.run([str(part) for part in command], cwd=cwd, stdin=subprocess.DEVNULL, env=env,
                           capture_output=True, text=True, timeout=timeout)
 
 
@@ -210,13 +216,26 @@ def prepare(build):
     Context.repository = Context.work / "repository"
     subprocess.run(["cp", "-rsf", str(DEBIAN_REPOSITORY), str(Context.repository)], check=True)
     Context.gradle_home = Context.work / "gradle-home"
+    # The prefix is made while the plugin builds.
+    Context.session = WineSession("win32", build, Context.work / "e2e")
+    failures = []
+
+    def start_session():
+        try:
+            Context.session.start()
+        except Exception as error:  # noqa: BLE001  (reported below, in this thread)
+            failures.append(error)
+
+    starting = threading.Thread(target=start_session)
+    starting.start()
     plugin = Context.work / "plugin"
     shutil.copytree(SOURCE / "integrations" / "maven", plugin)
     installed = run(["mvn", "-o", "-B", "-q", f"-Dmaven.repo.local={Context.repository}", "install"], cwd=plugin)
+    starting.join()
+    if failures:
+        raise failures[0]
     if installed.returncode != 0:
         raise PrerequisiteMissing("the Maven plugin does not build:\n" + installed.stdout + installed.stderr)
-    Context.session = WineSession("win32", build, Context.work / "e2e")
-    Context.session.start()
 
 
 def main():
