@@ -172,6 +172,27 @@ class MavenExample(BuildCase):
         self.check_broken(project, result)
         self.assertIn("[ERROR] Failed to execute goal org.pravonix:pravonix-maven-plugin", result.stdout)
 
+    def test_overrides_and_a_version_in_the_file(self):
+        project = self.project("maven-overrides")
+        pom = project / "pom.xml"
+        pom.write_text(pom.read_text().replace(
+            "<artifactId>pravonix-maven-plugin</artifactId>",
+            "<artifactId>pravonix-maven-plugin</artifactId><configuration><overrides>"
+            "<single_instance.mutex>${project.groupId}.${project.artifactId}</single_instance.mutex>"
+            "<messages.title>Hello ${project.version}</messages.title>"
+            "</overrides></configuration>", 1))
+        config = project / "src" / "main" / "pravonix" / "pravonix.toml"
+        config.write_text(config.read_text().replace("[version]\n", '[version]\nfile_version = "2.0"\n'))
+        result = maven(project, "package", **{"pravonix.embed": "false"})
+        self.assertEqual(result.returncode, 0, result.stdout)
+        shown = run([Context.tool(), "show", project / self.exe], cwd=project)
+        parsed = tomllib.loads(shown.stdout)
+        self.assertEqual(parsed["single_instance"]["mutex"], "org.pravonix.examples.hello")
+        self.assertEqual(parsed["messages"]["title"], f"Hello {VERSION}")
+        self.assertEqual(parsed["version"]["file_version"], "2.0")   # the file's, not the project's
+        self.assertEqual(parsed["version"]["product_version"], VERSION)
+        self.assertNotIn("main_class", parsed.get("application", {}))
+
     def test_skip_and_a_missing_tool(self):
         project = self.project("maven-options")
         skipped = maven(project, "package", **{"pravonix.skip": "true"})
