@@ -213,6 +213,16 @@ class GradleExample(BuildCase):
     def test_build_runs(self):
         project = self.project("gradle-good")
         self.check_built(project, gradle(project, "build"))
+        # Its inputs and outputs are declared: nothing changed, nothing to do; a new
+        # configuration, a new executable.
+        again = gradle(project, "assemble")
+        self.assertIn(":wrapExe UP-TO-DATE", again.stdout)
+        config = project / "src" / "main" / "pravonix" / "pravonix.toml"
+        config.write_text(config.read_text().replace('title = "Hello"', 'title = "Hello again"'))
+        changed = gradle(project, "assemble")
+        self.assertRegex(changed.stdout, r"(?m)^:wrapExe$")
+        shown = run([Context.tool(), "show", project / self.exe], cwd=project)
+        self.assertEqual(tomllib.loads(shown.stdout)["messages"]["title"], "Hello again")
 
     def test_a_broken_configuration_fails_the_build_with_the_tools_message(self):
         project = self.project("gradle-broken")
