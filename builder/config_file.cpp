@@ -344,7 +344,10 @@ class Reader {
     }
     const std::string key = def.key;
     try {
-      if (key == "bitmap") {
+      if (key == "embed_jar") {
+        result_.config.embeddedJar = readJarFile(bytes, name);
+        result_.config.embeddedJarLine = line;
+      } else if (key == "bitmap") {
         result_.config.bitmap = readBitmapFile(bytes, name);
       } else if (key == "icon") {
         result_.config.icon = readIconFile(bytes, name);
@@ -353,7 +356,10 @@ class Reader {
         checkManifest(bytes, name);
       }
     } catch (const FormatError& error) {
-      const char* kind = key == "bitmap" ? "a Windows BMP file" : key == "icon" ? "a Windows ICO file" : "an XML manifest";
+      const char* kind = key == "bitmap"      ? "a Windows BMP file"
+                         : key == "icon"      ? "a Windows ICO file"
+                         : key == "embed_jar" ? "a jar: a zip archive without zip64 records"
+                                              : "an XML manifest";
       // A manifest is embedded as it is, so only its form can be waived; images must parse.
       report(line, fullName(def), error.what(), kind, key == "manifest");
     }
@@ -389,7 +395,8 @@ class Reader {
 
   void crossChecks() {
     const auto has = [&](const char* table, const char* key) { return present_.count(findKey(table, key)) != 0; };
-    if (has("application", "main_class") && !has("application", "class_path"))
+    // With an embedded jar, wrap writes an empty class path when none is given.
+    if (has("application", "main_class") && !has("application", "class_path") && !has("application", "embed_jar"))
       report(present_.at(findKey("application", "main_class")), "application.main_class", "a main class needs a class path",
              "set application.class_path too; the launcher fails without it", true);
     const auto show = result_.config.values.find(4);

@@ -11,6 +11,7 @@
 #include "byte_io.h"
 #include "codepage.h"
 #include "diagnostics.h"
+#include "embedded_jar.h"
 #include "image_files.h"
 #include "overrides.h"
 #include "version_record.h"
@@ -25,6 +26,8 @@ struct Configuration {
   std::optional<std::vector<IconImage>> icon;
   std::optional<Bytes> manifest;
   std::optional<VersionRecord> version;
+  std::optional<JarArchive> embeddedJar;  // application.embed_jar, to append to the output
+  int embeddedJarLine = 0;
 };
 
 struct ConfigResult {

@@ -15,6 +15,7 @@ import sys
 import tempfile
 import tomllib
 import unittest
+import zipfile
 
 import pefile
 
@@ -152,6 +153,10 @@ class ToolTest(unittest.TestCase):
         shutil.copy(EXAMPLE / "splash.bmp", self.dir)
         shutil.copy(EXAMPLE / "app.ico", self.dir)
         (self.dir / "app.manifest").write_bytes(MANIFEST)
+        (self.dir / "build" / "libs").mkdir(parents=True)
+        with zipfile.ZipFile(self.dir / "build" / "libs" / "app.jar", "w", zipfile.ZIP_DEFLATED) as jar:
+            jar.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: com.example.Main\r\n\r\n")
+            jar.writestr("com/example/Main.class", b"\xca\xfe\xba\xbe")
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -434,9 +439,11 @@ class Starter(ToolTest):
                  for line in printed.stdout.splitlines()]
         full = self.write("\n".join(lines) + "\n", "full.toml")
         out, result = self.wrap(full)
-        self.assertEqual(result.stderr, "")
+        # The one sample that does not combine: the executable that carries a jar is the jar.
+        self.assertRegex(result.stderr, r"^[^\n]*full.toml:\d+: application.embed_jar: warning: application.jar is "
+                                        r"not used: the executable itself is the jar\n$")
         parsed = tomllib.loads(full.read_text())
-        self.assertEqual(sum(len(table) for table in parsed.values()), 43)
+        self.assertEqual(sum(len(table) for table in parsed.values()), 44)
 
     def test_the_documentation_covers_every_key(self):
         docs = (SOURCE / "docs" / "configuration.md").read_text()
