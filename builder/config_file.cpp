@@ -111,6 +111,8 @@ class Reader {
     for (Diagnostic& d : result_.diagnostics) {
       if (d.line < 0) d.file = overrideOrigin(overrides_[static_cast<std::size_t>(-d.line - 1)]), d.line = 0;
     }
+    int& jarLine = result_.config.embeddedJarLine;
+    if (jarLine < 0) result_.config.embeddedJarOrigin = overrideOrigin(overrides_[static_cast<std::size_t>(-jarLine - 1)]), jarLine = 0;
     return std::move(result_);
   }
 

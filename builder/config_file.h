@@ -28,6 +28,7 @@ struct Configuration {
   std::optional<VersionRecord> version;
   std::optional<JarArchive> embeddedJar;  // application.embed_jar, to append to the output
   int embeddedJarLine = 0;
+  std::string embeddedJarOrigin;  // the --set option that named the jar, if one did; then the line is 0
 };
 
 struct ConfigResult {

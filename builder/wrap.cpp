@@ -167,7 +167,9 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
       if (!result.config.embeddedJar) carried = findEmbeddedJar(*launcher);
       keptJar = carried.has_value();
       const JarArchive* jar = result.config.embeddedJar ? &*result.config.embeddedJar : carried ? &carried->archive : nullptr;
-      if (jar) applyEmbeddedJar(result.config, *jar, options.config, options.unchecked, jarDiagnostics);
+      if (jar) applyEmbeddedJar(result.config, *jar,
+                                result.config.embeddedJarOrigin.empty() ? options.config : result.config.embeddedJarOrigin,
+                                options.unchecked, jarDiagnostics);
       for (const Diagnostic& diagnostic : jarDiagnostics) err << diagnostic.format() << "\n";
       failed = failed || hasErrors(jarDiagnostics);
     } catch (const FormatError& error) {

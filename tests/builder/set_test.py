@@ -7,6 +7,7 @@ by `show`), the option named in each problem, and the exit codes.
 import sys
 import tomllib
 import unittest
+import zipfile
 
 from cli_test import STUB, ToolTest, configuration_values, run, resources
 
@@ -66,6 +67,29 @@ class SetOption(ToolTest):
                 if tail:
                     self.assertIn(tail, result.stderr)
                 self.assertFalse(out.exists())
+
+    def test_a_jar_named_on_the_command_line(self):
+        """It is found from the current directory, and what the jar implies names the option."""
+        config = self.write(BASE.replace('jar = "app.jar"\n', ""))
+        out = self.dir / "app.exe"
+        libs = self.dir / "libs"
+        libs.mkdir()
+        for name, manifest in (("plain.jar", "Manifest-Version: 1.0\r\n\r\n"),
+                               ("app.jar", "Manifest-Version: 1.0\r\nMain-Class: demo.Hello\r\n\r\n")):
+            with zipfile.ZipFile(libs / name, "w") as jar:
+                jar.writestr("META-INF/MANIFEST.MF", manifest)
+                jar.writestr("demo/Hello.class", b"\xca\xfe\xba\xbe")
+        refused = run("wrap", config, "--launcher", STUB, "-o", out, "--set", "application.embed_jar=libs/plain.jar",
+                      cwd=self.dir)
+        self.assertEqual(refused.returncode, 1, refused.stderr)
+        self.assertTrue(refused.stderr.startswith("--set application.embed_jar: application.embed_jar: "), refused.stderr)
+        self.assertIn("names no Main-Class", refused.stderr)
+        wrapped = run("wrap", config, "--launcher", STUB, "-o", out, "--set", "application.embed_jar=libs/app.jar",
+                      cwd=self.dir)
+        self.assertEqual(wrapped.returncode, 0, wrapped.stderr)
+        self.assertEqual(configuration_values(out)[15], b"demo.Hello")
+        with zipfile.ZipFile(out) as inside:
+            self.assertEqual(sorted(inside.namelist()), ["META-INF/MANIFEST.MF", "demo/Hello.class"])
 
     def test_usage(self):
         config = self.write(BASE)
