@@ -122,11 +122,14 @@ class BuildCase(unittest.TestCase):
         self.assertEqual(parsed["version"]["file_version"], VERSION + ".0")
         self.assertEqual(parsed["version"]["product_version"], VERSION)
         self.assertEqual(parsed["application"]["main_class"], "demo.Hello")
-        self.assertIn(f"{jar.stat().st_size} bytes", shown.stdout)
-        # The executable is the jar: a zip archive holding the jar's entries.
+        # The executable is the jar: a zip archive holding the jar's entries, which show reports.
         with zipfile.ZipFile(exe) as inside, zipfile.ZipFile(jar) as original:
             self.assertIsNone(inside.testzip())
             self.assertEqual(sorted(inside.namelist()), sorted(original.namelist()))
+            entries = len(original.namelist())
+        comments = re.sub(r"\n#\s+", " ", shown.stdout)
+        self.assertRegex(comments, rf"embed_jar: the executable carries a jar of \d+ bytes with {entries} entries; "
+                                   r"its manifest names Main-Class demo\.Hello\.")
 
         app = App(Context.session, self.example + "-hello")
         self.addCleanup(app.finish)
