@@ -156,6 +156,8 @@ class EmbeddedJarTest(unittest.TestCase):
         back, _ = self.wrap('[messages]\nstartup_error = "e"\n', launcher=moved, out="back.exe")
         self.assertEqual(image_end(exe), image_end(back))
         self.assertReadsAsJar(back, jar)
+        # The same values and the same jar give the same file: nothing piles up on the way.
+        self.assertEqual(exe.read_bytes(), back.read_bytes())
 
     def test_rewrapping_with_another_jar_replaces_it(self):
         first = make_jar(self.dir / "first.jar", "Main-Class: a.First\n", [("a/First.class", b"1" * 100)])
