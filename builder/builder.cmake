@@ -74,8 +74,13 @@ add_test(NAME builder-unit-sanitized COMMAND builder_tests_sanitized)
 add_test(NAME builder-cli
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/cli_test.py
           $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+# wrap --set: values from the command line.
 add_test(NAME builder-set
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/set_test.py
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+# application.embed_jar, judged by Python's zipfile, unzip, osslsigncode and pefile.
+add_test(NAME builder-embedded-jar
+  COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/embedded_jar_test.py
           $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
 # The fixture under Wine reads back what wrap wrote through the Windows resource functions.
 add_test(NAME builder-wine

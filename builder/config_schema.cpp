@@ -33,7 +33,7 @@ const std::vector<KeySpec>& allKeys() {
        "the application's jar file, relative to the executable's folder", "\"app.jar\"", true},
       {"application", "jar_is_executable", 17, "JarIsExecutable", K::Flag, kNumberCapacity, false, "off",
        "the executable itself is the jar (a jar appended to the launcher; embed_jar sets it)", "true", false},
-      {"application", "embed_jar", 0, "the jar appended to the executable", K::InputFile, 0, false,
+      {"application", "embed_jar", 0, "Appended jar", K::InputFile, 0, false,
        "the executable carries no jar of its own (one it carries already is kept)",
        "a jar file (relative to this file) appended to the executable, which then is the application's "
        "jar: wrap sets jar_is_executable, takes main_class from the jar's manifest (Main-Class) unless it "

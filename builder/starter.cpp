@@ -35,7 +35,8 @@ std::string starterConfiguration() {
       "# launcher then behaves as its \"Absent:\" note says. Texts are converted to\n"
       "# executable.code_page (1252 unless set). Paths the launcher uses are relative to the\n"
       "# executable's folder and may be written with \"/\"; files this tool reads (bitmap, icon,\n"
-      "# manifest) are relative to this file. Remove the \"# \" in front of a key to set it.\n";
+      "# manifest, embed_jar) are relative to this file. Remove the \"# \" in front of a key to\n"
+      "# set it.\n";
   for (const std::string& table : allTables()) {
     out += "\n[" + table + "]\n";
     if (table == "version") out += "# The version record Windows shows in the file's properties.\n";
