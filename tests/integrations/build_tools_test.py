@@ -206,6 +206,16 @@ class MavenExample(BuildCase):
         self.assertNotEqual(missing.returncode, 0)
         self.assertIn("cannot run " + str(project / "no-such-tool"), missing.stdout)
 
+    def test_the_file_version_from_a_snapshot_version(self):
+        project = self.project("maven-snapshot")
+        pom = project / "pom.xml"
+        pom.write_text(pom.read_text().replace(f"<version>{VERSION}</version>", "<version>2.5-SNAPSHOT</version>", 1))
+        result = maven(project, "package", **{"pravonix.embed": "false"})
+        self.assertEqual(result.returncode, 0, result.stdout)
+        shown = run([Context.tool(), "show", project / "target" / "hello-2.5-SNAPSHOT.exe"], cwd=project)
+        version = tomllib.loads(shown.stdout)["version"]
+        self.assertEqual((version["file_version"], version["product_version"]), ("2.5.0.0", "2.5-SNAPSHOT"))
+
 
 class GradleExample(BuildCase):
     example = "gradle"
