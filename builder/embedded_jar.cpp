@@ -60,6 +60,13 @@ std::string zip64Refusal(const std::string& label) {
                  "embedded jar must be a plain zip archive";
 }
 
+// Whether an extra field is a sequence of blocks (tag, length, data), as it should be.
+bool isBlocks(const Bytes& extra) {
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) at += 4 + (extra[at + 2] | extra[at + 3] << 8);
+  return at == extra.size();
+}
+
 // Removes this tool's block from an extra field made of well-formed blocks.
 Bytes withoutOwnBlock(const Bytes& extra) {
   Bytes kept;
@@ -265,8 +272,13 @@ Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::str
     copy.insert(copy.end(), entry.name.begin(), entry.name.end());
   }
   const ZipEntry& last = archive.entries.back();
-  const bool fits = last.extra.size() + 4 + copy.size() + kEndSize <= 0xFFFF;
-  if (!fits)
+  // A block behind an extra field that is not made of blocks would not be found again.
+  const bool fits = last.extra.size() + 4 + copy.size() + kEndSize <= 0xFFFF && isBlocks(last.extra);
+  if (!isBlocks(last.extra))
+    notes.push_back(archive.label + ": the extra field of its last central record is damaged, so it cannot carry "
+                    "the second directory that lets Java read the executable once it is signed; unsigned it runs, "
+                    "signed the runtime cannot load its classes");
+  else if (!fits)
     notes.push_back(archive.label + ": its central directory (" + std::to_string(archive.entries.size()) +
                     " entries) is too large for the second copy that lets Java read the executable once it is "
                     "signed; unsigned it runs, signed the runtime cannot load its classes");
