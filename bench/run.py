@@ -19,6 +19,7 @@ import statistics
 import subprocess
 import sys
 import time
+import zipfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -135,6 +136,32 @@ def wrap_runs(tool, launcher, config, work, runs):
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
         peak = max(peak, int(report.read_text().split()[-1]) * 1024)
     return statistics.median(times) * 1000.0, peak
+
+
+def embedded_jar_size(tool, launcher, work):
+    """The JDK's own jrt-fs.jar embedded with application.embed_jar: the output's size, and
+    the bytes the embedded jar takes beyond the jar file (its second directory), against the
+    same configuration written with the jar's values and no jar."""
+    javac = shutil.which("javac")
+    if not javac:
+        raise BenchFailed("javac is not on PATH (tools/setup.sh installs openjdk-17-jdk-headless)")
+    jar = Path(javac).resolve().parent.parent / "lib" / "jrt-fs.jar"
+    if not jar.is_file():
+        raise BenchFailed(f"{jar} is missing")
+    values = '[messages]\nstartup_error = "e"\n[application]\nmain_class = "bench.Main"\n'
+    sizes = {}
+    for name, extra in (("with", f"embed_jar = {str(jar)!r}\n"), ("without", 'jar_is_executable = true\nclass_path = ""\n')):
+        config = work / f"jar-{name}.toml"
+        config.write_text(values + extra)
+        out = work / f"jar-{name}.exe"
+        result = subprocess.run([str(tool), "wrap", str(config), "-o", str(out), "--launcher", str(launcher)],
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        if result.returncode != 0:
+            raise BenchFailed(f"pravonix wrap {config} failed ({result.returncode}): {result.stderr}")
+        sizes[name] = out.stat().st_size
+    with zipfile.ZipFile(jar) as archive:
+        entries = len(archive.infolist())
+    return jar.name, entries, jar.stat().st_size, sizes["with"], sizes["with"] - sizes["without"] - jar.stat().st_size
 
 
 # --- Under Wine -----------------------------------------------------------------------------
@@ -331,6 +358,7 @@ def main():
     if not wrap_config.is_file():
         wrap_config = HERE / "plain.toml"
     wrap_ms, wrap_peak = wrap_runs(tool, launcher, wrap_config, work, 20)
+    jar_name, jar_entries, jar_size, one_file, second_directory = embedded_jar_size(tool, launcher, work)
     wine = wine_figures(build, work, args.runs, args.arch, args.fresh_prefix)
 
     rows = []
@@ -370,6 +398,9 @@ def main():
         total == counts_again[0])
     row(f"pravonix wrap {wrap_config.relative_to(ROOT)} (median of 20)", f"{wrap_ms:.1f} ms")
     row("  peak memory (largest resident set)", mib(wrap_peak))
+    row(f"wrapped with an embedded jar ({jar_name}, {jar_entries} entries, {jar_size} bytes)",
+        f"{one_file} bytes; launcher + jar {size + jar_size}, {one_file - size - jar_size:+} bytes")
+    row("  of which the jar's second directory (for a signed executable)", f"{second_directory} bytes")
 
     print(f"Pravonix benchmarks: {wine['wine']}, {args.arch} prefix; {machine()}")
     widths = [max(len(r[i]) for r in rows + [("figure", "measured", "goal", "")]) for i in range(3)]

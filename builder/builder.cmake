@@ -1,6 +1,7 @@
 # The pravonix tool (build/host/pravonix), its tests, and the small Windows program the
 # tests wrap. Included by cmake/host.cmake.
 find_package(tomlplusplus REQUIRED)
+find_package(ZLIB REQUIRED)   # the embedded jar's manifest may be deflated
 find_program(MINGW_CC i686-w64-mingw32-gcc REQUIRED)
 find_program(MINGW_WINDRES i686-w64-mingw32-windres REQUIRED)
 find_program(PEFILE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)  # Debian's, which has pefile
@@ -12,8 +13,10 @@ set(BUILDER_SOURCES
   ${BUILDER_DIR}/config_file.cpp
   ${BUILDER_DIR}/config_schema.cpp
   ${BUILDER_DIR}/diagnostics.cpp
+  ${BUILDER_DIR}/embedded_jar.cpp
   ${BUILDER_DIR}/file_io.cpp
   ${BUILDER_DIR}/image_files.cpp
+  ${BUILDER_DIR}/overrides.cpp
   ${BUILDER_DIR}/pe_image.cpp
   ${BUILDER_DIR}/resource_tree.cpp
   ${BUILDER_DIR}/show.cpp
@@ -26,7 +29,7 @@ function(add_builder_library name)
   target_include_directories(${name} PUBLIC ${BUILDER_DIR})
   target_compile_options(${name} PUBLIC -Wall -Wextra -Werror=return-type ${ARGN})
   target_link_options(${name} PUBLIC ${ARGN})
-  target_link_libraries(${name} PUBLIC tomlplusplus::tomlplusplus)
+  target_link_libraries(${name} PUBLIC tomlplusplus::tomlplusplus ZLIB::ZLIB)
 endfunction()
 
 add_builder_library(pravonix_core)
@@ -70,6 +73,14 @@ add_test(NAME builder-unit-sanitized COMMAND builder_tests_sanitized)
 # The command line end to end, checked with Debian's pefile as an independent PE reader.
 add_test(NAME builder-cli
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/cli_test.py
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+# wrap --set: values from the command line.
+add_test(NAME builder-set
+  COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/set_test.py
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+# application.embed_jar, judged by Python's zipfile, unzip, osslsigncode and pefile.
+add_test(NAME builder-embedded-jar
+  COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/embedded_jar_test.py
           $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
 # The fixture under Wine reads back what wrap wrote through the Windows resource functions.
 add_test(NAME builder-wine

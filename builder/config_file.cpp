@@ -13,6 +13,7 @@
 
 #include "config_schema.h"
 #include "file_io.h"
+#include "overrides.h"
 
 namespace pravonix {
 namespace {
@@ -31,8 +32,6 @@ std::string typeName(const toml::node& node) {
     default: return "nothing";
   }
 }
-
-int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -53,8 +52,9 @@ std::string backslashes(std::string path) {
 
 class Reader {
  public:
-  Reader(std::string displayName, std::string baseDir, bool unchecked)
-      : file_(std::move(displayName)), baseDir_(std::move(baseDir)), unchecked_(unchecked) {}
+  Reader(std::string displayName, std::string baseDir, bool unchecked, std::vector<Override> overrides)
+      : file_(std::move(displayName)), baseDir_(std::move(baseDir)), unchecked_(unchecked),
+        overrides_(std::move(overrides)) {}
 
   ConfigResult read(const std::string& text) {
     toml::table root;
@@ -64,6 +64,10 @@ class Reader {
       report(static_cast<int>(error.source().begin.line), "syntax", std::string(error.description()), "TOML", false);
       return finish();
     }
+    applyOverrides(root, overrides_, [&](std::size_t index, const std::string& key, const std::string& problem,
+                                         const std::string& allowed) {
+      report(-static_cast<int>(index) - 1, key, problem, allowed, false);
+    });
     readCodePage(root);
     for (auto&& [name, node] : root) {
       const std::string table(name.str());
@@ -89,9 +93,27 @@ class Reader {
     result_.diagnostics.push_back({file_, line, key, problem, allowed, false});
   }
 
+  // The line of a node in the file, or for a value given with --set, minus one less the
+  // option's index; finish() turns those into the option's name.
+  int lineOf(const toml::node& node) const {
+    const auto& path = node.source().path;
+    if (path && *path != file_) {
+      for (std::size_t i = overrides_.size(); i-- > 0;)
+        if (overrideOrigin(overrides_[i]) == *path) return -static_cast<int>(i) - 1;
+    }
+    return static_cast<int>(node.source().begin.line);
+  }
+
+  // The file's problems in the order of its lines, then those of the options in theirs.
   ConfigResult finish() {
+    const auto order = [](const Diagnostic& d) { return d.line < 0 ? INT_MAX / 2 - d.line : d.line; };
     std::stable_sort(result_.diagnostics.begin(), result_.diagnostics.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+                     [&](const Diagnostic& a, const Diagnostic& b) { return order(a) < order(b); });
+    for (Diagnostic& d : result_.diagnostics) {
+      if (d.line < 0) d.file = overrideOrigin(overrides_[static_cast<std::size_t>(-d.line - 1)]), d.line = 0;
+    }
+    int& jarLine = result_.config.embeddedJarLine;
+    if (jarLine < 0) result_.config.embeddedJarOrigin = overrideOrigin(overrides_[static_cast<std::size_t>(-jarLine - 1)]), jarLine = 0;
     return std::move(result_);
   }
 
@@ -162,7 +184,7 @@ class Reader {
         report(static_cast<int>(name.source().begin.line), table + "." + key, "unknown key", suggestion(table, key), false);
         continue;
       }
-      present_.emplace(def, static_cast<int>(node.source().begin.line));
+      present_.emplace(def, lineOf(node));
       readValue(*def, node);
     }
   }
@@ -404,12 +426,15 @@ class Reader {
       bytes = readFileBytes(path.string());
     } catch (const std::exception& error) {
       report(line, fullName(def), "cannot read " + quoted(name) + ": " + error.what(),
-             "a file relative to the configuration file", false);
+             line < 0 ? "a file relative to the current directory" : "a file relative to the configuration file", false);
       return;
     }
     const std::string key = def.key;
     try {
-      if (key == "bitmap") {
+      if (key == "embed_jar") {
+        result_.config.embeddedJar = readJarFile(bytes, name);
+        result_.config.embeddedJarLine = line;
+      } else if (key == "bitmap") {
         result_.config.bitmap = readBitmapFile(bytes, name);
       } else if (key == "icon") {
         result_.config.icon = readIconFile(bytes, name);
@@ -418,7 +443,10 @@ class Reader {
         checkManifest(bytes, name);
       }
     } catch (const FormatError& error) {
-      const char* kind = key == "bitmap" ? "a Windows BMP file" : key == "icon" ? "a Windows ICO file" : "an XML manifest";
+      const char* kind = key == "bitmap"      ? "a Windows BMP file"
+                         : key == "icon"      ? "a Windows ICO file"
+                         : key == "embed_jar" ? "a jar: a zip archive without zip64 records"
+                                              : "an XML manifest";
       // A manifest is embedded as it is, so only its form can be waived; images must parse.
       report(line, fullName(def), error.what(), kind, key == "manifest");
     }
@@ -477,7 +505,8 @@ class Reader {
 
   void crossChecks() {
     const auto has = [&](const char* table, const char* key) { return present_.count(findKey(table, key)) != 0; };
-    if (has("application", "main_class") && !has("application", "class_path"))
+    // With an embedded jar, wrap writes an empty class path when none is given.
+    if (has("application", "main_class") && !has("application", "class_path") && !has("application", "embed_jar"))
       report(present_.at(findKey("application", "main_class")), "application.main_class", "a main class needs a class path",
              "set application.class_path too; the launcher fails without it", true);
     const auto show = result_.config.values.find(4);
@@ -503,6 +532,7 @@ class Reader {
   std::string file_;
   std::string baseDir_;
   bool unchecked_;
+  std::vector<Override> overrides_;
   bool codePageKnown_ = true;
   ConfigResult result_;
   std::map<const KeySpec*, int> present_;  // the keys given, with their lines
@@ -512,11 +542,11 @@ class Reader {
 }  // namespace
 
 ConfigResult readConfigurationText(const std::string& text, const std::string& displayName,
-                                   const std::string& baseDir, bool unchecked) {
-  return Reader(displayName, baseDir, unchecked).read(text);
+                                   const std::string& baseDir, bool unchecked, const std::vector<Override>& overrides) {
+  return Reader(displayName, baseDir, unchecked, overrides).read(text);
 }
 
-ConfigResult readConfigurationFile(const std::string& path, bool unchecked) {
+ConfigResult readConfigurationFile(const std::string& path, bool unchecked, const std::vector<Override>& overrides) {
   Bytes bytes;
   try {
     bytes = readFileBytes(path);
@@ -526,7 +556,8 @@ ConfigResult readConfigurationFile(const std::string& path, bool unchecked) {
     return result;
   }
   std::string base = std::filesystem::path(path).parent_path().string();
-  return readConfigurationText(std::string(bytes.begin(), bytes.end()), path, base.empty() ? "." : base, unchecked);
+  return readConfigurationText(std::string(bytes.begin(), bytes.end()), path, base.empty() ? "." : base, unchecked,
+                               overrides);
 }
 
 }  // namespace pravonix

@@ -11,7 +11,9 @@
 #include "byte_io.h"
 #include "codepage.h"
 #include "diagnostics.h"
+#include "embedded_jar.h"
 #include "image_files.h"
+#include "overrides.h"
 #include "version_record.h"
 
 namespace pravonix {
@@ -24,6 +26,9 @@ struct Configuration {
   std::optional<std::vector<IconImage>> icon;
   std::optional<Bytes> manifest;
   std::optional<VersionRecord> version;
+  std::optional<JarArchive> embeddedJar;  // application.embed_jar, to append to the output
+  int embeddedJarLine = 0;
+  std::string embeddedJarOrigin;  // the --set option that named the jar, if one did; then the line is 0
 };
 
 struct ConfigResult {
@@ -33,9 +38,11 @@ struct ConfigResult {
 
 // With `unchecked`, breaking the launcher's capacities, forms and ranges gives warnings and
 // the value is written anyway; unknown keys, wrong types and unreadable files stay errors.
-ConfigResult readConfigurationFile(const std::string& path, bool unchecked);
+// `overrides` (wrap --set) replace or add keys of the file before any check.
+ConfigResult readConfigurationFile(const std::string& path, bool unchecked, const std::vector<Override>& overrides = {});
 // `displayName` names the file in diagnostics; input files are relative to `baseDir`.
 ConfigResult readConfigurationText(const std::string& text, const std::string& displayName,
-                                   const std::string& baseDir, bool unchecked);
+                                   const std::string& baseDir, bool unchecked,
+                                   const std::vector<Override>& overrides = {});
 
 }  // namespace pravonix

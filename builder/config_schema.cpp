@@ -46,7 +46,14 @@ const std::vector<KeySpec>& allKeys() {
       {"application", "jar", 14, "JarPath", K::RelativePath, 260, false, "empty",
        "the application's jar file, relative to the executable's folder", "\"app.jar\"", true},
       {"application", "jar_is_executable", 17, "JarIsExecutable", K::Flag, kNumberCapacity, false, "off",
-       "the executable itself is the jar (a jar appended to the launcher)", "false", false},
+       "the executable itself is the jar (a jar appended to the launcher; embed_jar sets it)", "true", false},
+      {"application", "embed_jar", 0, "Appended jar", K::InputFile, 0, false,
+       "the executable carries no jar of its own (one it carries already is kept)",
+       "a jar file (relative to this file) appended to the executable, which then is the application's "
+       "jar: wrap sets jar_is_executable, takes main_class from the jar's manifest (Main-Class) unless it "
+       "is set, and writes an empty class_path unless one is set; the manifest's Class-Path entries count "
+       "too. The file stays a valid zip archive, also once signed",
+       "\"build/libs/app.jar\"", false},
       {"application", "main_class", 15, "MainClass", K::Text, 128, false, "the application starts with -jar",
        "the class to run; with it the application starts from application.class_path instead of a jar",
        "\"com.example.Main\"", false},

@@ -21,7 +21,7 @@ enum class ValueKind {
   ClassPath,      // a string, or a list joined with ";"
   CommandLine,    // a string, or a list joined with blanks
   Environment,    // a list of NAME=VALUE entries joined with tabs
-  InputFile,      // a file next to the configuration file, embedded as a resource
+  InputFile,      // a file next to the configuration file, embedded as a resource (or appended: a jar)
   CodePage,       // the code page of the 8-bit texts
   VersionNumber,  // a version text that begins with up to four numbers
   VersionText,    // a text of the version record

@@ -1,6 +1,7 @@
 // The pravonix command line: wrap, show and init, with exit codes 0 (success),
 // 1 (invalid input) and 2 (usage).
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--unchecked]\n"
+    "usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--set KEY=VALUE]... [--unchecked]\n"
     "       pravonix show APP.exe [--format toml|json]\n"
     "       pravonix init [FILE]\n"
     "       pravonix --help | --version\n";
@@ -30,6 +31,9 @@ constexpr const char* kHelp =
     "    -o OUT.exe         the output (default: CONFIG with .exe in place of .toml)\n"
     "    --launcher STUB    the launcher to copy (default: pravonix-launcher.exe beside this\n"
     "                       tool, in its parent folder, or in ../share/pravonix/)\n"
+    "    --set KEY=VALUE    override or add a key of CONFIG.toml, such as\n"
+    "                       --set version.file_version=1.4.2.0 (checked as in the file; a path\n"
+    "                       is relative to the current directory; the last --set of a key wins)\n"
     "    --unchecked        write values that break the launcher's limits, with warnings\n"
     "  show APP.exe       print the configuration APP.exe carries\n"
     "    --format FORMAT    toml (default, a file wrap accepts) or json\n"
@@ -67,6 +71,12 @@ int run(const std::vector<std::string>& args, const char* argv0) {
       if (args[i] == "-o") options.output = optionValue(args, i);
       else if (args[i] == "--launcher") options.launcher = optionValue(args, i);
       else if (args[i] == "--unchecked") options.unchecked = true;
+      else if (args[i] == "--set") {
+        const std::string text = optionValue(args, i);
+        std::optional<pravonix::Override> override = pravonix::parseOverride(text);
+        if (!override) throw UsageError{"--set takes KEY=VALUE, not " + text};
+        options.overrides.push_back(*override);
+      }
       else if (args[i].size() > 1 && args[i][0] == '-') throw UsageError{"unknown option " + args[i] + " for wrap"};
       else positional.push_back(args[i]);
     }

@@ -13,6 +13,7 @@
 
 #include "codepage.h"
 #include "config_schema.h"
+#include "embedded_jar.h"
 #include "file_io.h"
 #include "image_files.h"
 #include "resource_tree.h"
@@ -204,6 +205,38 @@ std::string describeIcon(const IconImage& image) {
          " " + std::to_string(image.bitCount) + "-bit";
 }
 
+// The jar appended to the executable, with what its manifest says about starting it.
+template <typename Add>
+void showEmbeddedJar(const PeImage& image, Shown& shown, const Add& add) {
+  Strings& notes = shown.tables["application"].notes;
+  try {
+    const std::optional<EmbeddedJar> jar = findEmbeddedJar(image);
+    if (!jar) return;
+    std::optional<std::string> mainClass, classPath;
+    std::string manifestProblem;
+    try {
+      if (const std::optional<std::string> manifest = readManifest(jar->archive)) {
+        mainClass = manifestAttribute(*manifest, "Main-Class");
+        classPath = manifestAttribute(*manifest, "Class-Path");
+      }
+    } catch (const FormatError& error) {
+      manifestProblem = error.what();
+    }
+    std::string note = "embed_jar: the executable carries a jar of " + std::to_string(jar->size) + " bytes with " +
+                       std::to_string(jar->archive.entries.size()) + " entries; its manifest names ";
+    note += mainClass ? "Main-Class " + *mainClass : std::string("no Main-Class");
+    if (classPath) note += " and Class-Path " + *classPath;
+    if (!manifestProblem.empty()) note = "embed_jar: the executable carries a jar of " + std::to_string(jar->size) +
+                                         " bytes whose manifest cannot be read: " + manifestProblem;
+    notes.push_back(note + ". It is not extracted: wrap keeps it unless embed_jar names another");
+    add("\"embedded_jar\": {\"bytes\": " + std::to_string(jar->size) + ", \"entries\": " +
+        std::to_string(jar->archive.entries.size()) + ", \"main_class\": " + (mainClass ? jsonString(*mainClass) : "null") +
+        ", \"class_path\": " + (classPath ? jsonString(*classPath) : "null") + "}");
+  } catch (const FormatError& error) {
+    notes.push_back(std::string("embed_jar: the jar appended to the executable is damaged: ") + error.what());
+  }
+}
+
 void showResources(const PeImage& image, const ResourceTree& tree, Shown& shown) {
   std::string json;
   const auto add = [&](const std::string& item) { json += (json.empty() ? "" : ", ") + item; };
@@ -289,6 +322,7 @@ void showResources(const PeImage& image, const ResourceTree& tree, Shown& shown)
       shown.tables["version"].notes.push_back(std::string("the version record is damaged: ") + error.what());
     }
   }
+  showEmbeddedJar(image, shown, add);
   shown.resourcesJson = "{" + json + "}";
 }
 

@@ -35,8 +35,8 @@ std::string starterConfiguration() {
       "# launcher then behaves as its \"Absent:\" note says. Texts are converted to\n"
       "# executable.code_page (1252 when absent; this file sets \"utf-8\"). Paths the launcher\n"
       "# uses are relative to the executable's folder and may be written with \"/\"; files this\n"
-      "# tool reads (bitmap, icon, manifest) are relative to this file. Remove the \"# \" in\n"
-      "# front of a key to set it.\n";
+      "# tool reads (bitmap, icon, manifest, embed_jar) are relative to this file. Remove the\n"
+      "# \"# \" in front of a key to set it.\n";
   for (const std::string& table : allTables()) {
     out += "\n[" + table + "]\n";
     if (table == "version") out += "# The version record Windows shows in the file's properties.\n";

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
+#include "codepage.h"
 #include "config_schema.h"
 #include "image_files.h"
+#include "embedded_jar.h"
 #include "file_io.h"
 #include "resource_tree.h"
 #include "version_record.h"
@@ -42,7 +44,71 @@ static std::optional<Bytes> manifestFor(const ResourceTree& tree, const Configur
   return std::nullopt;
 }
 
-Bytes wrapImage(const PeImage& launcher, const Configuration& config, std::vector<std::string>& notes) {
+namespace {
+
+constexpr std::uint16_t kJarPathId = 14, kMainClassId = 15, kClassPathId = 16, kJarIsExecutableId = 17;
+constexpr std::size_t kMainClassCapacity = 128;
+
+// The PE checksum covers the whole file, so it is computed again once the jar is appended.
+void updateChecksum(Bytes& file) {
+  const ByteView view(file, "output");
+  const std::size_t at = std::size_t{view.u32(0x3C)} + 4 + 20 + 64;
+  put32(file, at, peChecksum(file, at));
+}
+
+}  // namespace
+
+void applyEmbeddedJar(Configuration& config, const JarArchive& jar, const std::string& file, bool unchecked,
+                      std::vector<Diagnostic>& diagnostics) {
+  const int line = config.embeddedJarLine;
+  const std::string key = "application.embed_jar";
+  const auto report = [&](const std::string& problem, const std::string& allowed, bool isCheck) {
+    diagnostics.push_back({file, line, key, problem, allowed, !(isCheck && unchecked)});
+  };
+  auto& values = config.values;
+  if (values.count(kJarIsExecutableId) && values[kJarIsExecutableId] != "true")
+    report("application.jar_is_executable is false, but the executable carries " + jar.label,
+           "leave jar_is_executable out or true; to drop a carried jar, wrap the launcher itself", false);
+  values[kJarIsExecutableId] = "true";
+  if (values.count(kJarPathId))
+    diagnostics.push_back({file, line, key, "application.jar is not used: the executable itself is the jar", "", false});
+  if (!values.count(kClassPathId)) values[kClassPathId] = "";  // the class-path form needs one, even empty
+  if (values.count(kMainClassId)) return;
+
+  std::optional<std::string> mainClass;
+  try {
+    if (const std::optional<std::string> manifest = readManifest(jar)) mainClass = manifestAttribute(*manifest, "Main-Class");
+  } catch (const FormatError& error) {
+    report(error.what(), "a manifest that names the Main-Class, or application.main_class", false);
+    return;
+  }
+  if (!mainClass || mainClass->empty()) {
+    report(jar.label + " names no Main-Class in META-INF/MANIFEST.MF", "set application.main_class", false);
+    return;
+  }
+  if (mainClass->find_first_of(" \t\"") != std::string::npos)
+    report(jar.label + ": the manifest's Main-Class \"" + *mainClass + "\" is not a class name", "a name such as com.example.Main",
+           false);
+  EncodedText encoded = encodeText(*mainClass, config.codePage);
+  if (!encoded.unmappable.empty())
+    report(jar.label + ": the manifest's Main-Class holds " + describeCharacter(encoded.unmappable[0]) +
+               ", which code page " + std::to_string(config.codePage) + " cannot carry",
+           "set application.main_class, or see executable.code_page", true);
+  if (encoded.bytes.size() >= kMainClassCapacity)
+    report(jar.label + ": the manifest's Main-Class is " + std::to_string(encoded.bytes.size()) + " characters long",
+           "at most " + std::to_string(kMainClassCapacity - 1) + ", the launcher's buffer", true);
+  values[kMainClassId] = std::move(encoded.bytes);
+}
+
+Bytes wrapImage(const PeImage& input, const Configuration& config, std::vector<std::string>& notes) {
+  // A jar the input carries already is taken off and appended again behind the new
+  // resources (or replaced by the configuration's), its offsets made to fit its new place.
+  const std::optional<EmbeddedJar> carried = findEmbeddedJar(input);
+  std::optional<PeImage> withoutJar;
+  if (carried) withoutJar.emplace(Bytes(input.file().begin(), input.file().begin() + carried->start), input.label());
+  const PeImage& launcher = withoutJar ? *withoutJar : input;
+  const JarArchive* jar = config.embeddedJar ? &*config.embeddedJar : carried ? &carried->archive : nullptr;
+
   ResourceTree tree = readResources(launcher);
   // A wrapped executable's old configuration goes entirely, whatever languages it used.
   for (const KeySpec& def : allKeys())
@@ -72,7 +138,12 @@ Bytes wrapImage(const PeImage& launcher, const Configuration& config, std::vecto
     removeType(tree, kRtManifest);
     putResource(tree, kRtManifest, 1, kDefaultLanguage, {*manifest, 0});
   }
-  return launcher.withResourceSection([&](std::uint32_t rva) { return buildResourceSection(tree, rva); }, notes);
+  Bytes image = launcher.withResourceSection([&](std::uint32_t rva) { return buildResourceSection(tree, rva); }, notes);
+  if (jar) {
+    appendBytes(image, placeJar(*jar, image.size(), notes));
+    updateChecksum(image);
+  }
+  return image;
 }
 
 std::vector<std::string> defaultLauncherCandidates(const std::string& toolPath) {
@@ -87,7 +158,7 @@ std::string defaultOutputPath(const std::string& configPath) {
 }
 
 int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostream& out, std::ostream& err) {
-  ConfigResult result = readConfigurationFile(options.config, options.unchecked);
+  ConfigResult result = readConfigurationFile(options.config, options.unchecked, options.overrides);
   bool failed = hasErrors(result.diagnostics);
   for (const Diagnostic& diagnostic : result.diagnostics) err << diagnostic.format() << "\n";
 
@@ -119,6 +190,24 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
       failed = true;
     }
   }
+  bool keptJar = false;
+  if (launcher) {
+    try {
+      std::vector<Diagnostic> jarDiagnostics;
+      std::optional<EmbeddedJar> carried;
+      if (!result.config.embeddedJar) carried = findEmbeddedJar(*launcher);
+      keptJar = carried.has_value();
+      const JarArchive* jar = result.config.embeddedJar ? &*result.config.embeddedJar : carried ? &carried->archive : nullptr;
+      if (jar) applyEmbeddedJar(result.config, *jar,
+                                result.config.embeddedJarOrigin.empty() ? options.config : result.config.embeddedJarOrigin,
+                                options.unchecked, jarDiagnostics);
+      for (const Diagnostic& diagnostic : jarDiagnostics) err << diagnostic.format() << "\n";
+      failed = failed || hasErrors(jarDiagnostics);
+    } catch (const FormatError& error) {
+      err << "pravonix: " << error.what() << " (wrap the launcher itself, or name a jar with application.embed_jar)\n";
+      failed = true;
+    }
+  }
   if (failed) {
     err << "pravonix: nothing was written\n";
     return 1;
@@ -137,7 +226,7 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
   const Configuration& c = result.config;
   out << "wrote " << output << ": " << c.values.size() << " configuration values"
       << (c.bitmap ? ", splash bitmap" : "") << (c.icon ? ", icon" : "") << (c.version ? ", version record" : "")
-      << (c.manifest ? ", manifest" : "") << "\n";
+      << (c.manifest ? ", manifest" : "") << (c.embeddedJar ? ", embedded jar " + c.embeddedJar->label : keptJar ? ", the embedded jar it carried" : "") << "\n";
   return 0;
 }
 

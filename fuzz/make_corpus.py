@@ -265,6 +265,23 @@ def launcher_seeds():
                                         item(0x81, "C:\\App\\jre\\bin\\javaw.exe"), item(0x87, b"\x1b\x01\x05")))
 
 
+def write_jar_seeds():
+    """Jars for the embedded-jar reader: deflated and stored, with comments and extra fields."""
+    import io
+    import zipfile
+    for name, method, comment in [("deflated", zipfile.ZIP_DEFLATED, b""), ("stored-comments", zipfile.ZIP_STORED, b"c")]:
+        data = io.BytesIO()
+        with zipfile.ZipFile(data, "w", method) as jar:
+            jar.writestr(zipfile.ZipInfo("META-INF/MANIFEST.MF"), "Manifest-Version: 1.0\r\nMain-Class: a.Ma\r\n in\r\n"
+                         "Class-Path: lib/b.jar\r\n\r\n", compress_type=method)
+            info = zipfile.ZipInfo("a/Main.class")
+            info.extra = struct.pack("<HH", 0xCAFE, 0) if comment else b""
+            info.comment = comment * 3
+            jar.writestr(info, b"\xca\xfe\xba\xbe" * 8, compress_type=method)
+            jar.comment = comment * 5
+        write("embedded_jar", name, data.getvalue())
+
+
 def builder_seeds(tool):
     write("toml_config", "full", b"\x00" + FULL_CONFIG)
     write("toml_config", "jar-code-page", b"\x00" + JAR_CONFIG)
@@ -282,6 +299,8 @@ def builder_seeds(tool):
     write("builder_files", "manifest", b"\x04\x00" + MANIFEST)
     write("builder_files", "code-page", b"\x06\x00" + bytes(range(0x20, 0x100)))
     write("builder_files", "version-numbers", b"\x07\x00" + b"1.2.65535.4-beta")
+
+    write_jar_seeds()
 
     image = minimal_image()
     write("pe_image", "minimal", image)

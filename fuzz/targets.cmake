@@ -13,5 +13,6 @@ set(FUZZ_LAUNCHER_TARGETS
 set(FUZZ_BUILDER_TARGETS
   pe_image
   toml_config
-  builder_files)
+  builder_files
+  embedded_jar)
 set(FUZZ_TARGETS ${FUZZ_LAUNCHER_TARGETS} ${FUZZ_BUILDER_TARGETS})

@@ -16,6 +16,7 @@ have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg libtomlplusplus-dev || need+=(libtomlplusplus-dev)
+have_pkg zlib1g-dev || need+=(zlib1g-dev)   # the tool reads an embedded jar's deflated manifest
 have_cmd Xvfb || need+=(xvfb)
 have_cmd xauth || need+=(xauth)   # xvfb-run (make demo) needs it; xvfb only recommends it
 have_cmd xwd || need+=(x11-apps)   # screenshots of the splash in the end-to-end tests
@@ -26,6 +27,20 @@ have_cmd valgrind || need+=(valgrind)
 [ -x /usr/bin/time ] || need+=(time)   # peak memory of the tool in the benchmarks
 have_pkg python3-pefile || need+=(python3-pefile)
 [ -x /usr/bin/python3 ] || need+=(python3)   # the end-to-end harness
+# Readers of an executable that carries a jar, in the tests: javac and jar build the test
+# application and java runs it; unzip and osslsigncode (with openssl for a test key) judge it.
+have_cmd javac || need+=(openjdk-17-jdk-headless)
+have_cmd unzip || need+=(unzip)
+have_cmd osslsigncode || need+=(osslsigncode)
+have_cmd openssl || need+=(openssl)
+# The Maven plugin and the Maven and Gradle examples, built offline from Debian's packages:
+# Maven with the plugins its lifecycle uses, the plugin tools, and Gradle.
+have_cmd mvn || need+=(maven)
+for pkg in libmaven-clean-plugin-java libmaven-resources-plugin-java libmaven-compiler-plugin-java \
+           libsurefire-java libmaven-jar-plugin-java libmaven-install-plugin-java libmaven-plugin-tools-java; do
+  have_pkg "$pkg" || need+=("$pkg")
+done
+have_cmd gradle || need+=(gradle)
 
 [ ${#need[@]} -eq 0 ] && exit 0
 

@@ -16,6 +16,7 @@ import tempfile
 import tomllib
 import unittest
 from xml.etree import ElementTree
+import zipfile
 
 import pefile
 
@@ -161,6 +162,10 @@ class ToolTest(unittest.TestCase):
         shutil.copy(EXAMPLE / "splash.bmp", self.dir)
         shutil.copy(EXAMPLE / "app.ico", self.dir)
         (self.dir / "app.manifest").write_bytes(MANIFEST)
+        (self.dir / "build" / "libs").mkdir(parents=True)
+        with zipfile.ZipFile(self.dir / "build" / "libs" / "app.jar", "w", zipfile.ZIP_DEFLATED) as jar:
+            jar.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: com.example.Main\r\n\r\n")
+            jar.writestr("com/example/Main.class", b"\xca\xfe\xba\xbe")
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -362,8 +367,8 @@ class Errors(ToolTest):
             with self.subTest(args=args):
                 result = run(*args)
                 self.assertEqual(result.returncode, 2, result.stderr)
-                self.assertIn("usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--unchecked]",
-                              result.stderr)
+                self.assertIn("usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--set KEY=VALUE]... "
+                              "[--unchecked]", result.stderr)
         helped = run("--help")
         self.assertEqual(helped.returncode, 0)
         self.assertIn("pravonix show APP.exe [--format toml|json]", helped.stdout)
@@ -472,9 +477,11 @@ class Starter(ToolTest):
                  for line in printed.stdout.splitlines()]
         full = self.write("\n".join(lines) + "\n", "full.toml")
         out, result = self.wrap(full)
-        self.assertEqual(result.stderr, "")
+        # The one sample that does not combine: the executable that carries a jar is the jar.
+        self.assertRegex(result.stderr, r"^[^\n]*full.toml:\d+: application.embed_jar: warning: application.jar is "
+                                        r"not used: the executable itself is the jar\n$")
         parsed = tomllib.loads(full.read_text())
-        self.assertEqual(sum(len(table) for table in parsed.values()), 45)
+        self.assertEqual(sum(len(table) for table in parsed.values()), 46)
 
     def test_the_documentation_covers_every_key(self):
         docs = (SOURCE / "docs" / "configuration.md").read_text()

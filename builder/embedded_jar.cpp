@@ -1,0 +1,328 @@
+// The zip handling behind application.embed_jar. Readers find an archive's end record by
+// searching back from the end of the file, and its other records by the offsets it states,
+// so a jar placed inside a larger file has those offsets rewritten to count from the file's
+// start. A code signature appended later is data after the archive, which Java's zip reader
+// accepts only when the offsets count from the archive's start; a second directory in that
+// form, hidden in the last central record, serves it then.
+#include "embedded_jar.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include <zlib.h>
+
+#include "resource_tree.h"
+
+namespace pravonix {
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kLocalHeaderSize = 30;
+constexpr std::uint32_t kCentralHeaderSize = 46;
+constexpr std::uint32_t kEndSize = 22;
+constexpr std::uint32_t kZip64LocatorSize = 20;
+constexpr std::uint32_t kMaxComment = 0xFFFF;
+constexpr std::uint32_t kMaxManifest = 16u << 20;
+constexpr std::uint16_t kJarIsExecutableId = 17;
+// osslsigncode pads the file to a multiple of 8 bytes before it appends the signature.
+constexpr std::uint32_t kSignaturePadding = 7;
+
+// Offsets inside a central record.
+constexpr std::uint32_t kCenFlags = 8, kCenMethod = 10, kCenCrc = 16, kCenCompressed = 20, kCenSize = 24,
+                        kCenNameLength = 28, kCenExtraLength = 30, kCenCommentLength = 32, kCenDisk = 34,
+                        kCenLocalOffset = 42;
+
+// The end record of the archive that ends at `regionEnd`, allowing up to `padding` zero bytes
+// behind it; the one nearest the end wins, as with every reader that searches back.
+std::optional<std::uint64_t> findEndRecord(const ByteView& file, std::uint64_t minStart, std::uint64_t regionEnd,
+                                           std::uint32_t padding) {
+  if (regionEnd < minStart + kEndSize) return std::nullopt;
+  const std::uint64_t lowest = regionEnd - minStart > kEndSize + kMaxComment + padding
+                                   ? regionEnd - (kEndSize + kMaxComment + padding)
+                                   : minStart;
+  for (std::uint64_t pos = regionEnd - kEndSize + 1; pos-- > lowest;) {
+    if (file.u32(pos) != kEndSignature) continue;
+    const std::uint64_t end = pos + kEndSize + file.u16(pos + 20);
+    if (end > regionEnd || regionEnd - end > padding) continue;
+    bool zeros = true;
+    for (std::uint64_t at = end; at < regionEnd; ++at) zeros = zeros && file.u8(at) == 0;
+    if (zeros) return pos;
+  }
+  return std::nullopt;
+}
+
+std::string zip64Refusal(const std::string& label) {
+  return label + ": a zip64 archive (more than 65535 entries, or sizes or offsets beyond 4 GiB); the "
+                 "embedded jar must be a plain zip archive";
+}
+
+// Whether an extra field is a sequence of blocks (tag, length, data), as it should be.
+bool isBlocks(const Bytes& extra) {
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) at += 4 + (extra[at + 2] | extra[at + 3] << 8);
+  return at == extra.size();
+}
+
+// Removes this tool's block from an extra field made of well-formed blocks.
+Bytes withoutOwnBlock(const Bytes& extra) {
+  Bytes kept;
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const std::uint16_t tag = static_cast<std::uint16_t>(extra[at] | extra[at + 1] << 8);
+    const std::size_t length = extra[at + 2] | extra[at + 3] << 8;
+    if (at + 4 + length > extra.size()) return extra;  // not blocks: left as it is
+    if (tag != kJavaDirectoryTag) kept.insert(kept.end(), extra.begin() + at, extra.begin() + at + 4 + length);
+    at += 4 + length;
+  }
+  return at == extra.size() ? kept : extra;
+}
+
+// The archive whose end record is at `end`; `start` receives the file offset of its first
+// local header, which must not lie before `minStart`.
+JarArchive readArchive(const ByteView& file, std::uint64_t minStart, std::uint64_t end, const std::string& label,
+                       std::uint64_t& start) {
+  if (file.u16(end + 4) != 0 || file.u16(end + 6) != 0 || file.u16(end + 8) != file.u16(end + 10))
+    throw FormatError(label + ": a split (multi-part) zip archive; the embedded jar must be one file");
+  const std::uint16_t count = file.u16(end + 10);
+  const std::uint32_t directorySize = file.u32(end + 12);
+  const std::uint32_t directoryOffset = file.u32(end + 16);
+  if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF ||
+      (end >= minStart + kZip64LocatorSize && file.u32(end - kZip64LocatorSize) == kZip64LocatorSignature))
+    throw FormatError(zip64Refusal(label));
+  if (count == 0) throw FormatError(label + ": the zip archive has no entries");
+  if (directorySize > end - minStart) throw FormatError(label + ": the central directory size exceeds the archive");
+  const std::uint64_t directoryStart = end - directorySize;
+  // Readers take the distance between where the directory is and where the end record says
+  // it is as the length of data in front of the archive; offsets count from there.
+  if (directoryOffset > directoryStart)
+    throw FormatError(label + ": the central directory offset points beyond the directory");
+  const std::uint64_t base = directoryStart - directoryOffset;
+
+  JarArchive archive;
+  archive.label = label;
+  std::uint64_t at = directoryStart;
+  start = directoryStart;
+  std::vector<std::uint64_t> positions;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (at + kCentralHeaderSize > end || file.u32(at) != kCentralSignature)
+      throw FormatError(label + ": central directory record " + std::to_string(i + 1) + " of " +
+                        std::to_string(count) + " is missing or damaged");
+    ZipEntry entry;
+    entry.header = file.copy(at, kCentralHeaderSize);
+    const std::uint16_t nameLength = file.u16(at + kCenNameLength);
+    const std::uint16_t extraLength = file.u16(at + kCenExtraLength);
+    const std::uint16_t commentLength = file.u16(at + kCenCommentLength);
+    if (at + kCentralHeaderSize + nameLength + extraLength + commentLength > end)
+      throw FormatError(label + ": central directory record " + std::to_string(i + 1) + " runs past the directory");
+    const Bytes name = file.copy(at + kCentralHeaderSize, nameLength);
+    entry.name.assign(name.begin(), name.end());
+    entry.extra = withoutOwnBlock(file.copy(at + kCentralHeaderSize + nameLength, extraLength));
+    entry.comment = file.copy(at + kCentralHeaderSize + nameLength + extraLength, commentLength);
+    entry.method = file.u16(at + kCenMethod);
+    entry.crc = file.u32(at + kCenCrc);
+    entry.compressedSize = file.u32(at + kCenCompressed);
+    entry.size = file.u32(at + kCenSize);
+    const std::uint32_t localOffset = file.u32(at + kCenLocalOffset);
+    if (entry.compressedSize == 0xFFFFFFFF || entry.size == 0xFFFFFFFF || localOffset == 0xFFFFFFFF ||
+        file.u16(at + kCenDisk) == 0xFFFF)
+      throw FormatError(zip64Refusal(label));
+    const std::uint64_t local = base + localOffset;
+    if (local < minStart || local + kLocalHeaderSize > directoryStart || file.u32(local) != kLocalSignature)
+      throw FormatError(label + ": the local header of " + entry.name + " is missing");
+    const std::uint16_t localName = file.u16(local + 26);
+    const std::uint64_t dataEnd = local + kLocalHeaderSize + localName + file.u16(local + 28) + entry.compressedSize;
+    if (localName != nameLength || file.copy(local + kLocalHeaderSize, localName) != name || dataEnd > directoryStart)
+      throw FormatError(label + ": the local header of " + entry.name + " does not match its central record");
+    start = std::min(start, local);
+    positions.push_back(local);
+    archive.entries.push_back(std::move(entry));
+    at += kCentralHeaderSize + nameLength + extraLength + commentLength;
+  }
+  if (at != end) throw FormatError(label + ": the central directory holds more than its " + std::to_string(count) + " records");
+  for (std::size_t i = 0; i < positions.size(); ++i)
+    archive.entries[i].localOffset = static_cast<std::uint32_t>(positions[i] - start);
+  archive.body = file.copy(start, directoryStart - start);
+  archive.comment = file.copy(end + kEndSize, file.u16(end + 20));
+  return archive;
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string inflateRaw(const std::uint8_t* data, std::size_t size, std::uint32_t expected, const std::string& what) {
+  std::string out(expected, '\0');
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw FormatError(what + ": cannot start the decompression");
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = static_cast<uInt>(size);
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&stream, Z_FINISH);
+  const std::size_t produced = stream.total_out;
+  inflateEnd(&stream);
+  if (result != Z_STREAM_END || produced != expected)
+    throw FormatError(what + ": the deflated data is damaged or does not have its stated size");
+  return out;
+}
+
+void putAt16(Bytes& out, std::size_t offset, std::uint64_t value) { put16(out, offset, static_cast<std::uint16_t>(value)); }
+
+}  // namespace
+
+JarArchive readJarFile(const Bytes& file, const std::string& label) {
+  const ByteView view(file, label);
+  const std::optional<std::uint64_t> end = findEndRecord(view, 0, file.size(), 0);
+  if (!end) throw FormatError(label + ": not a jar (no zip end record at its end)");
+  std::uint64_t start = 0;
+  return readArchive(view, 0, *end, label, start);
+}
+
+std::optional<EmbeddedJar> findEmbeddedJar(const PeImage& image) {
+  const ResourceTree tree = readResources(image);
+  const ResourceData* flag = findResource(tree, kRtRcData, kJarIsExecutableId, kConfigLanguage);
+  if (!flag || std::string(flag->bytes.begin(), flag->bytes.end()) != std::string("true", 5)) return std::nullopt;
+  std::uint64_t imageEnd = 0;
+  for (const Section& section : image.sections())
+    if (section.rawSize) imageEnd = std::max<std::uint64_t>(imageEnd, std::uint64_t{section.rawPointer} + section.rawSize);
+  const ByteView file(image.file(), image.label());
+  std::uint64_t regionEnd = file.size();
+  const DataDirectory signature = image.directory(kSecurityDirectory);
+  if (signature.size != 0 && signature.rva >= imageEnd && signature.rva <= file.size()) regionEnd = signature.rva;
+  const std::optional<std::uint64_t> end = findEndRecord(file, imageEnd, regionEnd, kSignaturePadding);
+  if (!end) return std::nullopt;
+  EmbeddedJar jar;
+  jar.archive = readArchive(file, imageEnd, *end, image.label() + ": its embedded jar", jar.start);
+  jar.size = *end + kEndSize + jar.archive.comment.size() - jar.start;
+  return jar;
+}
+
+std::optional<std::string> readManifest(const JarArchive& archive) {
+  const ZipEntry* manifest = nullptr;
+  for (const ZipEntry& entry : archive.entries)
+    if (lowerAscii(entry.name) == "meta-inf/manifest.mf") manifest = &entry;
+  if (!manifest) return std::nullopt;
+  const std::string what = archive.label + ": META-INF/MANIFEST.MF";
+  const ByteView body(archive.body, archive.label);
+  const std::uint64_t dataStart =
+      std::uint64_t{manifest->localOffset} + kLocalHeaderSize + body.u16(manifest->localOffset + 26) +
+      body.u16(manifest->localOffset + 28);
+  const ByteView data = body.sub(dataStart, manifest->compressedSize);
+  if (ByteView(manifest->header, what).u16(kCenFlags) & 1) throw FormatError(what + " is encrypted");
+  if (manifest->size > kMaxManifest)
+    throw FormatError(what + " is " + std::to_string(manifest->size) + " bytes long; at most " +
+                      std::to_string(kMaxManifest) + " are read");
+  std::string text;
+  if (manifest->method == 0) {
+    if (manifest->compressedSize != manifest->size) throw FormatError(what + ": a stored entry whose sizes differ");
+    text.assign(data.data(), data.data() + data.size());
+  } else if (manifest->method == 8) {
+    text = inflateRaw(data.data(), data.size(), manifest->size, what);
+  } else {
+    throw FormatError(what + " is compressed with method " + std::to_string(manifest->method) +
+                      "; this tool reads stored (0) and deflated (8) manifests");
+  }
+  const std::uint32_t crc = static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+  if (crc != manifest->crc) throw FormatError(what + ": the checksum does not match its content");
+  return text;
+}
+
+std::optional<std::string> manifestAttribute(const std::string& manifest, const std::string& name) {
+  // The main section: header lines up to the first empty line; a line that begins with a
+  // blank continues the one before it. Lines end with CR LF, LF or CR.
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < manifest.size()) {
+    const std::size_t stop = manifest.find_first_of("\r\n", at);
+    const std::string line = manifest.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+    if (stop == std::string::npos) at = manifest.size();
+    else at = stop + (manifest.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
+    if (line.empty()) break;
+    if (line[0] == ' ' && !lines.empty()) lines.back() += line.substr(1);
+    else lines.push_back(line);
+  }
+  const std::string wanted = lowerAscii(name);
+  for (const std::string& line : lines) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || lowerAscii(line.substr(0, colon)) != wanted) continue;
+    const std::size_t first = line.find_first_not_of(" \t", colon + 1);
+    if (first == std::string::npos) return std::string();
+    return line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+  }
+  return std::nullopt;
+}
+
+Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::string>& notes) {
+  const std::uint64_t directoryStart = at + archive.body.size();
+  // The second directory: the same records with offsets from the archive's start, without
+  // extra fields and comments, which Java does not need to find and open the entries.
+  Bytes copy;
+  for (const ZipEntry& entry : archive.entries) {
+    Bytes header = entry.header;
+    put32(header, kCenLocalOffset, entry.localOffset);
+    put16(header, kCenExtraLength, 0);
+    put16(header, kCenCommentLength, 0);
+    appendBytes(copy, header);
+    copy.insert(copy.end(), entry.name.begin(), entry.name.end());
+  }
+  const ZipEntry& last = archive.entries.back();
+  // A block behind an extra field that is not made of blocks would not be found again.
+  const bool fits = last.extra.size() + 4 + copy.size() + kEndSize <= 0xFFFF && isBlocks(last.extra);
+  if (!isBlocks(last.extra))
+    notes.push_back(archive.label + ": the extra field of its last central record is damaged, so it cannot carry "
+                    "the second directory that lets Java read the executable once it is signed; unsigned it runs, "
+                    "signed the runtime cannot load its classes");
+  else if (!fits)
+    notes.push_back(archive.label + ": its central directory (" + std::to_string(archive.entries.size()) +
+                    " entries) is too large for the second copy that lets Java read the executable once it is "
+                    "signed; unsigned it runs, signed the runtime cannot load its classes");
+
+  Bytes out(archive.body);
+  for (std::size_t i = 0; i < archive.entries.size(); ++i) {
+    const ZipEntry& entry = archive.entries[i];
+    Bytes extra = entry.extra;
+    if (i + 1 == archive.entries.size() && fits) {
+      const std::uint64_t copyAt = at + out.size() + kCentralHeaderSize + entry.name.size() + extra.size() + 4;
+      append16(extra, kJavaDirectoryTag);
+      append16(extra, static_cast<std::uint16_t>(copy.size() + kEndSize));
+      appendBytes(extra, copy);
+      append32(extra, kEndSignature);
+      append32(extra, 0);  // this disk, the directory's disk
+      append16(extra, static_cast<std::uint16_t>(archive.entries.size()));
+      append16(extra, static_cast<std::uint16_t>(archive.entries.size()));
+      append32(extra, static_cast<std::uint32_t>(copy.size()));
+      append32(extra, static_cast<std::uint32_t>(copyAt - at));
+      append16(extra, 0);
+    }
+    const std::uint64_t localOffset = at + entry.localOffset;
+    if (localOffset > 0xFFFFFFFE) throw FormatError(archive.label + ": the jar would lie beyond 4 GiB in the file");
+    Bytes header = entry.header;
+    put32(header, kCenLocalOffset, static_cast<std::uint32_t>(localOffset));
+    putAt16(header, kCenExtraLength, extra.size());
+    putAt16(header, kCenCommentLength, entry.comment.size());
+    appendBytes(out, header);
+    out.insert(out.end(), entry.name.begin(), entry.name.end());
+    appendBytes(out, extra);
+    appendBytes(out, entry.comment);
+  }
+  const std::uint64_t directorySize = at + out.size() - directoryStart;
+  if (directoryStart > 0xFFFFFFFE || directorySize > 0xFFFFFFFE || at + out.size() + kEndSize + archive.comment.size() > 0xFFFFFFFF)
+    throw FormatError(archive.label + ": the jar would lie beyond 4 GiB in the file");
+  append32(out, kEndSignature);
+  append32(out, 0);
+  append16(out, static_cast<std::uint16_t>(archive.entries.size()));
+  append16(out, static_cast<std::uint16_t>(archive.entries.size()));
+  append32(out, static_cast<std::uint32_t>(directorySize));
+  append32(out, static_cast<std::uint32_t>(directoryStart));
+  append16(out, static_cast<std::uint16_t>(archive.comment.size()));
+  appendBytes(out, archive.comment);
+  return out;
+}
+
+}  // namespace pravonix

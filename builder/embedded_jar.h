@@ -1,0 +1,67 @@
+// A jar carried at the end of the executable: reading a zip archive (a jar file, or the
+// one appended to a wrapped executable), its manifest, and laying it out for a place in a file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "byte_io.h"
+#include "pe_image.h"
+
+namespace pravonix {
+
+// One central directory record. Offsets count from the archive's first byte.
+struct ZipEntry {
+  Bytes header;  // the fixed 46 bytes of the central record, as the archive has them
+  std::string name;
+  Bytes extra;    // without this tool's own block (see placeJar)
+  Bytes comment;
+  std::uint32_t localOffset = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t compressedSize = 0;
+  std::uint32_t size = 0;
+};
+
+// A zip archive reduced to what its place in a file does not change: the bytes from its
+// first local header to its central directory, the directory's records, and its comment.
+struct JarArchive {
+  Bytes body;
+  std::vector<ZipEntry> entries;
+  Bytes comment;
+  std::string label;  // names the archive in messages
+};
+
+// Reads a whole jar file. Throws FormatError for what is not a zip archive this tool can
+// place: zip64, split archives, an archive without entries, records that do not agree.
+JarArchive readJarFile(const Bytes& file, const std::string& label);
+
+// The archive that a wrapped executable carries after its last section (before a code
+// signature), or none when the data there does not end with a zip archive.
+struct EmbeddedJar {
+  JarArchive archive;
+  std::uint64_t start = 0;  // file offset of its first local header
+  std::uint64_t size = 0;   // bytes from there to the end of its end record and comment
+};
+std::optional<EmbeddedJar> findEmbeddedJar(const PeImage& image);
+
+// The manifest META-INF/MANIFEST.MF (name compared ignoring case), uncompressed; none when
+// the archive has none. Stored and deflated manifests are read; other methods throw.
+std::optional<std::string> readManifest(const JarArchive& archive);
+// An attribute of the manifest's main section ("Main-Class"; names compared ignoring case),
+// with continuation lines joined and surrounding blanks removed; none when absent.
+std::optional<std::string> manifestAttribute(const std::string& manifest, const std::string& name);
+
+// The archive's bytes for file offset `at`: every offset rewritten to count from the start
+// of the file. Its last central record carries a second directory and end record whose
+// offsets count from the archive's start: Java's zip reader falls back on them when data
+// follows the archive (a code signature). `notes` receives a warning when that second
+// directory does not fit. Throws FormatError when the archive would end beyond 4 GiB.
+Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::string>& notes);
+
+// The extra-field tag of the block that holds the second directory.
+constexpr std::uint16_t kJavaDirectoryTag = 0x5850;  // "PX"
+
+}  // namespace pravonix

@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""application.embed_jar end to end through the command line, judged by independent readers:
+Python's zipfile and Info-ZIP's `unzip -t` read the output without a warning and with every
+checksum matching, as wrapped, once signed with osslsigncode (which must verify it), and
+after re-wraps that move the jar; pefile checks the PE checksum over the whole file.
+
+    embedded_jar_test.py PRAVONIX FIXTURE_DIR SOURCE_DIR
+"""
+import io
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+import pefile
+
+TOOL = pathlib.Path(sys.argv[1]).resolve()
+FIXTURES = pathlib.Path(sys.argv[2]).resolve()
+SOURCE = pathlib.Path(sys.argv[3]).resolve()
+STUB = FIXTURES / "stub.exe"
+RT_RCDATA = 10
+
+
+def program(name):
+    path = shutil.which(name)
+    if not path:
+        raise AssertionError(f"'{name}' is not on PATH (tools/setup.sh installs it)")
+    return path
+
+
+def run(*args):
+    return subprocess.run([str(TOOL), *map(str, args)], capture_output=True, text=True)
+
+
+def make_jar(path, manifest, entries=(), method=zipfile.ZIP_DEFLATED, manifest_method=None):
+    """A jar with MANIFEST (text, or None for none) and ENTRIES (name, bytes)."""
+    with zipfile.ZipFile(path, "w", method) as jar:
+        if manifest is not None:
+            jar.writestr(zipfile.ZipInfo("META-INF/MANIFEST.MF", (2026, 1, 1, 0, 0, 0)), manifest,
+                         compress_type=manifest_method if manifest_method is not None else method)
+        for name, data in entries:
+            jar.writestr(name, data)
+    return path
+
+
+def configuration_values(path):
+    pe = pefile.PE(str(path))
+    found = {}
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if kind.id != RT_RCDATA:
+            continue
+        for name in kind.directory.entries:
+            for language in name.directory.entries:
+                if language.id == 0x0400:
+                    entry = language.data.struct
+                    found[name.id] = pe.get_data(entry.OffsetToData, entry.Size)[:-1]
+    return found
+
+
+def image_end(path):
+    """Where the PE image's last section ends in the file: the jar begins there."""
+    pe = pefile.PE(str(path), fast_load=True)
+    return max(s.PointerToRawData + s.SizeOfRawData for s in pe.sections)
+
+
+class EmbeddedJarTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = pathlib.Path(tempfile.mkdtemp(prefix="pravonix-keys-"))
+        subprocess.run([program("openssl"), "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=Pravonix test", "-keyout", str(cls.keys / "key.pem"),
+                        "-out", str(cls.keys / "cert.pem")], check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.keys, ignore_errors=True)
+
+    def setUp(self):
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="pravonix-jar-"))
+        shutil.copy(SOURCE / "examples" / "hello" / "splash.bmp", self.dir)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def java_jar(self):
+        """A jar as Debian's jar tool writes it (deflated entries with data descriptors)."""
+        classes = self.dir / "classes"
+        for name, data in (("demo/Hello.class", b"\xca\xfe\xba\xbe" + bytes(range(256)) * 4), ("demo/notes.txt", b"x" * 5000)):
+            (classes / name).parent.mkdir(parents=True, exist_ok=True)
+            (classes / name).write_bytes(data)
+        jar = self.dir / "app.jar"
+        subprocess.run([program("jar"), "--create", "--file", str(jar), "--main-class", "demo.Hello", "-C", str(classes), "."],
+                       check=True, capture_output=True)
+        return jar
+
+    def wrap(self, text, launcher=STUB, out="app.exe", expect=0):
+        config = self.dir / "app.toml"
+        config.write_text(text)
+        result = run("wrap", config, "--launcher", launcher, "-o", self.dir / out)
+        self.assertEqual(expect, result.returncode, result.stderr)
+        return self.dir / out, result
+
+    def sign(self, exe):
+        signed = exe.with_name("signed-" + exe.name)
+        osslsigncode = program("osslsigncode")
+        subprocess.run([osslsigncode, "sign", "-certs", str(self.keys / "cert.pem"), "-key", str(self.keys / "key.pem"),
+                        "-in", str(exe), "-out", str(signed)], check=True, capture_output=True)
+        verified = subprocess.run([osslsigncode, "verify", "-CAfile", str(self.keys / "cert.pem"), "-in", str(signed)],
+                                  capture_output=True, text=True)
+        self.assertEqual(0, verified.returncode, verified.stdout + verified.stderr)
+        return signed
+
+    def assertReadsAsJar(self, exe, jar):
+        """zipfile and unzip read EXE as JAR's entries, byte for byte, without complaint."""
+        with zipfile.ZipFile(jar) as original:
+            expected = {info.filename: original.read(info) for info in original.infolist()}
+        with zipfile.ZipFile(exe) as archive:
+            self.assertIsNone(archive.testzip())
+            self.assertEqual(expected, {info.filename: archive.read(info) for info in archive.infolist()})
+            # Offsets count from the file's start: the first entry is where the image ends.
+            self.assertEqual(image_end(exe), min(info.header_offset for info in archive.infolist()))
+        tested = subprocess.run([program("unzip"), "-t", str(exe)], capture_output=True, text=True)
+        self.assertEqual(0, tested.returncode, tested.stdout + tested.stderr)
+        self.assertNotIn("warning", (tested.stdout + tested.stderr).lower())
+        self.assertIn("No errors detected", tested.stdout)
+
+    def test_the_output_reads_as_the_jar_wrapped_signed_and_rewrapped(self):
+        jar = self.java_jar()
+        exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertEqual("", result.stderr)
+        pe = pefile.PE(str(exe))
+        self.assertEqual(pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum())
+        self.assertReadsAsJar(exe, jar)
+        self.assertEqual({17: b"true", 15: b"demo.Hello", 16: b"", 101: b"e"}, configuration_values(exe))
+
+        signed = self.sign(exe)
+        self.assertReadsAsJar(signed, jar)
+
+        # A splash bitmap grows the resources: the jar moves back and reads again.
+        moved, result = self.wrap('[splash]\nbitmap = "splash.bmp"\n[messages]\nstartup_error = "e"\n',
+                                  launcher=signed, out="moved.exe")
+        self.assertIn("its code signature was removed", result.stderr)
+        self.assertGreater(image_end(moved), image_end(exe))
+        pe = pefile.PE(str(moved))
+        self.assertEqual(0, pe.OPTIONAL_HEADER.DATA_DIRECTORY[4].Size)
+        self.assertEqual(pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum())
+        self.assertReadsAsJar(moved, jar)
+        self.assertEqual({17: b"true", 15: b"demo.Hello", 16: b"", 101: b"e"}, configuration_values(moved))
+        self.assertReadsAsJar(self.sign(moved), jar)
+
+        # Back to a smaller resource section: the jar moves forward.
+        back, _ = self.wrap('[messages]\nstartup_error = "e"\n', launcher=moved, out="back.exe")
+        self.assertEqual(image_end(exe), image_end(back))
+        self.assertReadsAsJar(back, jar)
+        # The same values and the same jar give the same file: nothing piles up on the way.
+        self.assertEqual(exe.read_bytes(), back.read_bytes())
+
+    def test_rewrapping_with_another_jar_replaces_it(self):
+        first = make_jar(self.dir / "first.jar", "Main-Class: a.First\n", [("a/First.class", b"1" * 100)])
+        second = make_jar(self.dir / "second.jar", "Main-Class: b.Second\n", [("b/Second.class", b"2" * 50)])
+        exe, _ = self.wrap('[application]\nembed_jar = "first.jar"\n[messages]\nstartup_error = "e"\n')
+        again, _ = self.wrap('[application]\nembed_jar = "second.jar"\n[messages]\nstartup_error = "e"\n',
+                             launcher=exe, out="again.exe")
+        self.assertReadsAsJar(again, second)
+        self.assertEqual(b"b.Second", configuration_values(again)[15])
+        # Nothing of the first jar stays: the output is the one the launcher itself gives.
+        fresh, _ = self.wrap('[application]\nembed_jar = "second.jar"\n[messages]\nstartup_error = "e"\n',
+                             out="fresh.exe")
+        self.assertEqual(fresh.read_bytes(), again.read_bytes())
+        self.assertNotEqual(first.read_bytes(), second.read_bytes())
+
+    def test_a_jar_appended_by_hand_is_laid_out_again(self):
+        jar = make_jar(self.dir / "app.jar", "Main-Class: demo.Hello\n", [("demo/Hello.class", b"h" * 300)])
+        plain, _ = self.wrap('[application]\njar_is_executable = true\nmain_class = "demo.Hello"\nclass_path = []\n'
+                             '[messages]\nstartup_error = "e"\n', out="plain.exe")
+        glued = self.dir / "glued.exe"
+        glued.write_bytes(plain.read_bytes() + jar.read_bytes())
+        before = subprocess.run([program("unzip"), "-t", str(glued)], capture_output=True, text=True)
+        self.assertIn("extra bytes at beginning", before.stdout + before.stderr)
+        fixed, _ = self.wrap('[messages]\nstartup_error = "e"\n', launcher=glued, out="fixed.exe")
+        self.assertReadsAsJar(fixed, jar)
+
+    def test_the_main_class_and_class_path_the_jar_implies(self):
+        stored, deflated, bzip2 = zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2
+        folded = "Manifest-Version: 1.0\r\nMain-Class: com.example.Ver\r\n yLongName\r\nClass-Path: lib/a.jar\r\n\r\n"
+        # name, manifest, its method, the rest of the file, the values written or the error
+        cases = [
+            ("deflated manifest", "Main-Class: demo.Hello\n", deflated, "", {15: b"demo.Hello", 16: b"", 17: b"true"}),
+            ("stored, folded line, CR LF", folded, stored, "", {15: b"com.example.VeryLongName"}),
+            ("name in another case, blanks around", "main-class:   x.Y  \n", stored, "", {15: b"x.Y"}),
+            ("configured main class wins", "Main-Class: demo.Hello\n", deflated, 'main_class = "other.Main"\n',
+             {15: b"other.Main"}),
+            ("configured class path kept", "Main-Class: a.B\n", deflated, 'class_path = ["lib/*.jar"]\n',
+             {16: b"lib\\*.jar"}),
+            ("jar_is_executable true is fine", "Main-Class: a.B\n", deflated, "jar_is_executable = true\n",
+             {17: b"true"}),
+            ("Main-Class only in an entry section", "Manifest-Version: 1.0\n\nName: a/B.class\nMain-Class: a.B\n",
+             deflated, "", "names no Main-Class in META-INF/MANIFEST.MF (set application.main_class)"),
+            ("no manifest", None, deflated, "", "names no Main-Class"),
+            ("bzip2 manifest", "Main-Class: a.B\n", bzip2, "",
+             "is compressed with method 12; this tool reads stored (0) and deflated (8) manifests"),
+            ("a blank in the class", "Main-Class: a.B c\n", stored, "", 'Main-Class "a.B c" is not a class name'),
+            ("a class too long", "Main-Class: " + "a" * 128 + "\n", stored, "",
+             "Main-Class is 128 characters long (at most 127"),
+            ("not in the code page", "Main-Class: a.Ж\n", stored, "", "which code page 1252 cannot carry"),
+            ("jar_is_executable false", "Main-Class: a.B\n", deflated, "jar_is_executable = false\n",
+             "application.jar_is_executable is false, but the executable carries"),
+        ]
+        for name, manifest, method, rest, expected in cases:
+            with self.subTest(name):
+                make_jar(self.dir / "app.jar", manifest, [("a/B.class", b"b")], manifest_method=method)
+                text = f'[application]\nembed_jar = "app.jar"\n{rest}[messages]\nstartup_error = "e"\n'
+                if isinstance(expected, dict):
+                    exe, result = self.wrap(text)
+                    self.assertEqual("", result.stderr)
+                    values = configuration_values(exe)
+                    self.assertEqual(expected, {key: values.get(key) for key in expected})
+                else:
+                    (self.dir / "app.exe").unlink(missing_ok=True)
+                    _, result = self.wrap(text, expect=1)
+                    self.assertIn(expected, result.stderr)
+                    self.assertIn("app.toml:2: application.embed_jar: ", result.stderr)
+                    self.assertFalse((self.dir / "app.exe").exists())
+
+    def test_archives_that_cannot_be_embedded(self):
+        good = make_jar(self.dir / "good.jar", "Main-Class: a.B\n", [("a/B.class", b"b")]).read_bytes()
+        end = good.rfind(b"PK\x05\x06")
+        # A zip64 end record and locator in front of the end record, as zip64 writers put them.
+        count, size, offset = struct.unpack("<HII", good[end + 10:end + 20])
+        zip64 = (good[:end] + struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, count, count, size, offset)
+                 + struct.pack("<IIQI", 0x07064B50, 0, end, 1) + good[end:end + 10]
+                 + struct.pack("<HII", count, size, 0xFFFFFFFF) + good[end + 20:])
+        empty = io.BytesIO()
+        zipfile.ZipFile(empty, "w").close()
+        split = bytearray(good)
+        struct.pack_into("<H", split, end + 4, 1)
+        cases = [
+            ("zip64", zip64, "a zip64 archive"),
+            ("split", bytes(split), "a split (multi-part) zip archive"),
+            ("no entries", empty.getvalue(), "the zip archive has no entries"),
+            ("not a zip", b"MZ" + b"\0" * 100, "not a jar (no zip end record at its end)"),
+            ("cut short", good[:len(good) // 2] + good[end:], "the central directory"),
+        ]
+        for name, data, message in cases:
+            with self.subTest(name):
+                (self.dir / "app.jar").write_bytes(data)
+                _, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n', expect=1)
+                self.assertIn("app.toml:2: application.embed_jar: app.jar: " + message, result.stderr)
+
+    def test_a_directory_too_large_for_the_copy_warns_and_still_reads(self):
+        entries = [(f"com/example/generated/package{i // 100}/Class{i:05}.class", b"c") for i in range(1500)]
+        jar = make_jar(self.dir / "app.jar", "Main-Class: a.B\n", entries)
+        exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertIn("warning: app.jar: its central directory (1501 entries) is too large for the second copy",
+                      result.stderr)
+        self.assertReadsAsJar(exe, jar)
+
+    def test_show_reports_the_jar(self):
+        jar = make_jar(self.dir / "app.jar", "Main-Class: demo.Hello\nClass-Path: lib/a.jar lib/b.jar\n",
+                       [("demo/Hello.class", b"h")])
+        exe, _ = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        embedded = exe.stat().st_size - image_end(exe)
+        shown = run("show", exe)
+        self.assertEqual(0, shown.returncode, shown.stderr)
+        self.assertIn(f"# embed_jar: the executable carries a jar of {embedded} bytes with 2 entries; its manifest "
+                      "names Main-Class demo.Hello and Class-Path lib/a.jar lib/b.jar.",
+                      shown.stdout.replace("\n#   ", " "))
+        self.assertGreater(embedded, jar.stat().st_size)  # the second directory
+        shown = run("show", "--format", "json", exe)
+        self.assertIn(f'"embedded_jar": {{"bytes": {embedded}, "entries": 2, "main_class": "demo.Hello", '
+                      '"class_path": "lib/a.jar lib/b.jar"}', shown.stdout)
+        # What show prints wraps the same values again, keeping the jar.
+        (self.dir / "shown.toml").write_text(run("show", exe).stdout)
+        again = run("wrap", self.dir / "shown.toml", "--launcher", exe, "-o", self.dir / "again.exe")
+        self.assertEqual(0, again.returncode, again.stderr)
+        self.assertEqual(configuration_values(exe), configuration_values(self.dir / "again.exe"))
+        self.assertReadsAsJar(self.dir / "again.exe", jar)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=1)

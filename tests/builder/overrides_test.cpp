@@ -1,0 +1,137 @@
+// wrap --set: values from the command line replace or add keys of the file, take the type the
+// key needs, and go through the file's checks with the option named in place of FILE:LINE.
+#include <gtest/gtest.h>
+
+#include "config_file.h"
+#include "test_files.h"
+
+namespace pravonix {
+namespace {
+
+const char* kFile =
+    "[application]\n"
+    "jar = \"app.jar\"\n"
+    "[version]\n"
+    "product_name = \"Hello\"\n"
+    "[messages]\n"
+    "startup_error = \"Failed.\"\n";
+
+ConfigResult readWith(const std::vector<Override>& overrides, const std::string& text = kFile) {
+  return readConfigurationText(text, "t.toml", ".", false, overrides);
+}
+
+std::vector<std::string> formatted(const ConfigResult& result) {
+  std::vector<std::string> lines;
+  for (const Diagnostic& d : result.diagnostics) lines.push_back(d.format());
+  return lines;
+}
+
+TEST(Overrides, ParseSplitsAtTheFirstEquals) {
+  const auto full = parseOverride("application.arguments=--mode=fast");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->key, "application.arguments");
+  EXPECT_EQ(full->value, "--mode=fast");
+  const auto empty = parseOverride("application.arguments=");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->value, "");
+  EXPECT_FALSE(parseOverride("application.arguments"));
+  EXPECT_FALSE(parseOverride("=value"));
+}
+
+struct ValueCase {
+  Override override;
+  std::uint16_t id;
+  std::string written;
+};
+
+TEST(Overrides, EachValueTakesTheFormItsKeyNeeds) {
+  const std::vector<ValueCase> table = {
+      {{"application.jar", "other.jar"}, 14, "other.jar"},              // replaces the file's value
+      {{"application.jar", "lib/a.jar"}, 14, "lib\\a.jar"},             // a path as in the file
+      {{"messages.title", "123"}, 10, "123"},                           // a text stays a text
+      {{"messages.title", "say \"hi\" \\ \t"}, 10, "say \"hi\" \\ \t"},   // character for character
+      {{"messages.title", "[not a list]"}, 10, "[not a list]"},
+      {{"messages.title", "true # not a comment"}, 10, "true # not a comment"},
+      {{"application.stay_alive", "true"}, 11, "true"},
+      {{"heap.max_mb", "512"}, 27, "512"},
+      {{"heap.max_mb", "0x10"}, 27, "16"},                              // TOML's integer forms
+      {{"runtime.preference", "jdk-first"}, 18, "2"},
+      {{"runtime.preference", "3"}, 18, "3"},
+      {{"application.priority", "high"}, 20, "128"},
+      {{"application.class_path", "a.jar;b"}, 16, "a.jar;b"},
+      {{"application.class_path", "[\"a.jar\", \"lib/b\"]"}, 16, "a.jar;lib\\b"},
+      {{"application.arguments", "[\"--mode\", \"fast\"]"}, 13, "--mode fast"},
+      {{"application.environment", "[\"A=1\", \"B=2\"]"}, 19, "A=1\tB=2"},
+  };
+  for (const ValueCase& row : table) {
+    const std::string name = row.override.key + "=" + row.override.value;
+    const ConfigResult result = readWith({row.override});
+    EXPECT_FALSE(hasErrors(result.diagnostics)) << name << ": " << formatted(result)[0];
+    ASSERT_TRUE(result.config.values.count(row.id)) << name;
+    EXPECT_EQ(result.config.values.at(row.id), row.written) << name;
+  }
+}
+
+TEST(Overrides, VersionNumbersAreAddedToTheRecordAndTheLastOfAKeyWins) {
+  const ConfigResult result = readWith({{"version.file_version", "1.4.2.0"},
+                                        {"version.product_version", "9"},
+                                        {"version.product_version", "1.4.2-SNAPSHOT"}});
+  ASSERT_TRUE(result.config.version);
+  EXPECT_EQ(result.config.version->fileVersion, (std::array<std::uint16_t, 4>{1, 4, 2, 0}));
+  EXPECT_EQ(result.config.version->productVersion, (std::array<std::uint16_t, 4>{1, 4, 2, 0}));
+  const auto& strings = result.config.version->strings;
+  EXPECT_NE(std::find(strings.begin(), strings.end(), std::make_pair(std::string("ProductVersion"),
+                                                                     std::string("1.4.2-SNAPSHOT"))),
+            strings.end());
+  EXPECT_NE(std::find(strings.begin(), strings.end(),
+                      std::make_pair(std::string("ProductName"), std::string("Hello"))),
+            strings.end());
+}
+
+TEST(Overrides, ProblemsNameTheOptionAfterTheFilesOwn) {
+  const std::string file = std::string(kFile) + "[heap]\nmax_mb = \"big\"\n";
+  const std::vector<std::string> expected = {
+      "t.toml:8: heap.max_mb: wrong type: a string (an integer)",
+      "--set version.file_version: version.file_version: \"x\" does not begin with a version number "
+      "(up to four numbers 0 to 65535 separated by dots, such as 1.2.3.4)",
+      "--set splash.show: splash.show: wrong type: a string (true or false)",
+      "--set aplication.jar: aplication.jar: unknown key (did you mean application.jar?)",
+      "--set application.class_path: application.class_path: the list is not a TOML array: "
+      "Error while parsing array: encountered end-of-file ([\"one\", \"two\"], or a plain text)",
+      "--set application.environment: application.environment[1]: \"B\" has no \"=\" (NAME=VALUE)",
+      "--set messages.title: messages.title: the value is 128 characters long "
+      "(at most 127: the launcher reads it into 128 bytes with the terminating NUL)",
+      "--set application.main_class: application.main_class: a main class needs a class path "
+      "(set application.class_path too; the launcher fails without it)",
+  };
+  const ConfigResult result = readWith({{"version.file_version", "x"},
+                                        {"splash.show", "yes"},
+                                        {"aplication.jar", "a.jar"},
+                                        {"application.class_path", "[\"a.jar\","},
+                                        {"application.environment", "[\"A=1\", \"B\"]"},
+                                        {"messages.title", std::string(128, 't')},
+                                        {"application.main_class", "demo.Hello"}},
+                                       file);
+  EXPECT_EQ(formatted(result), expected);
+}
+
+TEST(Overrides, AFileNamedOnTheCommandLineIsFoundFromTheCurrentDirectory) {
+  test::TempDir config;
+  test::TempDir current;
+  current.write("splash.bmp", test::makeBitmap({}));
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(current.path());
+  const ConfigResult found = readConfigurationText(kFile, "t.toml", config.path().string(), false,
+                                                   {{"splash.bitmap", "splash.bmp"}});
+  std::filesystem::current_path(config.path());
+  const ConfigResult missing = readConfigurationText(kFile, "t.toml", config.path().string(), false,
+                                                     {{"splash.bitmap", "splash.bmp"}});
+  std::filesystem::current_path(previous);
+  EXPECT_FALSE(hasErrors(found.diagnostics));
+  EXPECT_TRUE(found.config.bitmap);
+  ASSERT_TRUE(hasErrors(missing.diagnostics));
+  EXPECT_NE(formatted(missing)[0].find("(a file relative to the current directory)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pravonix
