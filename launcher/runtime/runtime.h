@@ -25,3 +25,7 @@ void scanVersionSubkeys(RegKey key, const char* keyPath, int flags);
 // Turns the runtime home in launcherPath into the full path of the executable to start.
 void makePrivateLauncher(int enabled, const char* exePath, int exeDirLength,
                          char* launcherPath);
+// Closes the hold on the private copy that makePrivateLauncher took, when there is one:
+// once process creation has returned, or when the child will not be created. The
+// last-error code is kept.
+void releaseHeldCopy();
