@@ -363,6 +363,9 @@ struct EarlierCopyRow {
     bool reused;
 };
 
+void PrintTo(const EarlierCopyRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const NotAPlainFolderRow& row, std::ostream* out) { *out << row.name; }
+
 static std::string launcherBytes() {
     std::string bytes(10000, 'L');  // more than one buffer of the comparison
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<char>('a' + i % 26);

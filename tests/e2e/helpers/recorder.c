@@ -8,6 +8,8 @@
      PVX_STAY_MS         stay alive this many ms after the start
      PVX_STAY_UNTIL      stay alive until this file exists (PVX_STAY_MS, default 20000, limits it)
      PVX_EXIT_CODE       the exit code (decimal or 0x hex, default 0)
+   It imports jli.dll (helpers/jli.c) as a runtime's launcher imports its launcher library,
+   and records the path the library was loaded from ("jli").
    The record is "begin\tPID", the fields, "end\tPID" in one write; later "window\tPID\tTITLE"
    when the window has been created, "visible\tPID\tTITLE" once it is seen visible, and
    "exit\tPID\tCODE" just before the process ends. */
@@ -16,6 +18,9 @@
 #include <string.h>
 
 #include "record.h"
+
+/* From jli.dll: the path it was loaded from. */
+__declspec(dllimport) const char *jliLoadedFrom(void);
 
 int _dowildcard = 0; /* the runtime sees its arguments exactly as the C run-time splits them */
 
@@ -68,6 +73,7 @@ static void writeRecord(int argc, char **argv)
     text[0] = 0;
     GetModuleFileNameA(NULL, text, sizeof text);
     recordField(&out, "module", text);
+    recordField(&out, "jli", jliLoadedFrom());
     recordNumberField(&out, "priority", GetPriorityClass(GetCurrentProcess()));
     recordNumberField(&out, "acp", GetACP());
     environment = GetEnvironmentStringsA();
