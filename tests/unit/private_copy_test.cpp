@@ -422,3 +422,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, EarlierCopyUnreadable,
                          [](const ::testing::TestParamInfo<fake::Call>& info) {
                              return std::string(fake::callName(info.param));
                          });
+
+// A fresh copy that is gone before it could be held (another launch's clean-up was
+// quicker) is not started: the runtime's own launcher is.
+TEST_F(PrivateCopy, FreshCopyThatCannotBeHeldIsNotStarted) {
+    fake::failCall(fake::Call::HoldFile, 1, 2);
+    EXPECT_EQ(run(), Source);
+    EXPECT_EQ(logText(), "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n");
+    EXPECT_EQ(fake::openHandleCount(), 0);
+}
