@@ -1,7 +1,7 @@
 /* A library planted where the launcher must never load one from (its own folder, the
    working directory). Loaded all the same, it leaves a file beside itself named like it
    with ".loaded" appended, holding the path of the process that loaded it. It exports
-   nothing: a process that gets it in place of a system library is already the fault. */
+   nothing: a process that gets it in place of a system library has already lost. */
 #include <windows.h>
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
