@@ -355,6 +355,20 @@ TEST_F(PrivateCopyNotStarted, WhenTheCreationFails) {
     expectReleasedWithReport("System text for error 1455.");
 }
 
+TEST_F(PrivateCopyNotStarted, WhenTheCommandLineDoesNotFit) {
+    // The arguments fit their text; with the quoted copy's path in front they do not fit
+    // the system's command line.
+    std::string tail(32750, 'u');
+    EXPECT_EQ(runLauncher(tail.c_str()), 1);
+    EXPECT_TRUE(fake::children().empty());
+    EXPECT_EQ(fake::eventsWithPrefix("hold:").size(), 1u);
+    EXPECT_EQ(fake::fileHolds(Copy), 0);
+    EXPECT_EQ(fake::openHandleCount(), 0);
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_NE(fake::messageBoxes()[0].text.find("System text for error 206."), std::string::npos)
+        << fake::messageBoxes()[0].text;
+}
+
 // A copy that cannot be replaced because it runs is reused only when it is the runtime's
 // launcher byte for byte; a same-sized stale copy from before a runtime update is not.
 struct EarlierCopyRow {
