@@ -6,20 +6,13 @@
 #include "common/text.h"
 #include "diag/diag.h"
 
-// The expanded ClassPath value, split in place into its entries.
-static char classPathText[TextCapacity];
-
 int appendPathEntry(char* text, int capacity, const char* path, const char* rest) {
     return textAppend(text, capacity, path) && (!rest[0] || textAppendChar(text, capacity, ';'));
 }
 
-// The end of launcherArgs while the entries go in: a class path of thousands of jars
-// would cost the square of its length if each entry measured the text again.
-static TextEnd argsEnd;
-
 // An entry of the class path and the ";" that follows every listed entry.
 static int appendListedEntry(const char* entry) {
-    return textEndAppend(&argsEnd, entry) && textEndAppend(&argsEnd, ";");
+    return textEndAppend(&state.argsEnd, entry) && textEndAppend(&state.argsEnd, ";");
 }
 
 static int isWildcard(const char* entry) {
@@ -92,8 +85,10 @@ int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPa
     // A value that fills the scratch text may have been cut by the reader.
     if (textLength(passScratch) >= (int)sizeof passScratch - 1)
         return failAssembly(ErrorInsufficientBuffer);
+    // The expanded value is split in place into its entries.
+    char* classPathText = state.classPath;
     classPathText[0] = 0;
-    if (!appendExpansion(classPathText, sizeof classPathText, passScratch, exePath, exeDirLength))
+    if (!appendExpansion(classPathText, sizeof state.classPath, passScratch, exePath, exeDirLength))
         return failAssembly(ErrorFilenameTooLong);
     if (!textAppend(args, capacity, "-classpath \"")) return failAssembly(ErrorFilenameTooLong);
     // The first entry is the application's jar as configured: not expanded, not joined
@@ -101,7 +96,9 @@ int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPa
     const char* first = jarIsExecutable ? exePath : jarPath;
     if (first[0] && !appendPathEntry(args, capacity, first, classPathText))
         return failAssembly(ErrorFilenameTooLong);
-    argsEnd = textEndOf(args, capacity);
+    // The entries go in through the text's end: a class path of thousands of jars would
+    // cost the square of its length if each entry measured the text again.
+    state.argsEnd = textEndOf(args, capacity);
     if (!appendEntries(classPathText)) return 0;
     if (textLastChar(args) == ';') args[textLength(args) - 1] = 0;
     if (!textAppend(args, capacity, "\" ") || !textAppend(args, capacity, mainClass))

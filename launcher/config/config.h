@@ -71,6 +71,7 @@ int lookupRegistryValue(const char* path, char* dst, int capacity);
 void chooseTextEncoding();
 
 void changeWorkingDirectory();
-// Appends ";" and directory to Path: 1 when the new value has been set.
+// Puts directory and ";" in front of Path (directory alone when Path is absent or empty):
+// 1 when the new value has been set.
 int extendSearchPath(const char* directory);
 void applyEnvironmentAssignments();

@@ -29,26 +29,29 @@ void changeWorkingDirectory() {
     logLine("Working dir:\t%s\n", state.workingDir);
 }
 
-static char searchPath[TextCapacity];
-
+// The runtime's folder goes in front: a private copy of the runtime's launcher, which
+// does not sit beside the runtime's libraries, finds them through Path, and another
+// runtime's folder earlier on Path would lend it that runtime's libraries.
 int extendSearchPath(const char* directory) {
-    zeroFill(searchPath, sizeof searchPath);
-    int length = (int)getEnvironmentVariable("Path", searchPath, VariableLength);
-    // A value that did not fit the read answers more than VariableLength here, so the
-    // test below refuses it as well.
-    if (textLength(directory) > SettableLength - 1 - length) {
+    char* searchPath = state.searchPath;
+    zeroFill(searchPath, sizeof state.searchPath);
+    // The old value is read straight to its place behind the folder and ";". The room it
+    // has there is what the limit leaves it, so a value that does not fit the read would
+    // make the new value too long.
+    int offset = textLength(directory) + 1;
+    int room = SettableLength + 1 - offset;
+    unsigned length = room > 0 ? getEnvironmentVariable("Path", searchPath + offset, room) : 0;
+    if (room <= 0 || length >= (unsigned)room) {
         // The failure report would otherwise show whatever error some earlier call left.
         setLastError(ErrorFilenameTooLong);
         return 0;
     }
-    // Appended, never put in front: folders already on Path keep their precedence. The
-    // separator goes in even behind an empty value or one that already ends in ";".
-    textAppendChar(searchPath, sizeof searchPath, ';');
-    textAppend(searchPath, sizeof searchPath, directory);
+    // The folder's terminator lands where the ";" goes; an absent or empty old value
+    // leaves the folder alone, without a separator.
+    textCopy(searchPath, offset, directory);
+    if (length > 0) searchPath[offset - 1] = ';';
     return setEnvironmentVariable("Path", searchPath);
 }
-
-static char assignments[TextCapacity];
 
 // Sets one NAME=VALUE entry, its value expanded after every earlier entry is in place.
 // An entry without "=" names no assignment and is passed over.
@@ -65,8 +68,9 @@ static void applyAssignment(char* entry) {
 }
 
 void applyEnvironmentAssignments() {
-    zeroFill(assignments, sizeof assignments);
-    readConfigString(EnvironmentAssignments, assignments, sizeof assignments);
+    char* assignments = state.assignments;
+    zeroFill(assignments, sizeof state.assignments);
+    readConfigString(EnvironmentAssignments, assignments, sizeof state.assignments);
     // Entries are split in place; runs of tabs separate nothing.
     char* entry = assignments;
     while (*entry) {

@@ -1,10 +1,10 @@
 // The child's start and the release of its handles.
 #include "launch/launch.h"
 #include "launch/state.h"
+#include "runtime/runtime.h"
 #include "common/text.h"
 #include "diag/diag.h"
 
-static char commandLine[TextCapacity];
 // The system takes a command line of at most 32767 characters with its terminator. The
 // launcher holds that limit itself: beyond it Wine answers "invalid parameter", which
 // would not tell the user what is wrong.
@@ -12,6 +12,7 @@ const int SystemCommandLineCapacity = 32767;
 
 int spawnRuntime() {
     zeroFill(&state.childProcess, sizeof state.childProcess);
+    char* commandLine = state.commandLine;
     commandLine[0] = 0;
     int fits = textAppendChar(commandLine, SystemCommandLineCapacity, '"') &&
                textAppend(commandLine, SystemCommandLineCapacity, state.launcherPath) &&
@@ -20,11 +21,13 @@ int spawnRuntime() {
     // A cut command line would start the application with arguments it was not given:
     // report it as a failed start.
     if (!fits) {
+        releaseHeldCopy();
         setLastError(ErrorFilenameTooLong);
         return -1;
     }
-    if (!createChildProcess(commandLine, state.priorityClass, &state.childProcess)) return -1;
-    return 0;
+    int created = createChildProcess(commandLine, state.priorityClass, &state.childProcess);
+    releaseHeldCopy();  // a created child holds its program itself from here on
+    return created ? 0 : -1;
 }
 
 void releaseChild() {

@@ -1,6 +1,7 @@
 // The GUI entry point: one launch, from the command-line tail to the process exit code.
 #include "launch/launch.h"
 #include "launch/state.h"
+#include "runtime/runtime.h"
 #include "diag/diag.h"
 
 const char* commandLineTail(const char* commandLine) {
@@ -33,6 +34,7 @@ int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
         return 2;
     }
     if (result != PassReady || !setUpRunMode(instance, tail, showCommand)) {
+        releaseHeldCopy();  // no child will be created from it
         reportFailure();
         return 1;
     }

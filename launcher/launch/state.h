@@ -3,12 +3,23 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "common/text.h"
 
 const int PathCapacity = 260;
 const int TextCapacity = 32768;  // the argument text and the large scratch texts
 const int ShortCapacity = 128;   // message title, mutex name, version names
 const int MessageCapacity = 1024;
 const int UrlCapacity = 256;
+
+// Every path of the private-copy step, built before anything on disk is touched.
+struct PrivateCopyPaths {
+    char folder[PathCapacity];          // runtime home + "\\pravonix-tmp"
+    char pattern[PathCapacity];         // folder + "\\*.exe": the clean-up's listing
+    char source[PathCapacity];          // the runtime's own launcher
+    char copy[PathCapacity];            // folder + "\\" + the executable's file name
+    char manifestSource[PathCapacity];  // exePath + ".manifest"
+    char manifestCopy[PathCapacity];    // copy + ".manifest"
+};
 
 struct LaunchState {
     ModuleHandle moduleHandle = nullptr;     // own module; set by pass step 1, read by every configuration read
@@ -42,6 +53,17 @@ struct LaunchState {
     int waitForWindow = 0;                   // the splash ends when the child shows a window
     int timeoutIsError = 0;                  // the splash time-out is reported as a failure
     int splashSecondsLeft = 0;               // the splash countdown, in ticks of one second (60 at start)
+
+    // Working buffers of single steps. They belong to this launch like everything above,
+    // so they start empty with it and go back to empty with it.
+    char shippedHome[TextCapacity] = {};     // BundledRuntimePath expanded (runtime step)
+    char searchPath[TextCapacity] = {};      // the new value of Path (Path step)
+    char assignments[TextCapacity] = {};     // EnvironmentAssignments, split in place at its tabs
+    char classPath[TextCapacity] = {};       // ClassPath expanded, split in place at its ";"
+    TextEnd argsEnd = {};                    // end of launcherArgs while class-path entries go in
+    PrivateCopyPaths privatePaths = {};      // the private-copy step's paths
+    Handle heldCopy = nullptr;               // the private copy held open until the child's creation returned
+    char commandLine[TextCapacity] = {};     // the child's command line (spawnRuntime)
 };
 
 extern LaunchState state;

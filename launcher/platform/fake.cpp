@@ -260,6 +260,7 @@ static const char* const callNames[] = {
     "CreateInstanceMutex", "CreateChildProcess", "ProcessExitCode", "ProcessHasEnded",
     "CloseHandle", "QueryFileStatus", "MakeFolder", "DeleteFile", "CopyFile", "OpenTextFile",
     "ReadFile", "CloseFile", "OpenListing", "NextListingEntry", "CloseListing",
+    "EntryKind", "HoldFile", "ReadHeldFile",
     "OpenLogStream", "WriteLogStream", "CloseLogStream",
     "OpenRegistryKey", "EnumRegistrySubkey", "QueryRegistryValue", "CloseRegistryKey",
     "NextTopLevelWindow", "WindowText", "ShowWindow", "SetForegroundWindow", "WindowProcessId",
@@ -316,7 +317,8 @@ int openHandleCount() {
     for (const auto& item : w().handles)
         if (item.second.open && (item.second.kind == Kind::Process ||
                                  item.second.kind == Kind::Thread ||
-                                 item.second.kind == Kind::Mutex))
+                                 item.second.kind == Kind::Mutex ||
+                                 item.second.kind == Kind::HeldFile))
             count++;
     return count;
 }

@@ -40,6 +40,7 @@ enum class Call {
     CreateInstanceMutex, CreateChildProcess, ProcessExitCode, ProcessHasEnded, CloseHandle,
     QueryFileStatus, MakeFolder, DeleteFile, CopyFile, OpenTextFile, ReadFile, CloseFile,
     OpenListing, NextListingEntry, CloseListing,
+    EntryKind, HoldFile, ReadHeldFile,
     OpenLogStream, WriteLogStream, CloseLogStream,
     OpenRegistryKey, EnumRegistrySubkey, QueryRegistryValue, CloseRegistryKey,
     NextTopLevelWindow, WindowText, ShowWindow, SetForegroundWindow, WindowProcessId,
@@ -84,6 +85,7 @@ int callCount(Call kind);
 //   "spawn:<command line>" createChildProcess succeeded
 //   "close-thread", "close-process", "close-mutex"   closeHandle of such a handle
 //   "mkdir:<path>", "delete:<path>", "copy:<source> -> <destination>"   attempts, as given
+//   "hold:<path>"          holdFile succeeded (path as given); "close-held" its closeHandle
 //   "chdir:<path>"         changeDirectory attempt, as given
 //   "setenv:<name>=<value>" setEnvironmentVariable attempt (value "(null)" for none)
 //   "splash-create", "splash-bitmap", "splash-move:<x>,<y>", "splash-show:<command>",
@@ -172,7 +174,10 @@ unsigned long childProcessId();
 // first tick). Until then processExitCode is StillActive and processHasEnded 0. An
 // exitCode of 259 makes a child that really ended but reads as still active.
 void setChildExit(unsigned long exitCode, int atTick);
-// Process, thread and mutex handles given out and not closed.
+// Runs action once, at the start of the next createChildProcess: what another process
+// does just before the system creates the child.
+void beforeChildCreation(std::function<void()> action);
+// Process, thread, mutex and held-file handles given out and not closed.
 int openHandleCount();
 
 // --- Files and folders -------------------------------------------------------------------
@@ -189,6 +194,13 @@ unsigned long long fileSize(const std::string& path);  // 0 when absent
 std::string fileContent(const std::string& path);
 // The file is in use: deleteFile leaves it (error 32) and copyFile cannot replace it.
 void lockFile(const std::string& path);
+// The entry (a folder when absent) becomes a reparse point: a symbolic link or a
+// junction. The fake lets it point to itself: queries, listings and deletions see it as
+// before, and only entryKind tells it apart.
+void makeReparsePoint(const std::string& path);
+// Held-file handles open on the file (holdFile): while there are any, deleteFile leaves
+// it (error 32) and copyFile cannot replace it.
+int fileHolds(const std::string& path);
 // Opening the path fails with error (openTextFile, openLogStream, copyFile from or onto
 // it); the file is created empty when it is not there yet.
 void setUnopenable(const std::string& path, unsigned error);

@@ -16,6 +16,11 @@ void resetFiles() {
     ensureFolders("C:\\");
 }
 
+void releaseHeldFile(int index) {
+    auto found = w().entries.find(w().heldFiles[static_cast<size_t>(index)].key);
+    if (found != w().entries.end() && found->second.holds > 0) found->second.holds--;
+}
+
 }  // namespace world
 
 // --- Scripting ------------------------------------------------------------------------------
@@ -105,6 +110,18 @@ std::string fileContent(const std::string& path) {
 void lockFile(const std::string& path) {
     std::string full;
     if (scriptedPath(path, &full) && findEntry(full)) findEntry(full)->locked = true;
+}
+
+void makeReparsePoint(const std::string& path) {
+    std::string full;
+    if (!scriptedPath(path, &full)) return;
+    if (!findEntry(full)) ensureFolders(full);
+    findEntry(full)->reparsePoint = true;
+}
+
+int fileHolds(const std::string& path) {
+    const Entry* entry = scriptedEntry(path);
+    return entry ? entry->holds : 0;
 }
 
 void setUnopenable(const std::string& path, unsigned error) {
@@ -238,7 +255,7 @@ void deleteFile(const char* path) {
         setError(ErrorAccessDenied);
         return;
     }
-    if (entry->locked) {
+    if (entry->locked || entry->holds) {
         setError(ErrorSharingViolation);
         return;
     }
@@ -269,7 +286,7 @@ int copyFile(const char* source, const char* destination) {
             setError(ErrorAccessDenied);
             return 0;
         }
-        if (target == original || target->locked) {
+        if (target == original || target->locked || target->holds) {
             setError(ErrorSharingViolation);
             return 0;
         }
@@ -287,6 +304,61 @@ int copyFile(const char* source, const char* destination) {
     target->hasContent = original->hasContent;
     target->content = original->content;
     return 1;
+}
+
+EntryKind entryKind(const char* path) {
+    if (injected(Call::EntryKind)) {
+        unsigned error = lastErrorCode();
+        return error == ErrorFileNotFound || error == ErrorPathNotFound ? EntryAbsent : EntryOther;
+    }
+    std::string full;
+    if (!systemPath(path, &full)) return EntryOther;
+    Entry* entry = findEntry(full);
+    if (!entry) {
+        setError(missingError(full));
+        return EntryAbsent;
+    }
+    return entry->isFolder && !entry->reparsePoint ? EntryPlainFolder : EntryOther;
+}
+
+Handle holdFile(const char* path) {
+    if (injected(Call::HoldFile)) return nullptr;
+    std::string full;
+    if (!systemPath(path, &full)) return nullptr;
+    Entry* entry = findEntry(full);
+    if (!entry) {
+        setError(missingError(full));
+        return nullptr;
+    }
+    // A folder opens only with backup semantics, which the hold does not ask for.
+    if (entry->isFolder || entry->unopenError) {
+        setError(entry->isFolder ? ErrorAccessDenied : entry->unopenError);
+        return nullptr;
+    }
+    entry->holds++;
+    int index = static_cast<int>(w().heldFiles.size());
+    w().heldFiles.push_back(HeldFile{keyOf(full), 0});
+    event(std::string("hold:") + path);
+    return asHandle<PlatformHandle>(newHandle(Kind::HeldFile, index));
+}
+
+int readHeldFile(Handle file, char* buffer, unsigned count) {
+    if (injected(Call::ReadHeldFile)) return -1;
+    HandleRecord* record = lookup(file, Kind::HeldFile, "readHeldFile");
+    if (!record) {
+        setError(ErrorInvalidHandle);
+        return -1;
+    }
+    HeldFile& held = w().heldFiles[static_cast<size_t>(record->index)];
+    auto found = w().entries.find(held.key);
+    if (found == w().entries.end()) return 0;  // removed by the test under the handle
+    const Entry& entry = found->second;
+    unsigned read = 0;
+    while (read < count && held.position < entry.size) {
+        buffer[read++] = entry.hasContent ? entry.content[static_cast<size_t>(held.position)] : 0;
+        held.position++;
+    }
+    return static_cast<int>(read);
 }
 
 int openTextFile(const char* path) {

@@ -128,6 +128,10 @@ void setChildProcessId(unsigned long processId) { w().childProcessId = processId
 
 unsigned long childProcessId() { return w().childProcessId; }
 
+void beforeChildCreation(std::function<void()> action) {
+    w().beforeChildCreation = std::move(action);
+}
+
 void setChildExit(unsigned long exitCode, int atTick) {
     w().childExitCode = exitCode;
     w().childEndTick = atTick < 0 ? 0 : atTick;
@@ -376,6 +380,11 @@ static std::string programOf(const std::string& commandLine) {
 
 int createChildProcess(char* commandLine, unsigned long creationFlags, ChildProcess* child) {
     if (injected(Call::CreateChildProcess)) return 0;
+    if (w().beforeChildCreation) {
+        std::function<void()> action;
+        action.swap(w().beforeChildCreation);
+        action();
+    }
     if (!commandLine || !child) {
         setError(ErrorInvalidParameter);
         return 0;
@@ -450,12 +459,17 @@ int processHasEnded(Handle process) {
 void closeHandle(Handle handle) {
     if (injected(Call::CloseHandle) || !handle) return;
     HandleRecord* record =
-        lookupAny(handle, {Kind::Process, Kind::Thread, Kind::Mutex}, "closeHandle");
+        lookupAny(handle, {Kind::Process, Kind::Thread, Kind::Mutex, Kind::HeldFile}, "closeHandle");
     if (!record) {
         setError(ErrorInvalidHandle);
         return;
     }
     record->open = false;
+    if (record->kind == Kind::HeldFile) {
+        releaseHeldFile(record->index);
+        event("close-held");
+        return;
+    }
     event(record->kind == Kind::Process  ? "close-process"
           : record->kind == Kind::Thread ? "close-thread"
                                          : "close-mutex");

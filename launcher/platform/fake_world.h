@@ -38,7 +38,7 @@ const unsigned ErrorResourceNameNotFound = 1814;
 const int TickCap = 10000;
 const unsigned long OwnProcessId = 1000;
 
-enum class Kind { Module, Process, Thread, Mutex, Window, Bitmap, RegKey, Log, Listing };
+enum class Kind { Module, Process, Thread, Mutex, Window, Bitmap, RegKey, Log, Listing, HeldFile };
 
 struct HandleRecord {
     Kind kind;
@@ -60,6 +60,8 @@ struct Entry {
     bool hasContent = false;  // false: size zero bytes
     std::string content;
     bool locked = false;
+    bool reparsePoint = false;
+    int holds = 0;  // held-file handles open on it
     unsigned unopenError = 0;
     bool denyWrites = false;
     long long order = 0;  // listing position
@@ -85,6 +87,11 @@ struct Fd {
     unsigned long long position;
     bool endOfFile;  // a Ctrl-Z was met
     bool open;
+};
+
+struct HeldFile {
+    std::string key;
+    unsigned long long position;
 };
 
 struct ListingRecord {
@@ -143,12 +150,14 @@ struct World {
     unsigned long childProcessId = 4242;
     int childEndTick = -1;
     unsigned long childExitCode = 0;
+    std::function<void()> beforeChildCreation;
     // files
     std::map<std::string, Entry> entries;  // by key (upper-case full path)
     long long nextOrder = 0;
     std::map<int, Fd> fds;
     int nextFd = 3;
     std::vector<ListingRecord> listings;
+    std::vector<HeldFile> heldFiles;
     std::vector<std::string> logs;  // the key of each log stream's file
     int textFilesOpened = 0, listingsOpened = 0, logStreamsOpened = 0, logStreamCloses = 0;
     // registry: nodes[0..9] are the roots, tree * 5 + root
@@ -180,6 +189,8 @@ struct World {
 
 World& w();
 void resetFiles();
+// A held-file handle was closed: its file takes deletions and replacements again.
+void releaseHeldFile(int index);
 void resetRegistry();
 
 // Counts the call; true when it must fail. The last-error code is then set to the

@@ -36,6 +36,13 @@ struct FileStatus {
     int isFolder;
 };
 
+// What a path names, links not followed.
+enum EntryKind {
+    EntryAbsent,       // nothing there (the path or its folder does not exist)
+    EntryPlainFolder,  // a folder that is no reparse point
+    EntryOther,        // a file, a symbolic link or junction, or attributes that cannot be read
+};
+
 struct WindowRect {
     int left, top, right, bottom;
 };
@@ -130,6 +137,15 @@ int makeFolder(const char* path);
 void deleteFile(const char* path);
 // CopyFileA(source, destination, FALSE): non-zero on success.
 int copyFile(const char* source, const char* destination);
+// GetFileAttributesA: what the path names itself. A symbolic link or a junction (any
+// reparse point) is EntryOther whatever it points to.
+EntryKind entryKind(const char* path);
+// CreateFileA for reading, sharing read access only: while the handle is open the file
+// can be read and started as a program, but not deleted, renamed or written. Null on
+// failure. The handle is not inheritable; closeHandle releases it.
+Handle holdFile(const char* path);
+// ReadFile from a held file: the count of bytes read, 0 at its end, -1 on failure.
+int readHeldFile(Handle file, char* buffer, unsigned count);
 // _open read-only in text mode: a descriptor, or -1.
 int openTextFile(const char* path);
 // _read: the count of bytes read, or -1.

@@ -80,3 +80,7 @@ int wideToUtf8(const wchar_t* wide, int wideLength, char* text, int capacity);
 const LazyEntries& user32Entries();
 const LazyEntries& shell32Entries();
 const LazyEntries& advapi32Entries();
+
+// Narrows the library search of the whole process to the system folder. Called first at
+// process entry, before anything loads a library.
+void restrictLibrarySearch();

@@ -25,6 +25,33 @@ int copyFile(const char* source, const char* destination) {
     return CopyFileA(source, destination, FALSE) != 0;
 }
 
+EntryKind entryKind(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryAbsent
+                                                                               : EntryOther;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return EntryPlainFolder;
+    return EntryOther;
+}
+
+// No FILE_SHARE_DELETE and no FILE_SHARE_WRITE: a deletion or a replacement of the file
+// by anyone fails with a sharing violation while the handle is open. Process creation
+// opens its program for reading and execution only, which the read sharing allows.
+Handle holdFile(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : reinterpret_cast<Handle>(file);
+}
+
+int readHeldFile(Handle file, char* buffer, unsigned count) {
+    DWORD read = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(file), buffer, count, &read, nullptr)) return -1;
+    return static_cast<int>(read);
+}
+
 int openTextFile(const char* path) { return _open(path, _O_RDONLY | _O_TEXT); }
 
 int readFile(int fd, char* buffer, unsigned count) { return _read(fd, buffer, count); }

@@ -1,6 +1,8 @@
-// The table of entry points of the libraries the launcher loads on first use, and the
-// loading itself.
+// The table of entry points of the libraries the launcher loads on first use, the
+// loading itself, and the narrowing of the library search that every load relies on.
 #include "platform/win32.h"
+
+#include "common/text.h"
 
 static LazyEntries entries;
 
@@ -29,14 +31,40 @@ static LazyLibrary user32 = {"user32.dll", bindUser32, 0};
 static LazyLibrary shell32 = {"shell32.dll", bindShell32, 0};
 static LazyLibrary advapi32 = {"advapi32.dll", bindAdvapi32, 0};
 
+// By its full path in the system folder: a bare name would be looked for in the
+// executable's folder first, and a library planted beside a downloaded application
+// would run in its place.
+static HMODULE loadFromSystemFolder(const char* name) {
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, sizeof path);
+    if (length == 0 || length >= sizeof path || !appendPathComponent(path, sizeof path, name))
+        return nullptr;
+    return LoadLibraryA(path);
+}
+
 static const LazyEntries& loadOnce(LazyLibrary* library) {
     if (!library->tried) {
         library->tried = 1;
         DWORD savedError = GetLastError();
-        if (HMODULE module = LoadLibraryA(library->name)) library->bind(module);
+        if (HMODULE module = loadFromSystemFolder(library->name)) library->bind(module);
         SetLastError(savedError);
     }
     return entries;
+}
+
+// What the system libraries load in turn (the message box, ShellExecute and what they
+// pull in) is looked for by the default search, which starts in the executable's folder
+// and takes in the current directory, the configured working directory: an application
+// unpacked into a downloads folder would run any library planted there. The search is
+// narrowed to the system folder. SetDefaultDllDirectories is looked up because older
+// systems lack it; there SetDllDirectoryA("") at least takes the current directory out.
+void restrictLibrarySearch() {
+    typedef BOOL(WINAPI * SetDefaultDllDirectoriesEntry)(DWORD);
+    const DWORD SearchSystem32 = 0x800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    auto setDefaultDirectories = reinterpret_cast<SetDefaultDllDirectoriesEntry>(
+        kernel ? systemEntry(kernel, "SetDefaultDllDirectories") : nullptr);
+    if (!setDefaultDirectories || !setDefaultDirectories(SearchSystem32)) SetDllDirectoryA("");
 }
 
 const LazyEntries& user32Entries() { return loadOnce(&user32); }

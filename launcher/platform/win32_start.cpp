@@ -21,6 +21,7 @@ static void runStaticConstructors() {
 
 // The system enters here with a stack aligned to 4 bytes only.
 extern "C" __attribute__((force_align_arg_pointer, noreturn)) void launcherProcessEntry() {
+    restrictLibrarySearch();
     runStaticConstructors();
     int exitCode = launcherMain(ownModule(), commandLineTail(processCommandLine()),
                                 startupShowCommand());

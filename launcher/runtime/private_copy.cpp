@@ -6,26 +6,16 @@
 #include "common/text.h"
 #include "diag/diag.h"
 
-// Every path the step works with. All of them are built before anything on disk is
-// touched, so a name that does not fit never leads to a half-done step.
-struct PrivatePaths {
-    char folder[PathCapacity];
-    char pattern[PathCapacity];
-    char source[PathCapacity];
-    char copy[PathCapacity];
-    char manifestSource[PathCapacity];
-    char manifestCopy[PathCapacity];
-};
-
-static PrivatePaths paths;
-
 // The executable's file name: the text after its last backslash.
 static const char* fileNameOf(const char* exePath, int exeDirLength) {
     return exePath[exeDirLength] == '\\' ? exePath + exeDirLength + 1 : exePath + exeDirLength;
 }
 
-// 0 when one of the paths would be cut: a cut path names another file.
+// Fills state.privatePaths, every path the step works with. All of them are built before
+// anything on disk is touched, so a name that does not fit never leads to a half-done
+// step: 0 when one of them would be cut, since a cut path names another file.
 static int buildPaths(const char* home, const char* exePath, int exeDirLength) {
+    PrivateCopyPaths& paths = state.privatePaths;
     zeroFill(&paths, sizeof paths);
     // The folder name goes on with its own backslash, whatever the home ends in.
     int fits = textCopy(paths.folder, sizeof paths.folder, home) &&
@@ -47,6 +37,7 @@ static int buildPaths(const char* home, const char* exePath, int exeDirLength) {
 // Deletes one old copy and its manifest companion. A path that would be cut is left
 // alone rather than deleting whatever the cut text names.
 static void unlinkOldCopy(const char* name) {
+    PrivateCopyPaths& paths = state.privatePaths;
     char path[PathCapacity];
     if (!textCopy(path, sizeof path, paths.folder) || !textAppendChar(path, sizeof path, '\\') ||
         !textAppend(path, sizeof path, name))
@@ -61,6 +52,7 @@ static void unlinkOldCopy(const char* name) {
 // Every launcher that shares this runtime home shares the folder: the copies of other
 // applications go as well, except those in use, whose deletion fails unnoticed.
 static void cleanFolder() {
+    PrivateCopyPaths& paths = state.privatePaths;
     char name[PathCapacity];
     zeroFill(name, sizeof name);
     Listing listing = openListing(paths.pattern, name, sizeof name);
@@ -71,25 +63,70 @@ static void cleanFolder() {
     closeListing(listing);
 }
 
-// A copy that failed because an earlier one is running can still be used when it has
-// the size of the runtime's launcher.
+// Byte by byte, in fixed buffers. A file's reads give full buffers up to its end, so a
+// difference in the count read is a difference in length.
+static int sameContents(Handle first, Handle second) {
+    char a[4096];
+    char b[4096];
+    for (;;) {
+        int countA = readHeldFile(first, a, sizeof a);
+        int countB = readHeldFile(second, b, sizeof b);
+        if (countA < 0 || countB < 0 || countA != countB) return 0;
+        if (countA == 0) return 1;
+        for (int i = 0; i < countA; i++)
+            if (a[i] != b[i]) return 0;
+    }
+}
+
+// A copy that failed because an earlier one is running can still be used when it is the
+// runtime's launcher byte for byte: one of the same size may be a stale copy from before
+// an update of the runtime, which would start against the runtime's new libraries. The
+// sizes are compared first only to spare the reading. The earlier copy stays held from
+// the comparison on, so what was compared is what starts.
 static int earlierCopyUsable() {
+    PrivateCopyPaths& paths = state.privatePaths;
     if (!queryFileStatus(paths.source, &state.fileStatus)) return 0;
     unsigned long long sourceSize = state.fileStatus.size;
     if (!queryFileStatus(paths.copy, &state.fileStatus)) return 0;
-    return state.fileStatus.size == sourceSize;
+    if (state.fileStatus.size != sourceSize) return 0;
+    Handle copy = holdFile(paths.copy);
+    if (!copy) return 0;
+    Handle source = holdFile(paths.source);
+    int same = source && sameContents(copy, source);
+    if (source) closeHandle(source);
+    if (!same) {
+        closeHandle(copy);
+        return 0;
+    }
+    state.heldCopy = copy;
+    return 1;
+}
+
+// Only a plain folder is cleaned and takes a copy. Through a symbolic link or a junction
+// the clean-up would delete "*.exe" files wherever it points; a file there holds no copy.
+// A folder that is not there yet is made.
+static int preparePrivateFolder() {
+    PrivateCopyPaths& paths = state.privatePaths;
+    EntryKind kind = entryKind(paths.folder);
+    if (kind == EntryPlainFolder) {
+        cleanFolder();
+        return 1;
+    }
+    if (kind != EntryAbsent) {
+        logLine("Not a plain folder:\t%s\n", paths.folder);
+        return 0;
+    }
+    if (!makeFolder(paths.folder)) {
+        logLine("Mkdir failed:\t%s\n", paths.folder);
+        return 0;
+    }
+    return 1;
 }
 
 void makePrivateLauncher(int enabled, const char* exePath, int exeDirLength, char* launcherPath) {
+    PrivateCopyPaths& paths = state.privatePaths;
     // The runtime's own launcher always fits: the launcher check has named it already.
-    if (!enabled || !buildPaths(launcherPath, exePath, exeDirLength)) {
-        appendLauncherName(launcherPath, PathCapacity);
-        return;
-    }
-    if (queryFileStatus(paths.folder, &state.fileStatus)) {
-        cleanFolder();
-    } else if (!makeFolder(paths.folder)) {
-        logLine("Mkdir failed:\t%s\n", paths.folder);
+    if (!enabled || !buildPaths(launcherPath, exePath, exeDirLength) || !preparePrivateFolder()) {
         appendLauncherName(launcherPath, PathCapacity);
         return;
     }
@@ -98,14 +135,27 @@ void makePrivateLauncher(int enabled, const char* exePath, int exeDirLength, cha
         copyFile(paths.manifestSource, paths.manifestCopy);
     }
     logLine("Copy:\t\t%s -> %s\n", paths.source, paths.copy);
-    if (copyFile(paths.source, paths.copy)) {
+    // Another launcher sharing the runtime may run its clean-up at any moment: the fresh
+    // copy is held until the child has been created from it, else it could be deleted
+    // before it is in use. A copy that is gone before it could be held is not started.
+    int copied = copyFile(paths.source, paths.copy);
+    if (copied && (state.heldCopy = holdFile(paths.copy)) != nullptr) {
         textCopy(launcherPath, PathCapacity, paths.copy);
         return;
     }
-    if (earlierCopyUsable()) {
+    if (!copied && earlierCopyUsable()) {
         logLine("Reusing:\t\t%s\n", paths.copy);
         textCopy(launcherPath, PathCapacity, paths.copy);
         return;
     }
     appendLauncherName(launcherPath, PathCapacity);
+}
+
+// A failure report that follows reads the last-error code of the failed step.
+void releaseHeldCopy() {
+    if (!state.heldCopy) return;
+    unsigned error = lastError();
+    closeHandle(state.heldCopy);
+    state.heldCopy = nullptr;
+    setLastError(error);
 }

@@ -38,3 +38,7 @@ int readReleaseVersion(const char* home, char* version, int capacity);
 // Turns the runtime home in launcherPath into the full path of the executable to start.
 void makePrivateLauncher(int enabled, const char* exePath, int exeDirLength,
                          char* launcherPath);
+// Closes the hold on the private copy that makePrivateLauncher took, when there is one:
+// once process creation has returned, or when the child will not be created. The
+// last-error code is kept.
+void releaseHeldCopy();

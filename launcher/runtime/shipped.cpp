@@ -26,16 +26,15 @@ int launcherExists(const char* home) {
     return exists;
 }
 
-static char expanded[TextCapacity];
-
 // Fills launcherPath from the shipped runtime's configured folder. A folder that does
 // not fit leaves launcherPath empty, so the registry fall-back decides.
 static void readShippedHome() {
     char configured[PathCapacity];
     zeroFill(configured, sizeof configured);
     if (!readConfigString(BundledRuntimePath, configured, sizeof configured)) return;
-    zeroFill(expanded, sizeof expanded);
-    expandPlaceholders(expanded, sizeof expanded, configured, state.exePath, state.exeDirLength);
+    char* expanded = state.shippedHome;
+    zeroFill(state.shippedHome, sizeof state.shippedHome);
+    expandPlaceholders(expanded, sizeof state.shippedHome, configured, state.exePath, state.exeDirLength);
     logLine("Bundled JRE:\t%s\n", expanded);
     int fits;
     if (expanded[0] == '\\' || (expanded[0] && expanded[1] == ':')) {

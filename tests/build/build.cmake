@@ -23,3 +23,8 @@ foreach(arch win32 win64)
     ${arch} ${build_root} ${CMAKE_BINARY_DIR}/platform-smoke)
   set_tests_properties(platform-smoke-${arch} PROPERTIES TIMEOUT 300)
 endforeach()
+
+# Everything one launch writes lives in the launch state: checked on the unit tests'
+# objects of the launcher's logic.
+add_test(NAME launch-state
+  COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_state.py $<TARGET_OBJECTS:unit_tests>)

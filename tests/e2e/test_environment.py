@@ -1,5 +1,5 @@
 """The child's surroundings: the working directory it starts in, the runtime's folder at the
-end of its Path, and the configured variables, with placeholders from the executable, the
+front of its Path, and the configured variables, with placeholders from the executable, the
 directories, earlier variables and registry values written into the prefix."""
 
 from harness.case import LaunchCase, merged
@@ -67,8 +67,8 @@ class Surroundings(LaunchCase):
         child = outcome.child()
         row = str(outcome)
         path = child.getenv("PATH")
-        self.assertTrue(path.endswith(f";{app.dir_windows}\\jre\\bin"), f"Path {path!r}\n{row}")
-        self.assertNotIn(f"{app.dir_windows}\\jre\\bin;", path, row)
+        self.assertTrue(path.startswith(f"{app.dir_windows}\\jre\\bin;"), f"Path {path!r}\n{row}")
+        self.assertNotIn(f";{app.dir_windows}\\jre\\bin", path, row)
         expected = {
             "PVX_A": "1",
             "PVX_B": "12",

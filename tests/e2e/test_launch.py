@@ -44,7 +44,7 @@ class ShippedRuntime(LaunchCase):
 
     # label, configuration changes, runtime home to create, command-line tail, expected
     # launcher, expected text after the quoted launcher and its blank, expected argv after
-    # argv[0], expected entry at the end of the child's Path
+    # argv[0], expected entry at the front of the child's Path
     ROWS = [
         ("jar beside the executable", {}, "jre", "",
          r"{dir}\jre\bin\javaw.exe", r'-jar "{dir}\app.jar"', ["-jar", r"{dir}\app.jar"], r"{dir}\jre\bin"),
@@ -94,7 +94,7 @@ class ShippedRuntime(LaunchCase):
                 self.assertEqual(launcher, child.module, row)
                 self.assertEqual(app.dir_windows, child.cwd, row)
                 path = child.getenv("PATH") or ""
-                self.assertTrue(path.endswith(";" + fill(path_entry, app)), f"Path {path!r}\n{row}")
+                self.assertTrue(path.startswith(fill(path_entry, app) + ";"), f"Path {path!r}\n{row}")
 
     def test_child_outlives_the_launcher(self):
         # Without splash or stay-alive the launcher ends at once with 0 and leaves the

@@ -329,7 +329,7 @@ class ExecutablePath(LaunchCase):
 
 class EnvironmentPath(LaunchCase):
     """Path near the 32767 characters an environment variable holds: the runtime's bin
-    folder goes on behind ";" only when the whole still fits; otherwise the start-up error
+    folder goes in front with ";" only when the whole still fits; otherwise the start-up error
     with the system's text for a name too long. Wine carries a Path of at most 32766
     characters into the launcher: its SetEnvironmentVariableA takes no longer value."""
 
@@ -352,7 +352,7 @@ class EnvironmentPath(LaunchCase):
                     self.assertFailureBox(outcome, "Pravonix", STARTUP_ERROR + "\n\n" + TOO_LONG)
                     continue
                 self.assertStarted(outcome)
-                self.assertEqual(path + ";" + directory, outcome.child().getenv("PATH"), f"row {label!r}")
+                self.assertEqual(directory + ";" + path, outcome.child().getenv("PATH"), f"row {label!r}")
 
 
 class CommandLineLimit(LaunchCase):

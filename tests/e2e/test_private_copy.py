@@ -1,7 +1,12 @@
 """The private launcher copy under Wine: the application's process runs from
 jre\\pravonix-tmp under the executable's own name with its manifest beside it, old copies
-are cleared away, "--pvx-default-proc" keeps the runtime's own launcher, and a copy that
-is running is reused by the next launch."""
+are cleared away, "--pvx-default-proc" keeps the runtime's own launcher, a copy that is
+running is reused by the next launch only when it is the runtime's launcher byte for byte,
+a private folder that is a file or a symbolic link is left alone, and the copy loads the
+runtime's own launcher library even with another runtime's first on Path."""
+
+import os
+import shutil
 
 from harness.case import LaunchCase
 
@@ -74,12 +79,67 @@ class PrivateCopy(LaunchCase):
         self.assertEqual(copy, log.value("Reusing"))
         self.assertEqual(copy, log.value("Launcher"))
 
+    def test_stale_running_copy_of_the_same_size_is_not_reused(self):
+        app = self.make_app(BASE)
+        folder, copy, source = self.paths(app)
+        first = app.launch(env=app.child_env(stay=True))
+        self.assertStarted(first)
+        self.assertEqual(copy, first.child().module, first)
+        # The runtime is updated in place while the copy runs: the same size, other bytes
+        # (one letter of the DOS stub's message, which no loader reads).
+        launcher = app.dir / "jre" / "bin" / "javaw.exe"
+        data = launcher.read_bytes()
+        at = data.index(b"DOS mode")
+        launcher.write_bytes(data[:at] + b"d" + data[at + 1:])
+
+        second = app.launch("--pvx-debug", env=app.child_env(stay=True))
+        self.assertStarted(second)
+        self.assertEqual(source, second.child().module, second)
+        log = second.log
+        self.assertEqual([f"{source} -> {copy}"], log.values("Copy"))
+        self.assertEqual([], log.values("Reusing"), second)
+        self.assertEqual(source, log.value("Launcher"))
+
     def test_private_folder_that_is_a_file_falls_back_to_the_runtimes_launcher(self):
         app = self.make_app(BASE)
         (app.dir / "jre" / "pravonix-tmp").write_bytes(b"not a folder")
-        _, copy, source = self.paths(app)
+        folder, _, source = self.paths(app)
         outcome = app.launch("--pvx-debug")
         self.assertStarted(outcome)
         self.assertEqual(source, outcome.child().module, outcome)
-        self.assertEqual([f"{source} -> {copy}"], outcome.log.values("Copy"))
+        self.assertEqual([folder], outcome.log.values("Not a plain folder"))
+        self.assertEqual([], outcome.log.values("Copy"))
         self.assertEqual([], outcome.log.values("Reusing"))
+
+    def test_private_folder_that_is_a_symbolic_link_is_neither_cleaned_nor_used(self):
+        # Wine 8 shows a host symbolic link to a folder as a folder that is a reparse
+        # point, as Windows shows a junction or a symbolic link. (Its mklink cannot make a
+        # junction.) Through the link the clean-up would delete the *.exe files elsewhere.
+        app = self.make_app(BASE)
+        elsewhere = app.dir / "elsewhere"
+        elsewhere.mkdir()
+        (elsewhere / "Victim.exe").write_bytes(b"not ours to delete")
+        os.symlink(elsewhere, app.dir / "jre" / "pravonix-tmp")
+        folder, _, source = self.paths(app)
+        outcome = app.launch("--pvx-debug")
+        self.assertStarted(outcome)
+        self.assertEqual(source, outcome.child().module, outcome)
+        self.assertEqual(["Victim.exe"], sorted(p.name for p in elsewhere.iterdir()))
+        log = outcome.log
+        self.assertEqual([folder], log.values("Not a plain folder"))
+        self.assertEqual([], log.values("Unlink"))
+        self.assertEqual([], log.values("Copy"))
+
+    def test_copy_loads_the_runtimes_own_launcher_library(self):
+        # Another runtime's bin folder first on the user's Path: the copy, which does not
+        # sit beside the runtime's jli.dll, must still find the runtime's own.
+        app = self.make_app(BASE)
+        other = app.dir / "otherjdk" / "bin"
+        other.mkdir(parents=True)
+        shutil.copyfile(self.session.build_dir / "windows" / "jli.dll", other / "jli.dll")
+        _, copy, _ = self.paths(app)
+        outcome = app.launch(windows_env={"Path": app.windows_path("otherjdk\\bin") + ";C:\\windows\\system32;C:\\windows"})
+        self.assertStarted(outcome)
+        child = outcome.child()
+        self.assertEqual(copy, child.module, outcome)
+        self.assertEqual(app.windows_path("jre\\bin\\jli.dll").lower(), child.jli.lower(), outcome)

@@ -30,6 +30,14 @@ def run(arch, build_dir, work_dir):
         folder = session.drive_c / "platform-smoke"
         folder.mkdir(exist_ok=True)
         (folder / SMOKE).write_bytes(program.read_bytes())
+        # A library beside the program under a name no system folder holds, which the
+        # program must not find (its library search is narrowed to the system folder),
+        # and a symbolic link, which the seam must not take for a plain folder.
+        (folder / "pvx-smoke-planted.dll").write_bytes((session.build_dir / "windows" / "planted.dll").read_bytes())
+        link = folder / "link"
+        if link.is_symlink() or link.exists():
+            link.unlink()
+        link.symlink_to(folder)
         results = folder / "results.txt"
         results.unlink(missing_ok=True)
         expect = {"PVX_EXPECT_WOW64": "1" if arch == "win64" else "0",

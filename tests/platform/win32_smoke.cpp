@@ -39,6 +39,11 @@ static void checkStart() {
     check(GetModuleHandleA("user32.dll") == nullptr, "user32 is not loaded at start");
     check(GetModuleHandleA("shell32.dll") == nullptr, "shell32 is not loaded at start");
     check(GetModuleHandleA("advapi32.dll") == nullptr, "advapi32 is not loaded at start");
+    // The entry narrowed the library search before anything ran: the folder of this
+    // program holds a library of that name (the runner put it there), which a bare name
+    // would find.
+    SetLastError(0);
+    check(LoadLibraryA("pvx-smoke-planted.dll") == nullptr, "the program's folder is not searched for libraries");
 }
 
 static void checkLazyLoading() {
@@ -178,6 +183,47 @@ static void checkFiles() {
     deleteFile(one);
     deleteFile(two);
     check(!queryFileStatus(one, &status), "deleted file has no status");
+    RemoveDirectoryA(folder);
+}
+
+// The hold on a private copy: it can be read and started, not deleted or replaced.
+static void checkHeldFiles(ModuleHandle instance) {
+    const char* folder = "C:\\pravonix-smoke-held";
+    const char* copy = "C:\\pravonix-smoke-held\\copy.exe";
+    char self[MAX_PATH];
+    moduleFileName(instance, self, sizeof self);
+    deleteFile(copy);
+    RemoveDirectoryA(folder);
+    check(entryKind(folder) == EntryAbsent, "entry kind: absent");
+    makeFolder(folder);
+    check(entryKind(folder) == EntryPlainFolder, "entry kind: a plain folder");
+    check(copyFile(self, copy) && entryKind(copy) == EntryOther, "entry kind: a file is no plain folder");
+    // The runner links C:\platform-smoke\link to its folder from the host: a symbolic link.
+    check(entryKind("C:\\platform-smoke\\link") == EntryOther, "entry kind: a symbolic link is no plain folder");
+    check(holdFile(folder) == nullptr, "a folder is not held");
+    check(holdFile("C:\\pravonix-smoke-held\\none.exe") == nullptr && lastError() == ERROR_FILE_NOT_FOUND,
+          "a missing file is not held");
+    Handle held = holdFile(copy);
+    Handle again = holdFile(copy);
+    check(held && again, "a file is held, and held a second time");
+    char first[2] = {0, 0};
+    check(held && readHeldFile(held, first, 2) == 2 && first[0] == 'M' && first[1] == 'Z',
+          "a held file is read");
+    check(!DeleteFileA(copy) && GetLastError() == ERROR_SHARING_VIOLATION, "a held file is not deleted");
+    check(!copyFile(self, copy), "a held file is not replaced");
+    char commandLine[MAX_PATH + 16] = "\"";
+    textAppend(commandLine, sizeof commandLine, copy);
+    textAppend(commandLine, sizeof commandLine, "\" --child");
+    ChildProcess child = {};
+    check(createChildProcess(commandLine, 0, &child), "a held program starts");
+    if (child.process) {
+        WaitForSingleObject(reinterpret_cast<HANDLE>(child.process), 5000);
+        closeHandle(child.thread);
+        closeHandle(child.process);
+    }
+    if (held) closeHandle(held);
+    if (again) closeHandle(again);
+    check(DeleteFileA(copy) != 0, "a file no longer held is deleted");
     RemoveDirectoryA(folder);
 }
 
@@ -335,6 +381,7 @@ int launcherMain(ModuleHandle instance, const char* tail, int) {
     checkSurroundings();
     checkProcesses(instance);
     checkFiles();
+    checkHeldFiles(instance);
     checkLazyLoading();
     checkRegistry();
     checkWindows(instance);

@@ -75,7 +75,9 @@ TEST_F(Environment, AbsentWorkingDirectoryChangesNothing) {
 
 // --- Path -------------------------------------------------------------------------------
 
-TEST_F(Environment, RuntimeFolderIsAppendedToPath) {
+// In front, so that the private copy finds the runtime's own libraries before those of
+// any other runtime on Path.
+TEST_F(Environment, RuntimeFolderGoesFirstOnPath) {
     const char* bin = "C:\\App\\jre\\bin";
     struct Row {
         const char* label;
@@ -83,10 +85,12 @@ TEST_F(Environment, RuntimeFolderIsAppendedToPath) {
         std::string before;
         std::string after;
     } rows[] = {
-        {"appended", true, "C:\\Windows", "C:\\Windows;C:\\App\\jre\\bin"},
-        {"absent", false, "", ";C:\\App\\jre\\bin"},
-        {"empty", true, "", ";C:\\App\\jre\\bin"},
-        {"ends in ;", true, "C:\\Windows;", "C:\\Windows;;C:\\App\\jre\\bin"},
+        {"in front", true, "C:\\Windows", "C:\\App\\jre\\bin;C:\\Windows"},
+        {"in front of another runtime", true, "C:\\Other\\jdk\\bin;C:\\Windows",
+         "C:\\App\\jre\\bin;C:\\Other\\jdk\\bin;C:\\Windows"},
+        {"absent", false, "", "C:\\App\\jre\\bin"},
+        {"empty", true, "", "C:\\App\\jre\\bin"},
+        {"begins with ;", true, ";C:\\Windows", "C:\\App\\jre\\bin;;C:\\Windows"},
     };
     for (const Row& row : rows) {
         fake::reset();
@@ -111,7 +115,7 @@ TEST_F(Environment, PathTakesTheEntryOnlyWhileTheValueStaysWithinItsLimit) {
         fake::setEnv("Path", before);
         fake::setLastErrorCode(2);
         EXPECT_EQ(extendSearchPath(dir.c_str()), row.ok) << row.before;
-        EXPECT_EQ(fake::env("Path"), row.ok ? before + ";" + dir : before) << row.before;
+        EXPECT_EQ(fake::env("Path"), row.ok ? dir + ";" + before : before) << row.before;
         if (!row.ok) {
             EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong) << row.before;
         }
@@ -233,9 +237,9 @@ TEST_F(EnvironmentLaunch, ChildStartsInTheFolderWithThePreparedVariables) {
            "WHERE=%PWD%|%OLDPWD%\tJP=%Path%\tA=1\tB=%A%2");
     EXPECT_EQ(runLauncher("--pvx-debug"), 0);
     EXPECT_EQ(onlyChild().currentDir, "C:\\App\\work");
-    EXPECT_EQ(childVariable("Path"), "C:\\Windows;C:\\App\\jre\\bin");
+    EXPECT_EQ(childVariable("Path"), "C:\\App\\jre\\bin;C:\\Windows");
     EXPECT_EQ(childVariable("WHERE"), "C:\\App\\work|C:\\Start");
-    EXPECT_EQ(childVariable("JP"), "C:\\Windows;C:\\App\\jre\\bin");
+    EXPECT_EQ(childVariable("JP"), "C:\\App\\jre\\bin;C:\\Windows");
     EXPECT_EQ(childVariable("B"), "12");
     std::string log = logText();
     size_t dir = log.find("Working dir:\tC:\\App\\work\n");
@@ -250,11 +254,11 @@ TEST_F(EnvironmentLaunch, ChildStartsInTheFolderWithThePreparedVariables) {
 TEST_F(EnvironmentLaunch, RuntimeHomeEndingInABackslashGetsASecondOne) {
     config(BundledRuntimePath, "%EXEDIR%\\jre\\");
     EXPECT_EQ(runLauncher(""), 0);
-    EXPECT_EQ(childVariable("Path"), ";C:\\App\\jre\\\\bin");
+    EXPECT_EQ(childVariable("Path"), "C:\\App\\jre\\\\bin");
 }
 
 TEST_F(EnvironmentLaunch, PathWithoutRoomEndsTheLaunchWithTheStartupMessage) {
-    fake::setEnv("Path", std::string(32766 - 15 + 1, 'p'));  // one too many for ";C:\App\jre\bin"
+    fake::setEnv("Path", std::string(32766 - 15 + 1, 'p'));  // one too many for "C:\App\jre\bin;"
     config(EnvironmentAssignments, "A=1");
     EXPECT_EQ(runLauncher(""), 1);
     EXPECT_TRUE(fake::children().empty());

@@ -166,6 +166,49 @@ TEST_F(FakeTest, FolderAndCopyRules) {
     EXPECT_EQ(fake::lastErrorCode(), 5u);
 }
 
+// As the platform smoke test finds the real system: a folder, a file, a link; a held
+// file is read and started but neither deleted nor replaced until its last hold goes.
+TEST_F(FakeTest, EntryKindsAndHeldFiles) {
+    fake::addFolder("C:\\Rt\\plain");
+    fake::addFolder("C:\\Rt\\linked");
+    fake::makeReparsePoint("C:\\Rt\\linked");
+    fake::addFile("C:\\Rt\\copy.exe", std::string("MZ-launcher"));
+    EXPECT_EQ(entryKind("C:\\Rt\\plain"), EntryPlainFolder);
+    EXPECT_EQ(entryKind("C:\\Rt\\linked"), EntryOther);
+    EXPECT_EQ(entryKind("C:\\Rt\\copy.exe"), EntryOther);
+    EXPECT_EQ(entryKind("C:\\Rt\\none"), EntryAbsent);
+    EXPECT_EQ(entryKind("C:\\None\\none"), EntryAbsent);
+    EXPECT_EQ(holdFile("C:\\Rt\\plain"), nullptr);
+    EXPECT_EQ(fake::lastErrorCode(), 5u);
+    EXPECT_EQ(holdFile("C:\\Rt\\none.exe"), nullptr);
+    EXPECT_EQ(fake::lastErrorCode(), 2u);
+
+    Handle first = holdFile("C:\\Rt\\copy.exe");
+    Handle second = holdFile("C:\\Rt\\copy.exe");
+    ASSERT_TRUE(first && second);
+    char bytes[8];
+    EXPECT_EQ(readHeldFile(first, bytes, sizeof bytes), 8);
+    EXPECT_EQ(std::string(bytes, 8), "MZ-launc");
+    EXPECT_EQ(readHeldFile(first, bytes, sizeof bytes), 3);
+    EXPECT_EQ(readHeldFile(first, bytes, sizeof bytes), 0);
+    EXPECT_EQ(readHeldFile(second, bytes, 2), 2);  // each hold reads from its own position
+    EXPECT_EQ(std::string(bytes, 2), "MZ");
+    fake::addFile("C:\\Rt\\other.exe", 5);
+    EXPECT_EQ(copyFile("C:\\Rt\\copy.exe", "C:\\Rt\\other.exe"), 1) << "a held file is read";
+    EXPECT_EQ(copyFile("C:\\Rt\\other.exe", "C:\\Rt\\copy.exe"), 0);
+    EXPECT_EQ(fake::lastErrorCode(), 32u);
+    deleteFile("C:\\Rt\\copy.exe");
+    EXPECT_EQ(fake::lastErrorCode(), 32u);
+    closeHandle(first);
+    EXPECT_EQ(fake::fileHolds("C:\\Rt\\copy.exe"), 1);
+    deleteFile("C:\\Rt\\copy.exe");
+    EXPECT_TRUE(fake::fileExists("C:\\Rt\\copy.exe")) << "one hold is left";
+    closeHandle(second);
+    EXPECT_EQ(fake::openHandleCount(), 0);
+    deleteFile("C:\\Rt\\copy.exe");
+    EXPECT_FALSE(fake::fileExists("C:\\Rt\\copy.exe"));
+}
+
 TEST_F(FakeTest, ModuleFileNameCutsLikeModernWindows) {
     fake::setModulePath("C:\\App\\run.exe");  // 14 characters
     struct Row {

@@ -29,6 +29,7 @@ std::vector<std::string> diskEvents() {
 
 class PrivateCopy : public LauncherTest {
 protected:
+    static inline int heldAfterStep = 0;  // holds on the copy when the step returned
     void SetUp() override {
         LauncherTest::SetUp();
         fake::setModulePath("C:\\App\\Tool.exe");
@@ -42,6 +43,8 @@ protected:
         EXPECT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
         makePrivateLauncher(enabled, state.exePath, state.exeDirLength, state.launcherPath);
         stopDebugLog();
+        heldAfterStep = state.heldCopy ? fake::fileHolds(Copy) : 0;
+        releaseHeldCopy();
         return state.launcherPath;
     }
 };
@@ -115,7 +118,7 @@ TEST_F(PrivateCopy, Outcomes) {
          "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
          "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
         {"the folder's path names a file", [] { fake::addFile(Folder, 10); }, true, Source,
-         "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
+         "Not a plain folder:\tC:\\Rt\\pravonix-tmp\n"},
     };
     for (const Row& row : rows) {
         SetUp();
@@ -242,4 +245,203 @@ TEST_F(PrivateCopy, ThePassDecidesWhetherTheCopyIsMade) {
         EXPECT_EQ(fake::children()[0].commandLine.rfind(expected, 0), 0u)
             << row.tail << ": " << fake::children()[0].commandLine;
     }
+}
+
+// --- The folder, the hold on the copy, and what counts as an earlier copy ----------------
+
+// Anything at the folder's path but a plain folder: nothing is cleaned, copied or made,
+// and the runtime's own launcher starts. Through a link or a junction the clean-up would
+// delete the "*.exe" files wherever it points (the fake lets the link point to itself).
+struct NotAPlainFolderRow {
+    const char* name;
+    std::function<void()> arrange;
+};
+
+class PrivateFolderRefused : public PrivateCopy,
+                             public ::testing::WithParamInterface<NotAPlainFolderRow> {};
+
+TEST_P(PrivateFolderRefused, NothingIsCleanedOrCopied) {
+    fake::addFile(std::string(Folder) + "\\Victim.exe", 10);
+    GetParam().arrange();
+    EXPECT_EQ(run(), Source);
+    EXPECT_EQ(logText(), "Not a plain folder:\tC:\\Rt\\pravonix-tmp\n");
+    EXPECT_EQ(diskEvents(), std::vector<std::string>());
+    EXPECT_EQ(fake::listingsOpened(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrivateFolderRefused,
+    ::testing::Values(
+        NotAPlainFolderRow{"junction", [] { fake::makeReparsePoint(Folder); }},
+        NotAPlainFolderRow{"file",
+                           [] {
+                               fake::removeEntry(Folder);
+                               fake::addFile(Folder, 10);
+                           }},
+        NotAPlainFolderRow{"link to a file",
+                           [] {
+                               fake::removeEntry(Folder);
+                               fake::addFile(Folder, 10);
+                               fake::makeReparsePoint(Folder);
+                           }},
+        NotAPlainFolderRow{"attributes unreadable",
+                           [] { fake::failCall(fake::Call::EntryKind, 1, 5); }}),
+    [](const ::testing::TestParamInfo<NotAPlainFolderRow>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+// The junction's targets survive.
+TEST_F(PrivateCopy, JunctionedFolderKeepsItsFiles) {
+    fake::addFile(std::string(Folder) + "\\Victim.exe", 10);
+    fake::makeReparsePoint(Folder);
+    run();
+    EXPECT_TRUE(fake::fileExists(std::string(Folder) + "\\Victim.exe"));
+    EXPECT_FALSE(fake::fileExists(Copy));
+}
+
+// A launch whose private copy another launcher's clean-up tries to delete just before the
+// child is created from it: the copy is held, so the deletion fails and the child starts.
+class PrivateCopyLaunch : public PrivateCopy {
+protected:
+    void SetUp() override {
+        PrivateCopy::SetUp();
+        config(StartupErrorText, "Start failed.");
+        config(BundledRuntimePath, "C:\\Rt");
+        config(PrivateProcessName, "true");
+    }
+};
+
+TEST_F(PrivateCopyLaunch, FreshCopyIsHeldUntilTheChildIsCreated) {
+    fake::beforeChildCreation([] { deleteFile(Copy); });
+    EXPECT_EQ(runLauncher(""), 0);
+    ASSERT_EQ(fake::children().size(), 1u) << "the copy was deleted before the start";
+    EXPECT_EQ(fake::children()[0].commandLine.rfind(std::string("\"") + Copy + "\" ", 0), 0u);
+    EXPECT_TRUE(fake::fileExists(Copy));
+    std::vector<std::string> order;
+    for (const std::string& event : fake::events())
+        if (event.rfind("hold:", 0) == 0 || event.rfind("spawn:", 0) == 0 ||
+            event.rfind("delete:", 0) == 0 || event == "close-held")
+            order.push_back(event.substr(0, event.find(':')));
+    EXPECT_EQ(order, (std::vector<std::string>{"hold", "delete", "spawn", "close-held"}));
+    EXPECT_EQ(fake::fileHolds(Copy), 0);
+    EXPECT_EQ(fake::openHandleCount(), 0);
+}
+
+// Without a child, the hold goes all the same, and the report shows the failure's own
+// error code.
+class PrivateCopyNotStarted : public PrivateCopyLaunch {
+protected:
+    void expectReleasedWithReport(const std::string& errorText) {
+        EXPECT_EQ(runLauncher(""), 1);
+        EXPECT_EQ(fake::eventsWithPrefix("hold:").size(), 1u);
+        EXPECT_EQ(fake::fileHolds(Copy), 0);
+        EXPECT_EQ(fake::openHandleCount(), 0);
+        ASSERT_EQ(fake::messageBoxes().size(), 1u);
+        EXPECT_NE(fake::messageBoxes()[0].text.find(errorText), std::string::npos)
+            << fake::messageBoxes()[0].text;
+    }
+};
+
+TEST_F(PrivateCopyNotStarted, WhenTheArgumentsFail) {
+    config(MainClass, "app.Main");  // without a class path
+    expectReleasedWithReport("Start failed.");
+}
+
+TEST_F(PrivateCopyNotStarted, WhenTheCreationFails) {
+    fake::failCall(fake::Call::CreateChildProcess, 1, 1455);
+    expectReleasedWithReport("System text for error 1455.");
+}
+
+TEST_F(PrivateCopyNotStarted, WhenTheCommandLineDoesNotFit) {
+    // The arguments fit their text; with the quoted copy's path in front they do not fit
+    // the system's command line.
+    std::string tail(32750, 'u');
+    EXPECT_EQ(runLauncher(tail.c_str()), 1);
+    EXPECT_TRUE(fake::children().empty());
+    EXPECT_EQ(fake::eventsWithPrefix("hold:").size(), 1u);
+    EXPECT_EQ(fake::fileHolds(Copy), 0);
+    EXPECT_EQ(fake::openHandleCount(), 0);
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_NE(fake::messageBoxes()[0].text.find("System text for error 206."), std::string::npos)
+        << fake::messageBoxes()[0].text;
+}
+
+// A copy that cannot be replaced because it runs is reused only when it is the runtime's
+// launcher byte for byte; a same-sized stale copy from before a runtime update is not.
+struct EarlierCopyRow {
+    const char* name;
+    std::string copy;  // the earlier copy's content; the runtime's launcher is Launcher()
+    bool reused;
+};
+
+void PrintTo(const EarlierCopyRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const NotAPlainFolderRow& row, std::ostream* out) { *out << row.name; }
+
+static std::string launcherBytes() {
+    std::string bytes(10000, 'L');  // more than one buffer of the comparison
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
+}
+
+static std::string changedAt(size_t at) {
+    std::string bytes = launcherBytes();
+    bytes[at] ^= 1;
+    return bytes;
+}
+
+class EarlierCopy : public PrivateCopy, public ::testing::WithParamInterface<EarlierCopyRow> {};
+
+TEST_P(EarlierCopy, IsReusedOnlyWhenItIsTheRuntimesLauncher) {
+    fake::addFile(Source, launcherBytes());
+    fake::addFile(Copy, GetParam().copy);
+    fake::lockFile(Copy);  // it runs
+    const std::string lines = "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"
+                              "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
+                              "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n";
+    bool reused = GetParam().reused;
+    EXPECT_EQ(run(), reused ? Copy : Source);
+    EXPECT_EQ(logText(), reused ? lines + "Reusing:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n" : lines);
+    // A reused copy stays held from the comparison on; otherwise nothing stays held.
+    EXPECT_EQ(heldAfterStep, reused ? 1 : 0);
+    EXPECT_EQ(fake::fileHolds(Source), 0);
+    EXPECT_EQ(fake::openHandleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlierCopy,
+    ::testing::Values(EarlierCopyRow{"equal", launcherBytes(), true},
+                      EarlierCopyRow{"first_byte_differs", changedAt(0), false},
+                      EarlierCopyRow{"byte_in_the_second_buffer_differs", changedAt(5000), false},
+                      EarlierCopyRow{"last_byte_differs", changedAt(9999), false},
+                      EarlierCopyRow{"shorter", launcherBytes().substr(0, 9999), false}),
+    [](const ::testing::TestParamInfo<EarlierCopyRow>& info) { return info.param.name; });
+
+// A copy that cannot be read for the comparison is not started.
+class EarlierCopyUnreadable : public PrivateCopy,
+                              public ::testing::WithParamInterface<fake::Call> {};
+
+TEST_P(EarlierCopyUnreadable, IsNotReused) {
+    fake::addFile(Copy, 4000);
+    fake::lockFile(Copy);
+    fake::failCall(GetParam(), 1, 5);
+    EXPECT_EQ(run(), Source);
+    EXPECT_EQ(fake::openHandleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlierCopyUnreadable,
+                         ::testing::Values(fake::Call::HoldFile, fake::Call::ReadHeldFile),
+                         [](const ::testing::TestParamInfo<fake::Call>& info) {
+                             return std::string(fake::callName(info.param));
+                         });
+
+// A fresh copy that is gone before it could be held (another launch's clean-up was
+// quicker) is not started: the runtime's own launcher is.
+TEST_F(PrivateCopy, FreshCopyThatCannotBeHeldIsNotStarted) {
+    fake::failCall(fake::Call::HoldFile, 1, 2);
+    EXPECT_EQ(run(), Source);
+    EXPECT_EQ(logText(), "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n");
+    EXPECT_EQ(fake::openHandleCount(), 0);
 }

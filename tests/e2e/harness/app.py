@@ -126,11 +126,13 @@ class App:
             raise AssertionError(f"pravonix wrap failed ({result.returncode}):\n{result.stderr}\n{text}")
 
     def add_runtime(self, home="jre"):
-        """A test runtime: HOME\\bin\\javaw.exe is the recording runtime. HOME is relative
-        to the app folder, or a host path. Returns the Windows path of its launcher."""
+        """A test runtime: HOME\\bin\\javaw.exe is the recording runtime, with the launcher
+        library it imports, jli.dll, beside it. HOME is relative to the app folder, or a
+        host path. Returns the Windows path of its launcher."""
         home = Path(home) if Path(home).is_absolute() else self.dir / home
         (home / "bin").mkdir(parents=True, exist_ok=True)
         shutil.copyfile(self.session.build_dir / "windows" / "recorder.exe", home / "bin" / "javaw.exe")
+        shutil.copyfile(self.session.build_dir / "windows" / "jli.dll", home / "bin" / "jli.dll")
         return self.session.windows_path(home / "bin" / "javaw.exe")
 
     def child_env(self, exit_code=None, stay=False, window_after_ms=None, window_title=None,

@@ -40,6 +40,7 @@ class ChildRecord:
     argv: list = field(default_factory=list)
     cwd: str = ""
     module: str = ""
+    jli: str = ""                               # where its launcher library was loaded from
     priority: int = 0
     acp: int = 0
     env: dict = field(default_factory=dict)     # names as written, values
@@ -114,6 +115,8 @@ def parse_child_records(data):
                 current.cwd = value
             elif key == "module":
                 current.module = value
+            elif key == "jli":
+                current.jli = value
             elif key == "priority":
                 current.priority = int(value)
             elif key == "acp":

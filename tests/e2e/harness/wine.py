@@ -11,7 +11,7 @@ from pathlib import Path
 # and must not write desktop menu entries.
 DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
 
-HELPERS = ("starter.exe", "boxwatch.exe", "recorder.exe", "splashprobe.exe")
+HELPERS = ("starter.exe", "boxwatch.exe", "recorder.exe", "jli.dll", "splashprobe.exe", "planted.dll")
 
 
 class PrerequisiteMissing(Exception):

@@ -1,7 +1,15 @@
 # The Windows programs of the end-to-end tests: the recording runtime (installed by the
-# harness as a test runtime's bin\javaw.exe), the message-box watcher, the starter that
-# reports full 32-bit exit codes and the splash window probe. Plain C, small, imports
-# only system DLLs.
+# harness as a test runtime's bin\javaw.exe, with its launcher library jli.dll beside it),
+# the message-box watcher, the starter that reports full 32-bit exit codes, the splash
+# window probe, and a library to plant where none may be loaded from. Plain C, small;
+# apart from the recorder's jli.dll they import only system DLLs.
+foreach(library jli planted)
+  add_library(${library} SHARED ${CMAKE_CURRENT_LIST_DIR}/${library}.c)
+  set_target_properties(${library} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_compile_options(${library} PRIVATE -Os -Wall -Wextra)
+  target_link_options(${library} PRIVATE -s)
+endforeach()
+
 foreach(helper recorder boxwatch starter splashprobe)
   add_executable(${helper} WIN32 ${CMAKE_CURRENT_LIST_DIR}/${helper}.c)
   set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -10,3 +18,4 @@ foreach(helper recorder boxwatch starter splashprobe)
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/${helper}.c PROPERTIES
     OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/record.h)
 endforeach()
+target_link_libraries(recorder PRIVATE jli)

@@ -8,6 +8,8 @@
      PVX_STAY_MS         stay alive this many ms after the start
      PVX_STAY_UNTIL      stay alive until this file exists (PVX_STAY_MS, default 20000, limits it)
      PVX_EXIT_CODE       the exit code (decimal or 0x hex, default 0)
+   It imports jli.dll (helpers/jli.c) as a runtime's launcher imports its launcher library,
+   and records the path the library was loaded from ("jli").
    Window titles are recorded in UTF-8. The record is "begin\tPID", the fields, "end\tPID" in one write (the wide fields
    "wcmdline", "warg", "wcwd", "wmodule" and "wenv" hold what the wide calls answer, as
    UTF-8); later "window\tPID\tTITLE"
@@ -18,6 +20,9 @@
 #include <string.h>
 
 #include "record.h"
+
+/* From jli.dll: the path it was loaded from. */
+__declspec(dllimport) const char *jliLoadedFrom(void);
 
 int _dowildcard = 0; /* the runtime sees its arguments exactly as the C run-time splits them */
 
@@ -100,6 +105,7 @@ static void writeRecord(int argc, char **argv)
     text[0] = 0;
     GetModuleFileNameA(NULL, text, sizeof text);
     recordField(&out, "module", text);
+    recordField(&out, "jli", jliLoadedFrom());
     recordNumberField(&out, "priority", GetPriorityClass(GetCurrentProcess()));
     recordNumberField(&out, "acp", GetACP());
     environment = GetEnvironmentStringsA();
