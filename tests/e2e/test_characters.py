@@ -61,7 +61,7 @@ class AnyCharacter(LaunchCase):
         self.assertEqual(NAMES, child.getenv("PVX_GREETING", wide=True), outcome)
         self.assertEqual(REG_VALUE, child.getenv("PVX_FROM_REGISTRY", wide=True), outcome)
         self.assertEqual(f"inherited {NAMES}", child.getenv("PVX_COPIED", wide=True), outcome)
-        self.assertTrue(child.getenv("Path", wide=True).endswith(";" + runtime_bin), outcome)
+        self.assertTrue(child.getenv("Path", wide=True).startswith(runtime_bin + ";"), outcome)
         # The manifest's request was honoured, so the log has no word about the code page,
         # and its lines are UTF-8.
         log = outcome.log.data.decode("utf-8")
