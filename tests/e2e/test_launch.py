@@ -284,6 +284,16 @@ class DebugLog(LaunchCase):
         self.assertEqual(f'"{app.dir_windows}\\jre\\bin\\javaw.exe" -jar "{app.dir_windows}\\app.jar" x',
                          outcome.child().cmdline)
 
+    def test_application_does_not_hold_the_log_open(self):
+        # The launcher closes the log right after the start; from then on no process may
+        # hold it, so the application can open it with no sharing at all.
+        app = self.make_app(BASE)
+        outcome = app.launch("--pvx-debug", env={"PVX_OPEN_ALONE": app.windows_path("pravonix.log")})
+        self.assertStarted(outcome, 0)
+        wait_until(lambda: app.all_children()[0].alone is not None, 10)
+        self.assertEqual(0, app.all_children()[0].alone,
+                         f"the application could not open pravonix.log alone (error code)\n{outcome}")
+
     def test_no_option_no_log(self):
         app = self.make_app(BASE)
         outcome = app.launch("--pvx-debu -pvx-debug")

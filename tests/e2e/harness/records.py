@@ -42,6 +42,7 @@ class ChildRecord:
     windows: list = field(default_factory=list)  # titles of windows created
     visible: list = field(default_factory=list)  # titles of windows seen visible
     exit_code: int = None                       # set once the process is about to end
+    alone: int = None                           # PVX_OPEN_ALONE: last-error code of the last try, 0 opened
 
     def getenv(self, name):
         """An environment variable, found regardless of case as Windows does."""
@@ -64,7 +65,7 @@ def parse_child_records(data):
             if current is not None:
                 current.complete = True
             current = None
-        elif key in ("window", "visible", "exit"):
+        elif key in ("window", "visible", "exit", "alone"):
             record = by_pid.get(int(parts[1]))
             if record is None:
                 raise ValueError(f"record file: {key} line for unknown process {parts[1]!r}")
@@ -73,6 +74,8 @@ def parse_child_records(data):
                 record.windows.append(value)
             elif key == "visible":
                 record.visible.append(value)
+            elif key == "alone":
+                record.alone = int(value)
             else:
                 record.exit_code = int(value)
         elif current is not None:

@@ -8,7 +8,10 @@
      PVX_STAY_MS         stay alive this many ms after the start
      PVX_STAY_UNTIL      stay alive until this file exists (PVX_STAY_MS, default 20000, limits it)
      PVX_EXIT_CODE       the exit code (decimal or 0x hex, default 0)
-   The record is "begin\tPID", the fields, "end\tPID" in one write; later "window\tPID\tTITLE"
+     PVX_OPEN_ALONE      a file to open with no sharing at all, tried for up to 3 s, which
+                         succeeds only once no process (this one included) holds it open
+   The record is "begin\tPID", the fields, "end\tPID" in one write; later "alone\tPID\tERROR"
+   with the last-error code of the last try (0: opened alone), "window\tPID\tTITLE"
    when the window has been created, "visible\tPID\tTITLE" once it is seen visible, and
    "exit\tPID\tCODE" just before the process ends. */
 #include <windows.h>
@@ -156,14 +159,38 @@ static void stayAlive(DWORD start, DWORD stayMs, DWORD showMs, const char *until
     }
 }
 
+/* Opens the file without sharing, again and again until that works or the time is up:
+   other holders (the launcher among them) may close it a moment after this start. */
+static void openAlone(const char *path)
+{
+    DWORD start = GetTickCount(), error;
+    for (;;) {
+        HANDLE file = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            error = 0;
+            break;
+        }
+        error = GetLastError();
+        if (GetTickCount() - start >= 3000)
+            break;
+        Sleep(20);
+    }
+    beginLine("alone");
+    recordNumber(&out, error);
+    endLine();
+}
+
 int main(int argc, char **argv)
 {
-    static char untilFile[MAX_PATH];
+    static char untilFile[MAX_PATH], alonePath[MAX_PATH];
     DWORD start = GetTickCount();
     DWORD exitCode, stayMs, showMs;
 
     choosePath();
     writeRecord(argc, argv);
+    if (*setting("PVX_OPEN_ALONE", alonePath, sizeof alonePath))
+        openAlone(alonePath);
     exitCode = numberSetting("PVX_EXIT_CODE", 0);
     showMs = numberSetting("PVX_SHOW_WINDOW_MS", 0xFFFFFFFF);
     setting("PVX_STAY_UNTIL", untilFile, sizeof untilFile);
