@@ -46,7 +46,10 @@ int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
         releaseChild();
         return 0;
     }
-    runWaitLoop();
+    if (state.showSplash)
+        runWaitLoop();
+    else
+        waitForChild();
     logLine("Exit code:\t%d\n", (int)state.childExitCode);  // skipped when a report closed the log
     releaseChild();
     return (int)state.childExitCode;

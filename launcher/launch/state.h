@@ -33,7 +33,7 @@ struct LaunchState {
     LogStream debugLog = nullptr;            // the open debug log, or null
     ChildProcess childProcess = {};          // the started child (spawnRuntime)
     unsigned long childExitCode = 0;         // the child's exit code as last read (each tick)
-    Window splashWindow = nullptr;           // the splash window, or the hidden window owning the timer
+    Window splashWindow = nullptr;           // the splash window, owner of the timer; null without a splash
     int showSplash = 0;                      // the splash is shown
     int stayAlive = 0;                       // the launcher waits until the child ends
     int waitForWindow = 0;                   // the splash ends when the child shows a window

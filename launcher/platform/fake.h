@@ -47,6 +47,7 @@ enum class Call {
     CreateSplashWindow, LoadSplashBitmap, SetWindowBitmap, WindowRect, ScreenWidth,
     ScreenHeight, MoveWindow, UpdateWindow, StartTimer, StopTimer, PumpMessage,
     PostQuitMessage, ShowMessageBox, OpenWebPage,
+    WaitForProcessEnd,
     Count  // number of kinds, not a call
 };
 // The kind's name as written above ("CopyFile"), for printing table rows.
@@ -91,6 +92,7 @@ int callCount(Call kind);
 //   "show:<title>:<command>", "foreground:<title>", "move:<title>:<x>,<y>",
 //   "update:<title>", "bitmap:<title>"               the same calls on other windows
 //   "timer-start", "timer-stop", "quit", "tick:<n>"  timer and message loop
+//   "wait-process"         waitForProcessEnd returned after the child's end
 const std::vector<std::string>& events();
 // The events that begin with prefix, in order.
 std::vector<std::string> eventsWithPrefix(const std::string& prefix);
@@ -169,7 +171,12 @@ unsigned long childProcessId();
 // The child ends with exitCode when tick atTick begins (0: it has ended before the
 // first tick). Until then processExitCode is StillActive and processHasEnded 0. An
 // exitCode of 259 makes a child that really ended but reads as still active.
+// waitForProcessEnd lets the child's time pass without ticks: the child has ended when it
+// returns. A child that never ends would block the real wait for ever: the fake then sets
+// hung() and returns.
 void setChildExit(unsigned long exitCode, int atTick);
+// waitForProcessEnd calls that waited for a child (failed ones not counted).
+int processWaits();
 // Process, thread and mutex handles given out and not closed.
 int openHandleCount();
 

@@ -75,6 +75,7 @@ struct Rule {
 struct Process {
     int endTick;  // -1: never ends
     unsigned long exitCode;
+    bool waitedFor = false;  // a waitForProcessEnd returned: the child has ended
 };
 
 struct Fd {
@@ -169,6 +170,7 @@ struct World {
     bool quitPosted = false;
     int ticks = 0;
     bool hung = false;
+    int processWaits = 0;
     std::multimap<int, std::function<void()>> tickActions;
     int ticksDuringBox = 0;
     int boxDepth = 0;

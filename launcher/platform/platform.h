@@ -116,6 +116,9 @@ int createChildProcess(char* commandLine, unsigned long creationFlags, ChildProc
 unsigned long processExitCode(Handle process);
 // A zero-time wait: non-zero when the process has ended.
 int processHasEnded(Handle process);
+// WaitForSingleObject without a time limit: returns once the process has ended, or at
+// once when the handle cannot be waited for.
+void waitForProcessEnd(Handle process);
 void closeHandle(Handle handle);
 
 // --- Files ------------------------------------------------------------------------

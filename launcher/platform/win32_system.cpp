@@ -144,6 +144,10 @@ int processHasEnded(Handle process) {
     return result == WAIT_OBJECT_0 || result == WAIT_FAILED;
 }
 
+void waitForProcessEnd(Handle process) {
+    WaitForSingleObject(reinterpret_cast<HANDLE>(process), INFINITE);
+}
+
 void closeHandle(Handle handle) {
     if (handle) CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
