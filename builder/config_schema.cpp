@@ -124,6 +124,11 @@ const std::vector<KeySpec>& allKeys() {
       {"executable", "manifest", 0, "RT_MANIFEST 1", K::InputFile, 0, false, "the launcher's own manifest",
        "an application manifest file (relative to this file); it replaces the launcher's manifest",
        "\"app.manifest\"", false},
+      {"executable", "console", 108, "ConsoleMode", K::Flag, kNumberCapacity, false,
+       "off: a GUI program that starts bin\\javaw.exe",
+       "a console program: it starts bin\\java.exe, which shares the console and the standard handles, "
+       "waits for the application and ends with its exit code, and writes failures to standard error",
+       "false", false},
       {"executable", "code_page", 0, "Code page", K::CodePage, 0, false, "1252",
        "the Windows code page the texts are converted to; it must be the ANSI code page of the Windows "
        "systems the application runs on",

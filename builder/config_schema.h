@@ -55,6 +55,9 @@ struct NamedNumber {
 const std::vector<NamedNumber>& preferenceNames();
 const std::vector<NamedNumber>& priorityNames();
 
+// executable.console: the configuration value that also makes the output a console program.
+constexpr std::uint16_t kConsoleModeId = 108;
+
 // The largest number of characters a flag or number value can have (a 20-byte scratch buffer).
 constexpr std::size_t kNumberCapacity = 20;
 

@@ -13,6 +13,7 @@ namespace pravonix {
 
 Bytes wrapImage(const PeImage& launcher, const Configuration& config, std::vector<std::string>& notes) {
   ResourceTree tree = readResources(launcher);
+  const bool wrappedAsConsole = findResource(tree, kRtRcData, kConsoleModeId, kConfigLanguage) != nullptr;
   // A wrapped executable's old configuration goes entirely, whatever languages it used.
   for (const KeySpec& def : allKeys())
     if (def.id != 0) removeName(tree, kRtRcData, def.id);
@@ -41,7 +42,16 @@ Bytes wrapImage(const PeImage& launcher, const Configuration& config, std::vecto
     removeType(tree, kRtManifest);
     putResource(tree, kRtManifest, 1, kDefaultLanguage, {*config.manifest, 0});
   }
-  return launcher.withResourceSection([&](std::uint32_t rva) { return buildResourceSection(tree, rva); }, notes);
+  Bytes image = launcher.withResourceSection([&](std::uint32_t rva) { return buildResourceSection(tree, rva); }, notes);
+  // executable.console makes a console program (the flag read as the launcher reads it).
+  // An executable that an earlier wrap made one becomes a GUI program again without it;
+  // any other launcher keeps its subsystem.
+  const auto console = config.values.find(kConsoleModeId);
+  if (console != config.values.end() && console->second == "true")
+    setSubsystem(image, launcher, kSubsystemWindowsConsole);
+  else if (wrappedAsConsole)
+    setSubsystem(image, launcher, kSubsystemWindowsGui);
+  return image;
 }
 
 std::vector<std::string> defaultLauncherCandidates(const std::string& toolPath) {
