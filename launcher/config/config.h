@@ -36,6 +36,7 @@ enum ConfigId {
     BundledRuntimeErrorText = 102,
     RuntimeVersionErrorText = 103,
     LauncherErrorText = 104,
+    ConsoleMode = 108,
 };
 
 // The splash picture: bitmap resource number 1.

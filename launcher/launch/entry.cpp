@@ -36,6 +36,9 @@ int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
         reportFailure();
         return 1;
     }
+    // While the application runs, Ctrl+C and Ctrl+Break are its own: the launcher lives
+    // on to pass its exit code.
+    if (state.consoleMode) ignoreConsoleInterrupts();
     if (spawnRuntime() != 0) {
         abandonRunMode();
         reportFailure();

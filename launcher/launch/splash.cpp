@@ -54,7 +54,9 @@ static int showSplashBitmap(ModuleHandle instance, const char* tail, int showCom
 
 int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
     state.showSplash = readConfigBool(ShowSplash) && !hasOption(tail, "--pvx-no-splash");
-    state.stayAlive = readConfigBool(StayAlive) && !hasOption(tail, "--pvx-dont-wait");
+    // The console form always waits: the console's caller expects the application's end
+    // and its exit code. Only the option says otherwise.
+    state.stayAlive = (readConfigBool(StayAlive) || state.consoleMode) && !hasOption(tail, "--pvx-dont-wait");
     // Staying alive alone needs no window and no timer: the launcher waits on the child's
     // process, so the UI library is never loaded and the exit code passes on the moment
     // the application ends.

@@ -39,6 +39,7 @@ struct LaunchState {
     int waitForWindow = 0;                   // the splash ends when the child shows a window
     int timeoutIsError = 0;                  // the splash time-out is reported as a failure
     int splashSecondsLeft = 0;               // the splash countdown, in ticks of one second (60 at start)
+    int consoleMode = 0;                     // ConsoleMode: java.exe, waiting, failures on standard error (pass step 1)
 };
 
 extern LaunchState state;

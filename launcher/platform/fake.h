@@ -47,7 +47,7 @@ enum class Call {
     CreateSplashWindow, LoadSplashBitmap, SetWindowBitmap, WindowRect, ScreenWidth,
     ScreenHeight, MoveWindow, UpdateWindow, StartTimer, StopTimer, PumpMessage,
     PostQuitMessage, ShowMessageBox, OpenWebPage,
-    WaitForProcessEnd,
+    WaitForProcessEnd, WriteStandardError, IgnoreConsoleInterrupts,
     Count  // number of kinds, not a call
 };
 // The kind's name as written above ("CopyFile"), for printing table rows.
@@ -93,6 +93,8 @@ int callCount(Call kind);
 //   "update:<title>", "bitmap:<title>"               the same calls on other windows
 //   "timer-start", "timer-stop", "quit", "tick:<n>"  timer and message loop
 //   "wait-process"         waitForProcessEnd returned after the child's end
+//   "stderr"               writeStandardError (the text in standardErrorText())
+//   "interrupts-ignored"   ignoreConsoleInterrupts
 const std::vector<std::string>& events();
 // The events that begin with prefix, in order.
 std::vector<std::string> eventsWithPrefix(const std::string& prefix);
@@ -276,6 +278,13 @@ void atTick(int atTick, std::function<void()> action);
 // While a message box is shown and the timer runs, this many ticks are dispatched from
 // the box's own modal loop (default 0), as Windows does; they stop early at a quit.
 void setTicksDuringMessageBox(int count);
+
+// --- Console ----------------------------------------------------------------------------------
+// Everything writeStandardError wrote since reset, with its line ends as the system's side
+// writes them.
+const std::string& standardErrorText();
+// ignoreConsoleInterrupts was called.
+bool consoleInterruptsIgnored();
 
 // --- Message boxes and web pages ------------------------------------------------------------
 struct MessageBox {

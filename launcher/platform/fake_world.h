@@ -171,6 +171,8 @@ struct World {
     int ticks = 0;
     bool hung = false;
     int processWaits = 0;
+    std::string standardError;     // what writeStandardError wrote, as the system stores it
+    bool interruptsIgnored = false;
     std::multimap<int, std::function<void()>> tickActions;
     int ticksDuringBox = 0;
     int boxDepth = 0;

@@ -208,6 +208,15 @@ void stopTimer(Window window);
 int pumpMessage();
 void postQuitMessage();
 
+// --- Console ----------------------------------------------------------------------------
+
+// Writes text to the standard error handle, each LF not after a CR as CR LF, with a line
+// end behind a text that lacks one; the outcome is not reported.
+void writeStandardError(const char* text);
+// From now on Ctrl+C and Ctrl+Break do not end the launcher (a handler that takes them;
+// the children's own handling is not changed).
+void ignoreConsoleInterrupts();
+
 // MessageBoxA with no owner and MB_OK.
 void showMessageBox(const char* text, const char* caption);
 // ShellExecuteA "open" with SW_SHOWNORMAL; the outcome is not reported.

@@ -43,6 +43,8 @@ class ChildRecord:
     visible: list = field(default_factory=list)  # titles of windows seen visible
     exit_code: int = None                       # set once the process is about to end
     alone: int = None                           # PVX_OPEN_ALONE: last-error code of the last try, 0 opened
+    stdin: str = None                           # PVX_READ_STDIN: what standard input held
+    ctrl: int = None                            # PVX_CTRL_C: the Ctrl+C events this process took
 
     def getenv(self, name):
         """An environment variable, found regardless of case as Windows does."""
@@ -65,7 +67,7 @@ def parse_child_records(data):
             if current is not None:
                 current.complete = True
             current = None
-        elif key in ("window", "visible", "exit", "alone"):
+        elif key in ("window", "visible", "exit", "alone", "stdin", "ctrl"):
             record = by_pid.get(int(parts[1]))
             if record is None:
                 raise ValueError(f"record file: {key} line for unknown process {parts[1]!r}")
@@ -76,6 +78,10 @@ def parse_child_records(data):
                 record.visible.append(value)
             elif key == "alone":
                 record.alone = int(value)
+            elif key == "stdin":
+                record.stdin = value
+            elif key == "ctrl":
+                record.ctrl = int(value)
             else:
                 record.exit_code = int(value)
         elif current is not None:

@@ -10,3 +10,9 @@ foreach(helper recorder boxwatch starter splashprobe)
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/${helper}.c PROPERTIES
     OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/record.h)
 endforeach()
+# The same recording runtime as a console program: a test runtime's bin\java.exe, which
+# the console form of the launcher starts.
+add_executable(recorder-console ${CMAKE_CURRENT_LIST_DIR}/recorder.c)
+set_target_properties(recorder-console PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_compile_options(recorder-console PRIVATE -Os -Wall -Wextra)
+target_link_options(recorder-console PRIVATE -s)
