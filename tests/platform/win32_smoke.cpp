@@ -121,8 +121,11 @@ static void checkProcesses(ModuleHandle instance) {
           "child created");
     check(processExitCode(child.process) == StillActive && !processHasEnded(child.process),
           "running child: STILL_ACTIVE, not ended");
-    for (int i = 0; i < 200 && !processHasEnded(child.process); i++) Sleep(25);
-    check(processHasEnded(child.process) && processExitCode(child.process) == 7, "ended child: its exit code");
+    DWORD began = GetTickCount();
+    waitForProcessEnd(child.process);
+    check(processHasEnded(child.process) && processExitCode(child.process) == 7 && GetTickCount() - began >= 200,
+          "the wait returns once the child has ended: its exit code");
+    waitForProcessEnd(nullptr);  // a handle that cannot be waited for returns at once
     closeHandle(child.thread);
     closeHandle(child.process);
     char missing[] = "\"C:\\no\\such\\program.exe\" ";
@@ -376,6 +379,25 @@ static void checkFiles() {
     RemoveDirectoryA(folder);
 }
 
+// Failure texts of the console form go to the standard error handle, line ends as CR LF.
+static void checkConsole() {
+    const char* path = "C:\\pravonix-smoke-stderr.txt";
+    HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    SetStdHandle(STD_ERROR_HANDLE, file);
+    writeStandardError("Start failed.\n\nSystem text.\r\n");
+    writeStandardError("no line end");
+    SetStdHandle(STD_ERROR_HANDLE, saved);
+    CloseHandle(file);
+    char written[128];
+    int length = readBytes(path, written, sizeof written);
+    const char expected[] = "Start failed.\r\n\r\nSystem text.\r\nno line end\r\n";
+    check(length == (int)sizeof expected - 1 && !memcmp(written, expected, length),
+          "standard error: LF as CR LF, a line end behind the last line");
+    deleteFile(path);
+}
+
 static void readWhere(int view64, char* value, unsigned capacity, long* result) {
     RegKey key = nullptr;
     value[0] = 0;
@@ -491,6 +513,7 @@ int launcherMain(ModuleHandle instance, const char* tail, int) {
     checkSurroundings();
     checkProcesses(instance);
     checkFiles();
+    checkConsole();
     checkLazyLoading();
     checkRegistry();
     checkWindows(instance);
