@@ -147,7 +147,10 @@ static PlatformLog logStream;
 static int logStreamOpen;
 
 LogStream openLogStream(const char* path) {
-    if (logStreamOpen) return nullptr;
+    if (logStreamOpen) {
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return nullptr;
+    }
     SECURITY_ATTRIBUTES security;
     zeroFill(&security, sizeof security);
     security.nLength = sizeof security;
