@@ -35,6 +35,14 @@ class ConsoleForm(LaunchCase):
         self.assertEqual("70000", outcome.log.value("Exit code"), outcome)
         self.assertEqual(70000, child.exit_code)
 
+    def test_private_copy_is_made_of_java_exe(self):
+        app = self.make_app(merged(BASE, {"runtime": {"private_process_name": True}}))
+        outcome = app.launch("", stdin=b"")
+        self.assertStarted(outcome, 0)
+        copy = app.dir / "jre" / "pravonix-tmp" / app.exe.name
+        self.assertEqual(app.windows_path(f"jre\\pravonix-tmp\\{app.exe.name}"), outcome.child().module, outcome)
+        self.assertEqual((app.dir / "jre" / "bin" / "java.exe").read_bytes(), copy.read_bytes())
+
     def test_ctrl_c_is_left_to_the_application(self):
         # The application sends Ctrl+C to its console, takes it itself and ends with its own
         # code: the launcher in the same console lives on to pass that code.
