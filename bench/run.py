@@ -34,9 +34,11 @@ import pefile  # noqa: E402  (Debian's python3-pefile, as the build checks use i
 
 GOAL_RATIO = 1.05
 EXAMPLE_RUNS = 20
+STAY_RUNS = 30          # stay-alive launches each of the launcher and the waiting spawner
+STAY_HOLD_MS = 200      # how long the stand-in holds them in their wait
 GOAL_SIZE = 48 * 1024
 # The system DLLs the launcher may use, as the build checks allow them.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "shell32.dll", "advapi32.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "shell32.dll", "advapi32.dll"}
 
 
 class BenchFailed(Exception):
@@ -184,12 +186,13 @@ class WineBench:
 
     def app(self, name, config_text, files=None):
         """NAME.exe wrapped by the real tool, its runtime's launcher the stand-in, and the
-        spawner beside it."""
+        spawner and the waiting spawner beside it."""
         app = App(self.session, name)
         app.configure(config_text, files=files)
         (app.dir / "jre" / "bin").mkdir(parents=True)
         shutil.copyfile(self.programs / "bench-stamp.exe", app.dir / "jre" / "bin" / "javaw.exe")
         shutil.copyfile(self.programs / "bench-spawner.exe", app.dir / "spawner.exe")
+        shutil.copyfile(self.programs / "bench-waiter.exe", app.dir / "waiter.exe")
         return app
 
     def _job(self, driver, lines, env=None, wine_debug=None, timeout=600):
@@ -212,8 +215,9 @@ class WineBench:
             raise BenchFailed(f"{driver} ended with {code}: {errors or 'no result'}")
         return lines, stderr_path
 
-    def launch_times(self, app, commands, runs, warmup, env=None):
-        """{label: [microseconds]} and {label: the stand-in's command line}."""
+    def launch_times(self, app, commands, runs, warmup, env=None, ends=None):
+        """{label: [microseconds]} and {label: the stand-in's command line}; ENDS, a dict,
+        receives {label: [microseconds from the stand-in's end to the program's end]}."""
         lines = [f"stamp\t{self.session.windows_path(self.stamp)}", f"cwd\t{app.dir_windows}",
                  f"runs\t{runs}", f"warmup\t{warmup}", f"settle\t{self.settle}"]
         lines += [f"cmd\t{label}\t{cmdline}" for label, cmdline in commands]
@@ -224,6 +228,8 @@ class WineBench:
                 if line[3] != "0":
                     raise BenchFailed(f"{line[1]} ended with exit code {line[3]}")
                 times.setdefault(line[1], []).append(int(line[2]))
+                if ends is not None:
+                    ends.setdefault(line[1], []).append(int(line[4]))
             elif line[0] == "child":
                 children[line[1]] = unescape(line[2].encode("latin-1"))
         return times, children
@@ -278,10 +284,13 @@ def wine_figures(build, work, runs, arch, fresh):
         _, children = bench.launch_times(plain, [("launcher", launcher_cmd)], 1, 1)
         child_cmd = children["launcher"]
         spawner_cmd = f'"{plain.windows_path("spawner.exe")}" {child_cmd}'
-        times, children = bench.launch_times(plain, [("launcher", launcher_cmd), ("spawner", spawner_cmd)],
-                                             runs, 3)
-        if children.get("spawner") != child_cmd:
-            raise BenchFailed(f"the spawner's child got {children.get('spawner')!r}, not {child_cmd!r}")
+        # The spawner twice, as two programs: the A/A control, whose ratio shows the noise
+        # that the launcher's ratio stands in.
+        times, children = bench.launch_times(
+            plain, [("launcher", launcher_cmd), ("spawner", spawner_cmd), ("spawner-again", spawner_cmd)], runs, 3)
+        for label in ("spawner", "spawner-again"):
+            if children.get(label) != child_cmd:
+                raise BenchFailed(f"the {label}'s child got {children.get(label)!r}, not {child_cmd!r}")
         figures["times"] = times
         figures["child_cmd"] = child_cmd
 
@@ -302,10 +311,22 @@ def wine_figures(build, work, runs, arch, fresh):
         values, trace = bench.memory(plain, launcher_cmd, wine_debug="+pid,+loaddll")
         figures["plain_dlls"] = [name for name in loaded_dlls(trace, values["pid"]) if name != "plain.exe"]
         stay = bench.app("stay", (HERE / "plain.toml").read_text().replace("[heap]", "stay_alive = true\n\n[heap]"))
+        stay_cmd = f'"{stay.exe_windows}"'
+        _, children = bench.launch_times(stay, [("launcher", stay_cmd)], 1, 1)
+        waiter_cmd = f'"{stay.windows_path("waiter.exe")}" {children["launcher"]}'
         # The stand-in holds the launcher in its wait for 0.4 s, long enough to be read.
-        values, _ = bench.memory(stay, f'"{stay.exe_windows}"', env={"PVX_BENCH_HOLD_MS": "400"})
-        memory["stay"] = values["peak_working_set"]
+        for label, cmdline in (("stay", stay_cmd), ("waiter", waiter_cmd)):
+            memory[label] = max(bench.memory(stay, cmdline, env={"PVX_BENCH_HOLD_MS": "400"})[0]["peak_working_set"]
+                                for _ in range(3))
         figures["memory"] = memory
+        values, trace = bench.memory(stay, stay_cmd, wine_debug="+pid,+loaddll", env={"PVX_BENCH_HOLD_MS": "400"})
+        figures["stay_dlls"] = [name for name in loaded_dlls(trace, values["pid"]) if name != "stay.exe"]
+        # From the application's end to the launcher's end: the launcher that stays alive
+        # against the spawner that waits for its child.
+        ends = {}
+        bench.launch_times(stay, [("launcher", stay_cmd), ("waiter", waiter_cmd)], STAY_RUNS, 2,
+                           env={"PVX_BENCH_HOLD_MS": str(STAY_HOLD_MS)}, ends=ends)
+        figures["stay_ends"] = ends
         figures["wine"] = subprocess.run(["wine", "--version"], capture_output=True, text=True,
                                          env=session.env()).stdout.strip()
     finally:
@@ -376,6 +397,10 @@ def main():
     row("  ratio of the medians (95 % interval)", f"{ratio:.3f} ({low:.3f} to {high:.3f})",
         f"<= {GOAL_RATIO:.2f}", ratio <= GOAL_RATIO)
     row("  median of the paired differences", f"{statistics.median(pairs) / 1000:+.1f} ms")
+    again = median_ms(times["spawner-again"])
+    aa_low, aa_high = paired_ratio_interval(times["spawner-again"], times["spawner"])
+    row(f"  A/A control: the spawner again / the spawner (median {again:.1f} ms)",
+        f"{again / spawn:.3f} ({aa_low:.3f} to {aa_high:.3f})")
     if "example_times" in wine:
         example = wine["example_times"]
         row(f"  example configuration (splash first), launcher / spawner (median of {len(example['launcher'])})",
@@ -384,11 +409,19 @@ def main():
     row("launcher file size", f"{size} bytes ({kib(size)})", "<= 48 KiB", size <= GOAL_SIZE)
     row("  DLLs imported at load", " ".join(at_load), "system DLLs only", system_only)
     row("  DLLs loaded on first use", " ".join(delayed + lazily) or "none")
-    row("  DLLs a plain launch loads (Wine's loaddll trace)", " ".join(wine["plain_dlls"]))
+    row("  DLLs a plain launch loads (Wine's loaddll trace)", " ".join(wine["plain_dlls"]),
+        "kernel32 alone", set(wine["plain_dlls"]) <= {"kernel32.dll", "kernelbase.dll"})
+    row("  DLLs a stay-alive launch loads", " ".join(wine["stay_dlls"]), "no UI library",
+        not set(wine["stay_dlls"]) & {"user32.dll", "gdi32.dll", "shell32.dll"})
+    ends = wine["stay_ends"]
+    row(f"stay-alive: application's end to launcher's end, launcher / waiting spawner (median of {len(ends['launcher'])})",
+        f"{median_ms(ends['launcher']):.1f} / {median_ms(ends['waiter']):.1f} ms", "within a few ms",
+        median_ms(ends["launcher"]) - median_ms(ends["waiter"]) <= 5.0)
     memory = wine["memory"]
     row("peak working set under Wine, plain launch",
         f"{mib(memory['launcher'])} (spawner {mib(memory['spawner'])}, +{kib(memory['launcher'] - memory['spawner'])})")
-    row("  with stay-alive (user32 and its kin loaded)", mib(memory["stay"]))
+    row("  stay-alive, while it waits", f"{mib(memory['stay'])} (waiting spawner {mib(memory['waiter'])}, "
+        f"{'+' if memory['stay'] >= memory['waiter'] else '-'}{kib(abs(memory['stay'] - memory['waiter']))})")
     row(f"preparation pass, {sizes['jars']} jars, {sizes['assignments']} variables, "
         f"{int(sizes['options_file']) // 1024} KiB options file", "")
     row("  instructions in assembleLaunch (inclusive)", f"{inclusive:,}", "repeats",

@@ -152,6 +152,11 @@ const std::vector<KeySpec>& allKeys() {
        "a number names an 8-bit Windows code page, which must be the ANSI code page of the systems the "
        "application runs on",
        "\"utf-8\"", true},
+      {"executable", "console", 108, "ConsoleMode", K::Flag, kNumberCapacity, false,
+       "off: a GUI program that starts bin\\javaw.exe",
+       "a console program: it starts bin\\java.exe, which shares the console and the standard handles, "
+       "waits for the application and ends with its exit code, and writes failures to standard error",
+       "false", false},
 
       {"version", "file_version", 0, "FileVersion", K::VersionNumber, 0, false, "0.0.0.0",
        "the file version: up to four numbers 0 to 65535 separated by dots, optionally followed by text",

@@ -64,6 +64,9 @@ const std::vector<std::string>& versionOrderNames();
 // The launcher reads runtime.search into 128 bytes and runtime.version_order into 20.
 constexpr std::size_t kSourceListCapacity = 128;
 
+// executable.console: the configuration value that also makes the output a console program.
+constexpr std::uint16_t kConsoleModeId = 108;
+
 // The largest number of characters a flag or number value can have (a 20-byte scratch buffer).
 constexpr std::size_t kNumberCapacity = 20;
 

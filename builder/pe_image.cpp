@@ -22,6 +22,7 @@ constexpr std::uint32_t kFileAlignment = 36;
 constexpr std::uint32_t kSizeOfImage = 56;
 constexpr std::uint32_t kSizeOfHeaders = 60;
 constexpr std::uint32_t kCheckSum = 64;
+constexpr std::uint32_t kSubsystem = 68;
 constexpr std::uint32_t kNumberOfRvaAndSizes = 92;
 constexpr std::uint32_t kDataDirectories = 96;
 
@@ -109,6 +110,14 @@ DataDirectory PeImage::directory(unsigned index) const {
 }
 
 std::uint32_t PeImage::storedChecksum() const { return ByteView(file_, label_).u32(optionalOffset_ + kCheckSum); }
+
+std::uint16_t PeImage::subsystem() const { return ByteView(file_, label_).u16(optionalOffset_ + kSubsystem); }
+
+void setSubsystem(Bytes& image, const PeImage& layout, std::uint16_t subsystem) {
+  const std::size_t optional = layout.optionalHeaderOffset();
+  put16(image, optional + kSubsystem, subsystem);
+  put32(image, optional + kCheckSum, peChecksum(image, optional + kCheckSum));
+}
 
 std::uint32_t PeImage::computeChecksum() const { return peChecksum(file_, optionalOffset_ + kCheckSum); }
 

@@ -45,6 +45,8 @@ class PeImage {
   std::uint32_t storedChecksum() const;
   std::uint32_t computeChecksum() const;  // of the file as it is
   bool hasSignature() const { return directory(kSecurityDirectory).size != 0; }
+  std::uint16_t subsystem() const;  // the optional header's Subsystem field
+  std::uint32_t optionalHeaderOffset() const { return optionalOffset_; }
 
   // `size` bytes at `rva`, which must lie inside one section's data in the file.
   ByteView atRva(std::uint32_t rva, std::uint32_t size) const;
@@ -76,5 +78,11 @@ class PeImage {
 
 // The PE checksum of `file` with the four bytes at `checksumOffset` counted as zero.
 std::uint32_t peChecksum(const Bytes& file, std::size_t checksumOffset);
+
+constexpr std::uint16_t kSubsystemWindowsGui = 2;
+constexpr std::uint16_t kSubsystemWindowsConsole = 3;
+// Sets the Subsystem field of `image`, whose headers are those of `layout` (a copy made by
+// withResourceSection keeps them in place), and brings its checksum up to date.
+void setSubsystem(Bytes& image, const PeImage& layout, std::uint16_t subsystem);
 
 }  // namespace pravonix

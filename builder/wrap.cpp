@@ -110,6 +110,7 @@ Bytes wrapImage(const PeImage& input, const Configuration& config, std::vector<s
   const JarArchive* jar = config.embeddedJar ? &*config.embeddedJar : carried ? &carried->archive : nullptr;
 
   ResourceTree tree = readResources(launcher);
+  const bool wrappedAsConsole = findResource(tree, kRtRcData, kConsoleModeId, kConfigLanguage) != nullptr;
   // A wrapped executable's old configuration goes entirely, whatever languages it used.
   for (const KeySpec& def : allKeys())
     if (def.id != 0) removeName(tree, kRtRcData, def.id);
@@ -139,6 +140,14 @@ Bytes wrapImage(const PeImage& input, const Configuration& config, std::vector<s
     putResource(tree, kRtManifest, 1, kDefaultLanguage, {*manifest, 0});
   }
   Bytes image = launcher.withResourceSection([&](std::uint32_t rva) { return buildResourceSection(tree, rva); }, notes);
+  // executable.console makes a console program (the flag read as the launcher reads it).
+  // An executable that an earlier wrap made one becomes a GUI program again without it;
+  // any other launcher keeps its subsystem.
+  const auto console = config.values.find(kConsoleModeId);
+  if (console != config.values.end() && console->second == "true")
+    setSubsystem(image, launcher, kSubsystemWindowsConsole);
+  else if (wrappedAsConsole)
+    setSubsystem(image, launcher, kSubsystemWindowsGui);
   if (jar) {
     appendBytes(image, placeJar(*jar, image.size(), notes));
     updateChecksum(image);

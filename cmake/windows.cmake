@@ -1,6 +1,6 @@
 # Windows side: pravonix-launcher.exe, a small self-contained 32-bit GUI program that
-# imports only kernel32 and msvcrt at load time (the platform layer loads user32, shell32
-# and advapi32 on first use). The end-to-end helpers add their Windows programs below.
+# imports only kernel32 at load time (the platform layer loads user32, shell32 and
+# advapi32 on first use). The end-to-end helpers add their Windows programs below.
 enable_language(RC)
 
 file(GLOB LAUNCHER_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/platform/win32*.cpp)
@@ -15,11 +15,14 @@ function(launcher_build_settings target)
   # of its own section a place in .data, so each 32 KiB buffer of the launch would be
   # stored in the file (about 150 KB instead of under 50). Unused functions still go,
   # with -ffunction-sections.
+  # -fno-tree-loop-distribute-patterns: the compiler would turn the text helpers' own
+  # loops into calls of the run-time library's strlen and memset, which the launcher
+  # does not import.
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -ffunction-sections -fno-ident -Wall -Wextra -Werror=return-type>)
-  # No C run-time start-up code: the process starts in win32_start.cpp, and msvcrt.dll
-  # sets itself up when it loads.
+    -ffunction-sections -fno-ident -fno-tree-loop-distribute-patterns -Wall -Wextra -Werror=return-type>)
+  # No C run-time start-up code: the process starts in win32_start.cpp; the launcher
+  # calls kernel32 only.
   target_link_options(${target} PRIVATE
     -mwindows -nostartfiles -Wl,-e,_launcherProcessEntry
     -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)

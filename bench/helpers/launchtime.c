@@ -9,7 +9,9 @@
    default 2), "settle" (ms between starts, default 30), and one "cmd\tLABEL\tCOMMANDLINE"
    line per command line. Round k starts the command lines in order, or in reverse order
    when k is odd, so that no one of them always runs right after the other.
-   Result lines: "run\tLABEL\tMICROSECONDS\tEXITCODE" per measured start, "child\tLABEL\t
+   Result lines: "run\tLABEL\tMICROSECONDS\tEXITCODE\tEND_TO_EXIT" per measured start, where
+   END_TO_EXIT is the time in microseconds from the stand-in's last counter reading to the
+   moment the started program was seen to end (negative when it ended first), "child\tLABEL\t
    COMMANDLINE" with the stand-in's command line of the first measured start of each, and
    "error\tLABEL\tWHAT\tLASTERROR" when a start fails (the driver then stops). */
 #include <windows.h>
@@ -61,7 +63,7 @@ static char *readStamp(DWORD limitMs)
 
 /* The stand-in's lines, cut in place: its counter value, process id and command line
    (still escaped). 0 when one of them is missing. */
-static int parseStamp(char *text, ULONGLONG *started, DWORD *pid, const char **childCommandLine)
+static int parseStamp(char *text, ULONGLONG *started, DWORD *pid, const char **childCommandLine, ULONGLONG *ended)
 {
     int found = 0;
     char *line = text;
@@ -75,6 +77,8 @@ static int parseStamp(char *text, ULONGLONG *started, DWORD *pid, const char **c
         } else if (strncmp(line, "pid\t", 4) == 0) {
             *pid = strtoul(line + 4, NULL, 10);
             found |= 2;
+        } else if (strncmp(line, "end\t", 4) == 0) {
+            *ended = _strtoui64(line + 4, NULL, 10);
         } else if (strncmp(line, "cmdline\t", 8) == 0) {
             *childCommandLine = line + 8;
             found |= 4;
@@ -100,11 +104,12 @@ static int measure(Command *command, int recorded)
 {
     STARTUPINFOA startup;
     PROCESS_INFORMATION child;
-    LARGE_INTEGER before;
+    LARGE_INTEGER before, after;
     DWORD code = 0, waited;
     char *stamp;
     const char *childCommandLine = "";
-    ULONGLONG started = 0;
+    ULONGLONG started = 0, ended = 0;
+    LONGLONG endToExit;
     DWORD pid = 0;
     HANDLE runtime;
 
@@ -118,6 +123,7 @@ static int measure(Command *command, int recorded)
         return 0;
     }
     waited = WaitForSingleObject(child.hProcess, 20000);
+    QueryPerformanceCounter(&after);
     GetExitCodeProcess(child.hProcess, &code);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
@@ -129,7 +135,7 @@ static int measure(Command *command, int recorded)
         reportError(command, "no-stamp", code);
         return 0;
     }
-    if (!parseStamp(stamp, &started, &pid, &childCommandLine)) {
+    if (!parseStamp(stamp, &started, &pid, &childCommandLine, &ended)) {
         reportError(command, "bad-stamp", 0);
         return 0;
     }
@@ -139,6 +145,14 @@ static int measure(Command *command, int recorded)
         WaitForSingleObject(runtime, 20000);
         CloseHandle(runtime);
     }
+    /* The stand-in has ended: its last line is there now. */
+    if (ended == 0 && (stamp = readStamp(2000)) != NULL && strstr(stamp, "\nend\t"))
+        parseStamp(stamp, &started, &pid, &childCommandLine, &ended);
+    if (ended == 0) {
+        reportError(command, "no-end-stamp", code);
+        return 0;
+    }
+    endToExit = ((LONGLONG)after.QuadPart - (LONGLONG)ended) * 1000000 / (LONGLONG)frequency.QuadPart;
     if (!recorded)
         return 1;
     if (started < (ULONGLONG)before.QuadPart) {
@@ -151,6 +165,12 @@ static int measure(Command *command, int recorded)
     recordNumber(&out, (unsigned long)((started - (ULONGLONG)before.QuadPart) * 1000000 / (ULONGLONG)frequency.QuadPart));
     recordRaw(&out, "\t", 1);
     recordNumber(&out, code);
+    recordRaw(&out, "\t", 1);
+    if (endToExit < 0) {
+        recordRaw(&out, "-", 1);
+        endToExit = -endToExit;
+    }
+    recordNumber(&out, (unsigned long)endToExit);
     recordRaw(&out, "\n", 1);
     if (!command->childRecorded) {
         recordText(&out, "child\t");

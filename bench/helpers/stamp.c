@@ -2,8 +2,9 @@
    application's runtime. The first thing it does is read the performance counter, so the
    time it reports is as close to its own start as a program can get; then it writes
    "start\tCOUNTER", "pid\tPID" and "cmdline\tTEXT" in one write to the file named by
-   PVX_BENCH_STAMP (default: bench-stamp.txt beside it), waits PVX_BENCH_HOLD_MS (default 0)
-   and exits with code 0. No C run-time: kernel32 is its only import, as in the spawner. */
+   PVX_BENCH_STAMP (default: bench-stamp.txt beside it), waits PVX_BENCH_HOLD_MS (default 0),
+   appends "end\tCOUNTER" read as the last thing before it exits, and exits with code 0. No
+   C run-time: kernel32 is its only import, as in the spawner. */
 #include <windows.h>
 
 #include "../../tests/e2e/helpers/record.h"
@@ -58,5 +59,17 @@ __attribute__((force_align_arg_pointer, noreturn)) void stampEntry(void)
     recordField(&out, "cmdline", GetCommandLineA());
     recordFlush(&out, stampPath);
     Sleep(holdMilliseconds());
-    ExitProcess(0);
+    /* The file is written first, the counter read after it: what follows the reading is
+       only the process's end. */
+    {
+        HANDLE file = CreateFileA(stampPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+        char line[40];
+        DWORD written = 0;
+        RecordBuffer endLine = {line, 0, sizeof line};
+        QueryPerformanceCounter(&now);
+        recordCount(&endLine, "end", (ULONGLONG)now.QuadPart);
+        WriteFile(file, line, endLine.length, &written, NULL);
+        ExitProcess(0);
+    }
 }

@@ -39,6 +39,7 @@ enum ConfigId {
     RuntimeSearch = 105,
     RuntimeVersionOrder = 106,
     TextCodePage = 107,  // "65001": every configured text is UTF-8; absent: the ANSI code page
+    ConsoleMode = 108,
 };
 
 // The UTF-8 code page, as TextCodePage names it and GetACP answers it.

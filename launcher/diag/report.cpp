@@ -3,7 +3,13 @@
 #include "launch/state.h"
 #include "common/text.h"
 
-void presentMessage(const char* text) { showMessageBox(text, state.messageTitle); }
+// A console program writes the text to its standard error, where its caller reads it.
+void presentMessage(const char* text) {
+    if (state.consoleMode)
+        writeStandardError(text);
+    else
+        showMessageBox(text, state.messageTitle);
+}
 
 // The configured text, an empty line and the system's description. When the whole does
 // not fit, the description is cut rather than the configured text: the user's own words

@@ -12,6 +12,9 @@ static int findOwnExecutable() {
     zeroFill(passScratch, sizeof passScratch);
     state.moduleHandle = ownModule();
     if (!state.moduleHandle) return 0;
+    // Read first, so that even a failure of the next lines reaches the console program's
+    // standard error rather than a message box.
+    state.consoleMode = readConfigBool(ConsoleMode);
     zeroFill(state.exePath, sizeof state.exePath);
     unsigned length = moduleFileName(state.moduleHandle, state.exePath, sizeof state.exePath);
     if (length == 0) return 0;

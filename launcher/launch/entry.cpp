@@ -38,6 +38,9 @@ int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
         reportFailure();
         return 1;
     }
+    // While the application runs, Ctrl+C and Ctrl+Break are its own: the launcher lives
+    // on to pass its exit code.
+    if (state.consoleMode) ignoreConsoleInterrupts();
     if (spawnRuntime() != 0) {
         abandonRunMode();
         reportFailure();
@@ -48,7 +51,10 @@ int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
         releaseChild();
         return 0;
     }
-    runWaitLoop();
+    if (state.showSplash)
+        runWaitLoop();
+    else
+        waitForChild();
     logLine("Exit code:\t%d\n", (int)state.childExitCode);  // skipped when a report closed the log
     releaseChild();
     return (int)state.childExitCode;

@@ -31,5 +31,7 @@ int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand);
 // After a failed start: stops the timer and hides the splash, keeping the last-error code.
 void abandonRunMode();
 void runWaitLoop();
+// Stay-alive without a splash: blocks until the child has ended, then reads its exit code.
+void waitForChild();
 void splashTimerTick(Window window);
 int findVisibleChildWindow(Window window, long extra);

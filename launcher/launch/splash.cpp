@@ -1,5 +1,6 @@
 // Run modes: the splash bitmap shown while the application starts, the launcher that
-// stays alive until the application ends, and the once-a-second timer that drives both.
+// stays alive until the application ends, and the once-a-second timer that drives the
+// splash. A launcher that only stays alive waits on the child's process itself.
 #include "launch/launch.h"
 #include "launch/state.h"
 #include "config/config.h"
@@ -53,13 +54,18 @@ static int showSplashBitmap(ModuleHandle instance, const char* tail, int showCom
 
 int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
     state.showSplash = readConfigBool(ShowSplash) && !hasOption(tail, "--pvx-no-splash");
-    state.stayAlive = readConfigBool(StayAlive) && !hasOption(tail, "--pvx-dont-wait");
-    if (!state.showSplash && !state.stayAlive) return 1;
+    // The console form always waits: the console's caller expects the application's end
+    // and its exit code. Only the option says otherwise.
+    state.stayAlive = (readConfigBool(StayAlive) || state.consoleMode) && !hasOption(tail, "--pvx-dont-wait");
+    // Staying alive alone needs no window and no timer: the launcher waits on the child's
+    // process, so the UI library is never loaded and the exit code passes on the moment
+    // the application ends.
+    if (!state.showSplash) return 1;
     // Without a window there is neither a splash nor a timer to wait with: the launch
     // fails here, with the system's reason for the failed creation.
     state.splashWindow = createSplashWindow(instance);
     if (!state.splashWindow) return 0;
-    if (state.showSplash && !showSplashBitmap(instance, tail, showCommand)) return 0;
+    if (!showSplashBitmap(instance, tail, showCommand)) return 0;
     if (!startTimer(state.splashWindow, splashTimerTick)) {
         hideSplashForReport();
         return 0;
@@ -75,6 +81,11 @@ void abandonRunMode() {
     stopTimer(state.splashWindow);
     setLastError(code);
     hideSplashForReport();
+}
+
+void waitForChild() {
+    waitForProcessEnd(state.childProcess.process);
+    state.childExitCode = processExitCode(state.childProcess.process);
 }
 
 void runWaitLoop() {

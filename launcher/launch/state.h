@@ -47,12 +47,13 @@ struct LaunchState {
     LogStream debugLog = nullptr;            // the open debug log, or null
     ChildProcess childProcess = {};          // the started child (spawnRuntime)
     unsigned long childExitCode = 0;         // the child's exit code as last read (each tick)
-    Window splashWindow = nullptr;           // the splash window, or the hidden window owning the timer
+    Window splashWindow = nullptr;           // the splash window, owner of the timer; null without a splash
     int showSplash = 0;                      // the splash is shown
     int stayAlive = 0;                       // the launcher waits until the child ends
     int waitForWindow = 0;                   // the splash ends when the child shows a window
     int timeoutIsError = 0;                  // the splash time-out is reported as a failure
     int splashSecondsLeft = 0;               // the splash countdown, in ticks of one second (60 at start)
+    int consoleMode = 0;                     // ConsoleMode: java.exe, waiting, failures on standard error (pass step 1)
 
     // Working buffers of single steps. They belong to this launch like everything above,
     // so they start empty with it and go back to empty with it.

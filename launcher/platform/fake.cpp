@@ -268,6 +268,7 @@ static const char* const callNames[] = {
     "CreateSplashWindow", "LoadSplashBitmap", "SetWindowBitmap", "WindowRect", "ScreenWidth",
     "ScreenHeight", "MoveWindow", "UpdateWindow", "StartTimer", "StopTimer", "PumpMessage",
     "PostQuitMessage", "ShowMessageBox", "OpenWebPage",
+    "WaitForProcessEnd", "WriteStandardError", "IgnoreConsoleInterrupts",
 };
 static_assert(sizeof callNames / sizeof callNames[0] == static_cast<size_t>(Call::Count),
               "one name per call kind");

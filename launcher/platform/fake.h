@@ -48,6 +48,7 @@ enum class Call {
     CreateSplashWindow, LoadSplashBitmap, SetWindowBitmap, WindowRect, ScreenWidth,
     ScreenHeight, MoveWindow, UpdateWindow, StartTimer, StopTimer, PumpMessage,
     PostQuitMessage, ShowMessageBox, OpenWebPage,
+    WaitForProcessEnd, WriteStandardError, IgnoreConsoleInterrupts,
     Count  // number of kinds, not a call
 };
 // The kind's name as written above ("CopyFile"), for printing table rows.
@@ -93,6 +94,9 @@ int callCount(Call kind);
 //   "show:<title>:<command>", "foreground:<title>", "move:<title>:<x>,<y>",
 //   "update:<title>", "bitmap:<title>"               the same calls on other windows
 //   "timer-start", "timer-stop", "quit", "tick:<n>"  timer and message loop
+//   "wait-process"         waitForProcessEnd returned after the child's end
+//   "stderr"               writeStandardError (the text in standardErrorText())
+//   "interrupts-ignored"   ignoreConsoleInterrupts
 const std::vector<std::string>& events();
 // The events that begin with prefix, in order.
 std::vector<std::string> eventsWithPrefix(const std::string& prefix);
@@ -173,10 +177,15 @@ unsigned long childProcessId();
 // The child ends with exitCode when tick atTick begins (0: it has ended before the
 // first tick). Until then processExitCode is StillActive and processHasEnded 0. An
 // exitCode of 259 makes a child that really ended but reads as still active.
+// waitForProcessEnd lets the child's time pass without ticks: the child has ended when it
+// returns. A child that never ends would block the real wait for ever: the fake then sets
+// hung() and returns.
 void setChildExit(unsigned long exitCode, int atTick);
 // Runs action once, at the start of the next createChildProcess: what another process
 // does just before the system creates the child.
 void beforeChildCreation(std::function<void()> action);
+// waitForProcessEnd calls that waited for a child (failed ones not counted).
+int processWaits();
 // Process, thread, mutex and held-file handles given out and not closed.
 int openHandleCount();
 
@@ -283,6 +292,13 @@ void atTick(int atTick, std::function<void()> action);
 // While a message box is shown and the timer runs, this many ticks are dispatched from
 // the box's own modal loop (default 0), as Windows does; they stop early at a quit.
 void setTicksDuringMessageBox(int count);
+
+// --- Console ----------------------------------------------------------------------------------
+// Everything writeStandardError wrote since reset, with its line ends as the system's side
+// writes them.
+const std::string& standardErrorText();
+// ignoreConsoleInterrupts was called.
+bool consoleInterruptsIgnored();
 
 // --- Message boxes and web pages ------------------------------------------------------------
 struct MessageBox {

@@ -425,7 +425,10 @@ int readFile(int fd, char* buffer, unsigned count) {
         if (byte == '\r') {
             int next = byteAt(*file, file->position);
             if (next == '\n') {
-                // The pair counts as two taken bytes, unless the LF lies beyond them.
+                // The pair counts as two taken bytes. When the CR is the last of them, the
+                // system's read drops it and leaves the LF for the next read, unless nothing
+                // has been kept yet: then it takes the LF.
+                if (taken == count && written > 0) break;
                 file->position++;
                 if (taken < count) taken++;
                 byte = '\n';

@@ -137,6 +137,8 @@ void setChildExit(unsigned long exitCode, int atTick) {
     w().childEndTick = atTick < 0 ? 0 : atTick;
 }
 
+int processWaits() { return w().processWaits; }
+
 }  // namespace fake
 
 using namespace fake;
@@ -439,7 +441,7 @@ static const Process* processOf(Handle process, const char* call) {
 }
 
 static bool hasEnded(const Process& process) {
-    return process.endTick >= 0 && w().ticks >= process.endTick;
+    return process.endTick >= 0 && (process.waitedFor || w().ticks >= process.endTick);
 }
 
 unsigned long processExitCode(Handle process) {
@@ -454,6 +456,23 @@ int processHasEnded(Handle process) {
     const Process* found = processOf(process, "processHasEnded");
     if (!found) return 1;
     return hasEnded(*found) ? 1 : 0;
+}
+
+void waitForProcessEnd(Handle process) {
+    if (injected(Call::WaitForProcessEnd)) return;  // a failed wait returns at once
+    HandleRecord* record = lookup(process, Kind::Process, "waitForProcessEnd");
+    if (!record) {
+        setError(ErrorInvalidHandle);
+        return;
+    }
+    Process& waited = w().processes[static_cast<size_t>(record->index)];
+    if (waited.endTick < 0) {
+        w().hung = true;  // the real wait would never return
+        return;
+    }
+    waited.waitedFor = true;
+    w().processWaits++;
+    event("wait-process");
 }
 
 void closeHandle(Handle handle) {

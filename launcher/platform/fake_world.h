@@ -77,6 +77,7 @@ struct Rule {
 struct Process {
     int endTick;  // -1: never ends
     unsigned long exitCode;
+    bool waitedFor = false;  // a waitForProcessEnd returned: the child has ended
 };
 
 struct Fd {
@@ -179,6 +180,9 @@ struct World {
     bool quitPosted = false;
     int ticks = 0;
     bool hung = false;
+    int processWaits = 0;
+    std::string standardError;     // what writeStandardError wrote, as the system stores it
+    bool interruptsIgnored = false;
     std::multimap<int, std::function<void()>> tickActions;
     int ticksDuringBox = 0;
     int boxDepth = 0;

@@ -1,6 +1,7 @@
 // The seam between the launcher's logic and the system it runs on. Every outside
 // operation the logic uses is declared here; win32*.cpp implements them over the Windows
-// API and the C run-time, fake*.cpp over an in-memory world for host tests.
+// API (kernel32, and the libraries it loads on first use), fake*.cpp over an in-memory
+// world for host tests.
 // The logic folders include this header and never <windows.h>.
 #pragma once
 
@@ -103,7 +104,7 @@ int setEnvironmentVariable(const char* name, const char* value);
 // GetCurrentDirectoryA: length when it fits; the needed size when it does not
 // (nothing written then); 0 on failure.
 unsigned currentDirectory(char* buffer, unsigned capacity);
-// _chdir: 0 on success.
+// SetCurrentDirectoryA: 0 on success (the answer of the run-time library's _chdir).
 int changeDirectory(const char* path);
 // dwAvailPhys of GlobalMemoryStatus.
 unsigned long availablePhysicalMemory();
@@ -125,13 +126,18 @@ int createChildProcess(char* commandLine, unsigned long creationFlags, ChildProc
 unsigned long processExitCode(Handle process);
 // A zero-time wait: non-zero when the process has ended.
 int processHasEnded(Handle process);
+// WaitForSingleObject without a time limit: returns once the process has ended, or at
+// once when the handle cannot be waited for.
+void waitForProcessEnd(Handle process);
 void closeHandle(Handle handle);
 
 // --- Files ------------------------------------------------------------------------
 
-// The file-status query: 1 when the entry exists (file or folder) with *status filled.
+// The file-status query: 1 when the entry exists (file or folder) with *status filled
+// (a folder's size is 0). As the run-time library's _stat did, a bare drive ("C:") and a
+// path ending in a separator not after a colon do not exist.
 int queryFileStatus(const char* path, FileStatus* status);
-// _mkdir of one folder: 1 on success.
+// CreateDirectoryA of one folder: 1 on success.
 int makeFolder(const char* path);
 // Deletes a file; the outcome is not reported.
 void deleteFile(const char* path);
@@ -146,9 +152,12 @@ EntryKind entryKind(const char* path);
 Handle holdFile(const char* path);
 // ReadFile from a held file: the count of bytes read, 0 at its end, -1 on failure.
 int readHeldFile(Handle file, char* buffer, unsigned count);
-// _open read-only in text mode: a descriptor, or -1.
+// Opens a file for reading in text mode (as the run-time library's _open with _O_TEXT):
+// a descriptor, or -1.
 int openTextFile(const char* path);
-// _read: the count of bytes read, or -1.
+// A read in text mode, as the run-time library's _read did it: count bytes are read, CR
+// LF becomes LF, and a Ctrl+Z byte ends the file (neither it nor anything after it is
+// returned, and later reads answer 0). The count of bytes kept, or -1.
 int readFile(int fd, char* buffer, unsigned count);
 void closeFile(int fd);
 // Wildcard listing: the first entry's bare name goes into name (capacity bytes);
@@ -159,9 +168,12 @@ void closeListing(Listing listing);
 
 // --- The debug log stream -----------------------------------------------------------
 
-// fopen(path, "a"): a text stream for appending, or null.
+// A text stream for appending, as fopen(path, "a") gave (created when missing, each LF
+// stored as CR LF, buffered until full or closed), but with a handle that a child does
+// not inherit; or null. One stream at most is open.
 LogStream openLogStream(const char* path);
-// vfprintf to the stream; failures are not reported.
+// Formats into the stream: %s, %d and %% are the forms the log uses; failures are not
+// reported.
 void writeLogStream(LogStream stream, const char* format, va_list arguments);
 void closeLogStream(LogStream stream);
 
@@ -214,6 +226,15 @@ void stopTimer(Window window);
 // GetMessageA, TranslateMessage, DispatchMessageA: 0 once the quit message arrives.
 int pumpMessage();
 void postQuitMessage();
+
+// --- Console ----------------------------------------------------------------------------
+
+// Writes text to the standard error handle, each LF not after a CR as CR LF, with a line
+// end behind a text that lacks one; the outcome is not reported.
+void writeStandardError(const char* text);
+// From now on Ctrl+C and Ctrl+Break do not end the launcher (a handler that takes them;
+// the children's own handling is not changed).
+void ignoreConsoleInterrupts();
 
 // MessageBoxA with no owner and MB_OK.
 void showMessageBox(const char* text, const char* caption);

@@ -2,10 +2,6 @@
 // loaded entry points.
 #pragma once
 
-// <stdio.h> before <windows.h>: in C++, <windows.h> pulls in a standard library header
-// that switches the printf family to MinGW's own, larger implementation; the launcher's
-// log stream is written by msvcrt's.
-#include <stdio.h>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -84,3 +80,7 @@ const LazyEntries& advapi32Entries();
 // Narrows the library search of the whole process to the system folder. Called first at
 // process entry, before anything loads a library.
 void restrictLibrarySearch();
+
+// Writes out the debug log's buffered lines when the log is still open: what the normal
+// end of a process did for a run-time library stream (win32_files.cpp).
+void flushOpenLogStream();

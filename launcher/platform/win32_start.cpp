@@ -1,7 +1,7 @@
-// The process entry. The launcher is linked without the C run-time's start-up code:
-// msvcrt.dll sets itself up when it is loaded, and the launcher needs nothing of what
-// that code adds (argument vectors, wide-character set-up, exit handlers), only one call
-// of the GUI entry point with the command-line tail.
+// The process entry. The launcher is linked without the C run-time's start-up code and
+// without the run-time library itself: it needs nothing of what that code adds (argument
+// vectors, wide-character set-up, exit handlers), only one call of the GUI entry point
+// with the command-line tail.
 #include "launch/launch.h"
 #include "platform/win32.h"
 
@@ -25,7 +25,7 @@ extern "C" __attribute__((force_align_arg_pointer, noreturn)) void launcherProce
     runStaticConstructors();
     int exitCode = launcherMain(ownModule(), commandLineTail(processCommandLine()),
                                 startupShowCommand());
-    // What the normal end of a program would do for streams still open.
-    fflush(nullptr);
+    // What the normal end of a program would do for a stream still open.
+    flushOpenLogStream();
     ExitProcess(static_cast<UINT>(exitCode));
 }

@@ -1,7 +1,5 @@
-// The seam over kernel32 and msvcrt: the own module and its resources, the last-error
-// code, the process surroundings, the single-instance mutex and the child process.
-#include <direct.h>
-
+// The seam over kernel32: the own module and its resources, the last-error code, the
+// process surroundings, the single-instance mutex and the child process.
 #include "platform/win32.h"
 #include "common/text.h"
 
@@ -128,7 +126,10 @@ unsigned currentDirectory(char* buffer, unsigned capacity) {
     return GetCurrentDirectoryA(capacity, buffer);
 }
 
-int changeDirectory(const char* path) { return _chdir(path); }
+// The run-time library's _chdir as it behaves under Wine: the system call alone, 0 on
+// success. (Windows' own msvcrt also recorded the folder in the drive's "=C:" variable,
+// which Java applications never see: their environment leaves such names out.)
+int changeDirectory(const char* path) { return SetCurrentDirectoryA(path) ? 0 : -1; }
 
 unsigned long availablePhysicalMemory() {
     MEMORYSTATUS status;
@@ -155,8 +156,9 @@ unsigned ansiCodePage() { return GetACP(); }
 // --- Single instance and the child ----------------------------------------------
 
 Handle createInstanceMutex(const char* name) {
-    // Inheritable, so that the child holds the mutex too and a later launch sees it for
-    // as long as the application runs.
+    // Inheritable on purpose, the one handle of the launcher that is: the child holds the
+    // mutex too, so that a later launch sees it for as long as the application runs, also
+    // after the launcher has ended. (The debug log's handle is not inheritable.)
     SECURITY_ATTRIBUTES security;
     ZeroMemory(&security, sizeof security);
     security.nLength = sizeof security;
@@ -193,6 +195,10 @@ int processHasEnded(Handle process) {
     // A handle that cannot be waited for has no running process behind it.
     DWORD result = WaitForSingleObject(reinterpret_cast<HANDLE>(process), 0);
     return result == WAIT_OBJECT_0 || result == WAIT_FAILED;
+}
+
+void waitForProcessEnd(Handle process) {
+    WaitForSingleObject(reinterpret_cast<HANDLE>(process), INFINITE);
 }
 
 void closeHandle(Handle handle) {

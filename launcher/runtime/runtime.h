@@ -9,7 +9,8 @@ const int SearchJre = 1;
 const int SearchJdk = 2;
 const int SearchView64 = 0x100;
 
-// home (capacity bytes) + "bin\javaw.exe" with the path-join rule.
+// home (capacity bytes) + "bin\javaw.exe" with the path-join rule; "bin\java.exe" in the
+// console form.
 int appendLauncherName(char* path, int capacity);
 // 1 when the launcher below home exists; logs the check.
 int launcherExists(const char* home);

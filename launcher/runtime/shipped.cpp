@@ -7,7 +7,8 @@
 #include "diag/diag.h"
 
 int appendLauncherName(char* path, int capacity) {
-    return appendPathComponent(path, capacity, "bin\\javaw.exe");
+    // A console application shares the launcher's console: the runtime's console launcher.
+    return appendPathComponent(path, capacity, state.consoleMode ? "bin\\java.exe" : "bin\\javaw.exe");
 }
 
 int launcherExists(const char* home) {

@@ -3,7 +3,7 @@
 
   check_launcher.py imports EXE     32-bit GUI program; every imported DLL is a system DLL
                                     the launcher may use, and at load time only kernel32
-                                    and msvcrt (the rest is loaded on first use)
+                                    (the rest is loaded on first use; no C run-time library)
   check_launcher.py size EXE LIMIT  the file is at most LIMIT bytes
 
 A missing or unreadable file is a failure."""
@@ -12,8 +12,8 @@ import sys
 
 import pefile
 
-ALLOWED = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
-AT_LOAD = {"kernel32.dll", "msvcrt.dll"}
+ALLOWED = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll"}
+AT_LOAD = {"kernel32.dll"}
 MACHINE_I386 = 0x14C
 SUBSYSTEM_WINDOWS_GUI = 2
 

@@ -25,7 +25,7 @@ FIXTURES = pathlib.Path(sys.argv[2]).resolve()
 SOURCE = pathlib.Path(sys.argv[3]).resolve()
 STUB = FIXTURES / "stub.exe"
 EXAMPLE = SOURCE / "examples" / "hello"
-CONFIG_IDS = set(range(1, 29)) | {101, 102, 103, 104, 107}
+CONFIG_IDS = set(range(1, 29)) | {101, 102, 103, 104, 107, 108}
 RT_MANIFEST = 24
 RT_BITMAP, RT_RCDATA, RT_STRING = 2, 10, 6
 
@@ -301,6 +301,26 @@ class RoundTrips(ToolTest):
         self.assertNotIn((RT_BITMAP, 1, 0x0409), resources(from_wrapped))
         self.assert_sound_pe(from_wrapped)
 
+    def test_console_makes_a_console_program_until_a_wrap_without_it(self):
+        gui, console = 2, 3
+        self.assertEqual(pefile.PE(str(STUB)).OPTIONAL_HEADER.Subsystem, gui)
+        base = '[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n'
+        config = self.write(base + '[executable]\nconsole = true\n', "console.toml")
+        out, _ = self.wrap(config)
+        self.assertEqual(self.assert_sound_pe(out).OPTIONAL_HEADER.Subsystem, console)
+        self.assertEqual(configuration_values(out)[108], b"true")
+        shown = run("show", out)
+        self.assertEqual(tomllib.loads(shown.stdout)["executable"]["console"], True)
+        # Wrapped again without the key (or with it off): a GUI program, as from the stub.
+        for label, text in (("no key", base), ("off", base + '[executable]\nconsole = false\n')):
+            with self.subTest(label):
+                second = self.write(text, "second.toml")
+                again, _ = self.wrap(second, launcher=out)
+                self.assertEqual(self.assert_sound_pe(again).OPTIONAL_HEADER.Subsystem, gui)
+                direct = self.dir / "direct.exe"
+                self.assertEqual(run("wrap", second, "--launcher", STUB, "-o", direct).returncode, 0)
+                self.assertEqual(again.read_bytes(), direct.read_bytes())
+
     def test_the_real_launcher_when_it_is_built(self):
         launcher = SOURCE / "build" / "pravonix-launcher.exe"
         self.assertTrue(launcher.exists(), f"{launcher} is missing; `make` builds it")
@@ -481,7 +501,7 @@ class Starter(ToolTest):
         self.assertRegex(result.stderr, r"^[^\n]*full.toml:\d+: application.embed_jar: warning: application.jar is "
                                         r"not used: the executable itself is the jar\n$")
         parsed = tomllib.loads(full.read_text())
-        self.assertEqual(sum(len(table) for table in parsed.values()), 46)
+        self.assertEqual(sum(len(table) for table in parsed.values()), 47)
 
     def test_the_documentation_covers_every_key(self):
         docs = (SOURCE / "docs" / "configuration.md").read_text()

@@ -2,6 +2,7 @@
 the start and their messages, a second instance, the child's priority, the debug log and
 the exit code passed on by a launcher that stays alive."""
 
+import re
 import time
 
 from harness.app import wait_until
@@ -284,6 +285,16 @@ class DebugLog(LaunchCase):
         self.assertEqual(f'"{app.dir_windows}\\jre\\bin\\javaw.exe" -jar "{app.dir_windows}\\app.jar" x',
                          outcome.child().cmdline)
 
+    def test_application_does_not_hold_the_log_open(self):
+        # The launcher closes the log right after the start; from then on no process may
+        # hold it, so the application can open it with no sharing at all.
+        app = self.make_app(BASE)
+        outcome = app.launch("--pvx-debug", env={"PVX_OPEN_ALONE": app.windows_path("pravonix.log")})
+        self.assertStarted(outcome, 0)
+        wait_until(lambda: app.all_children()[0].alone is not None, 10)
+        self.assertEqual(0, app.all_children()[0].alone,
+                         f"the application could not open pravonix.log alone (error code)\n{outcome}")
+
     def test_no_option_no_log(self):
         app = self.make_app(BASE)
         outcome = app.launch("--pvx-debu -pvx-debug")
@@ -317,6 +328,27 @@ class StayAlive(LaunchCase):
                 self.assertEqual(code, outcome.child().exit_code, outcome)
                 signed = code - (1 << 32) if code >= 1 << 31 else code
                 self.assertEqual(str(signed), outcome.log.values("Exit code")[-1], outcome)
+
+    def test_launcher_loads_kernel32_alone(self):
+        # Wine's loader trace names every library each process loads: the launcher's own
+        # process (the one that loads its executable) loads the system's kernel libraries
+        # and nothing else, neither the run-time library nor, while it waits on the
+        # application, the UI library.
+        for label, config in (("plain launch", BASE),
+                              ("stay-alive", merged(BASE, {"application": {"stay_alive": True}}))):
+            with self.subTest(label):
+                app = self.make_app(config)
+                outcome = app.launch("", wine_debug="-all,+pid,+loaddll")
+                self.assertStarted(outcome, 0)
+                loaded = {}
+                for line in outcome.stderr.splitlines():
+                    found = re.match(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\w+ Loaded L"(.*)" at ', line)
+                    if found:
+                        loaded.setdefault(found.group(1), []).append(found.group(2).replace("\\\\", "\\"))
+                own = [dlls for dlls in loaded.values() if dlls[0].lower() == app.exe_windows.lower()]
+                self.assertEqual(1, len(own), f"the launcher's process in the trace\n{outcome.stderr[-3000:]}")
+                names = sorted(path.rsplit("\\", 1)[-1].lower() for path in own[0][1:])
+                self.assertEqual(["kernel32.dll", "kernelbase.dll"], names, f"row {label!r}")
 
     def test_dont_wait_option(self):
         app = self.make_app(merged(BASE, {"application": {"stay_alive": True}}))

@@ -270,8 +270,8 @@ class Splash(LaunchCase):
         self.assertEqual("7", outcome.log.value("Exit code"))
 
     def test_stay_alive_passes_on_the_full_exit_code(self):
-        # A hidden window carries the timer; the launcher ends at the first tick after
-        # the child, with the child's code, also 259 itself and codes beyond 31 bits.
+        # Without a splash the launcher waits on the child's process: no window, no timer.
+        # It ends with the child's code, also 259 itself and codes beyond 31 bits.
         for code in (3, 0xC0000135, 259):
             with self.subTest(code=code):
                 app = self.make_app(merged(BASE, {"application": {"stay_alive": True}}))
@@ -281,9 +281,7 @@ class Splash(LaunchCase):
                 self.assertStarted(outcome, code)
                 signed = code - (1 << 32) if code >= 1 << 31 else code
                 self.assertEqual(str(signed), outcome.log.value("Exit code"))
-                states = probe.splash_states()
-                self.assertTrue(states, "no window carried the timer")
-                self.assertFalse(any(s[1] for s in states), f"the timer's window was shown: {states}")
+                self.assertEqual([], probe.splash_states(), "the launcher made a window to wait with")
 
     def test_time_out_failure_is_reported_and_the_application_runs_on(self):
         # The child's window exists but is never visible: the time-out at tick N + 1.

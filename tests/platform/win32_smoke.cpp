@@ -2,16 +2,22 @@
 // run_smoke.py): what the launcher's end-to-end tests cannot see, namely the lazy loading
 // of user32, shell32 and advapi32, the own process entry, and the corners of the seam's
 // contracts that the host fake copies (sizes answered when a buffer is short, failure
-// values, the registry views).
+// values, the registry views). The file calls, which once went to the C run-time library
+// and now go to kernel32, are compared with the library's calls that they replaced.
 //
 // It links the real win32_start.cpp, which calls launcherMain below. The tail names the
 // results file; one line per check, and the exit code is the count of failed checks.
 // The runner sets PVX_EXPECT_WOW64 (0 or 1) and PVX_EXPECT_VIEW64 (the value "Where"
 // under HKLM\Software\PravonixSmoke as the 64-bit view shows it; the default view holds
 // "32"), and writes those values before the run.
-#include "platform/win32.h"
-
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+
+#include "platform/win32.h"
 
 #include "common/text.h"
 #include "launch/launch.h"
@@ -120,8 +126,11 @@ static void checkProcesses(ModuleHandle instance) {
           "child created");
     check(processExitCode(child.process) == StillActive && !processHasEnded(child.process),
           "running child: STILL_ACTIVE, not ended");
-    for (int i = 0; i < 200 && !processHasEnded(child.process); i++) Sleep(25);
-    check(processHasEnded(child.process) && processExitCode(child.process) == 7, "ended child: its exit code");
+    DWORD began = GetTickCount();
+    waitForProcessEnd(child.process);
+    check(processHasEnded(child.process) && processExitCode(child.process) == 7 && GetTickCount() - began >= 200,
+          "the wait returns once the child has ended: its exit code");
+    waitForProcessEnd(nullptr);  // a handle that cannot be waited for returns at once
     closeHandle(child.thread);
     closeHandle(child.process);
     char missing[] = "\"C:\\no\\such\\program.exe\" ";
@@ -136,6 +145,188 @@ static void writeLine(LogStream stream, const char* format, ...) {
     va_start(arguments, format);
     writeLogStream(stream, format, arguments);
     va_end(arguments);
+}
+
+
+// --- The kernel32 file calls against the run-time library's calls they replaced ---------
+
+static void writeBytes(const char* path, const char* bytes, int length) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes, length, &written, nullptr);
+    CloseHandle(file);
+}
+
+static int readBytes(const char* path, char* bytes, int capacity) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD got = 0;
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    ReadFile(file, bytes, capacity, &got, nullptr);
+    CloseHandle(file);
+    return static_cast<int>(got);
+}
+
+// Two reads of the file: the first of count bytes, the second of what is left.
+struct TwoReads {
+    int first, second;
+    char firstBytes[64], secondBytes[64];
+};
+
+static int sameReads(const TwoReads& a, const TwoReads& b) {
+    return a.first == b.first && a.second == b.second &&
+           (a.first <= 0 || !memcmp(a.firstBytes, b.firstBytes, a.first)) &&
+           (a.second <= 0 || !memcmp(a.secondBytes, b.secondBytes, a.second));
+}
+
+// The options file is read in text mode. What the library's mode does, and the new read
+// must do alike: CR LF becomes LF, a lone CR stays, a CR at the end of the bytes read
+// looks at the next byte, and a Ctrl+Z ends the file (the rest is never read).
+static void checkTextModeRead(const char* path) {
+    struct Case {
+        const char* bytes;
+        int length;
+        unsigned count;
+        const char* expected;  // the first read, as the library answers it under Wine
+        int expectedLength;
+    } cases[] = {
+        {"a\r\nb\r\n", 6, 32, "a\nb\n", 4},  {"a\rb", 3, 32, "a\rb", 3},      {"a\r", 2, 32, "a\r", 2},
+        {"a\r\r\nb", 5, 32, "a\r\nb", 4},    {"a\x1a" "b", 3, 32, "a", 1},    {"\x1a" "abc", 4, 32, "", 0},
+        {"a\r\x1a" "b", 4, 32, "a\r", 2},    {"a\n\x1a\r\nb", 6, 32, "a\n", 2}, {"a\0b\x1a" "c", 5, 32, "a\0b", 3},
+        {"ab\r\ncd", 6, 3, "ab", 2},         {"ab\r\ncd", 6, 4, "ab\n", 3},   {"ab\rxcd", 6, 3, "ab\r", 3},
+        {"\r\ncd", 4, 1, "\n", 1},           {"\r\ncd", 4, 2, "\n", 1},       {"ab\r", 3, 3, "ab\r", 3},
+        {"a\x1a\r\n", 4, 2, "a", 1},         {"ab\r\x1a", 4, 3, "ab\r", 3},   {"", 0, 32, "", 0},
+    };
+    for (const Case& row : cases) {
+        writeBytes(path, row.bytes, row.length);
+        TwoReads old = {}, now = {};
+        int fd = _open(path, _O_RDONLY | _O_TEXT);
+        old.first = _read(fd, old.firstBytes, row.count);
+        old.second = _read(fd, old.secondBytes, sizeof old.secondBytes);
+        _close(fd);
+        fd = openTextFile(path);
+        now.first = readFile(fd, now.firstBytes, row.count);
+        now.second = readFile(fd, now.secondBytes, sizeof now.secondBytes);
+        closeFile(fd);
+        char what[160] = "text-mode read of ";
+        for (int i = 0; i < row.length; i++) {
+            char shown[8];
+            unsigned char c = static_cast<unsigned char>(row.bytes[i]);
+            sprintf(shown, c < 32 ? "<%02x>" : "%c", c);
+            textAppend(what, sizeof what, shown);
+        }
+        sprintf(what + textLength(what), ", %u bytes: as the library reads it", row.count);
+        check(sameReads(old, now) && old.first == row.expectedLength &&
+                  !memcmp(old.firstBytes, row.expected, row.expectedLength),
+              what);
+    }
+}
+
+static void writeBoth(FILE* old, LogStream now, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vfprintf(old, format, arguments);
+    va_end(arguments);
+    va_start(arguments, format);
+    writeLogStream(now, format, arguments);
+    va_end(arguments);
+}
+
+// Every form of the log's lines, written by the library's stream and by the new one.
+static void checkLogStream(const char* oldPath, const char* newPath) {
+    static char longText[6000];
+    for (int i = 0; i < (int)sizeof longText - 1; i++) longText[i] = i % 97 == 96 ? '\n' : 'a' + i % 26;
+    deleteFile(oldPath);
+    deleteFile(newPath);
+    writeBytes(oldPath, "earlier run", 11);
+    writeBytes(newPath, "earlier run", 11);
+    for (int round = 0; round < 2; round++) {
+        FILE* old = fopen(oldPath, "a");
+        LogStream now = openLogStream(newPath);
+        writeBoth(old, now, "\n\nCmdLine:\t%s %s\n", "C:\\App\\run.exe", "--pvx-debug x");
+        writeBoth(old, now, "Instance already exists.");
+        writeBoth(old, now, "Match:\t\t%s\\%s\n", "SOFTWARE\\JavaSoft", "17");
+        writeBoth(old, now, "Heap %s:\t%d MB / %d%%, Free: %d MB, Heap size: %d MB\n", "max", -5, 50,
+                  2147483647, (int)0x80000000);
+        writeBoth(old, now, "Error:\t\t%s\n", "File not found.\r\n");
+        writeBoth(old, now, "      \"      :\t%s\n", "C:\\lib\\a.jar");
+        writeBoth(old, now, "Launcher args:\t%s\n", longText);
+        writeBoth(old, now, "Exit code:\t%d\n", 0);
+        fclose(old);
+        closeLogStream(now);
+    }
+    static char oldBytes[20000], newBytes[20000];
+    int oldLength = readBytes(oldPath, oldBytes, sizeof oldBytes);
+    int newLength = readBytes(newPath, newBytes, sizeof newBytes);
+    check(oldLength > 12000 && oldLength == newLength && !memcmp(oldBytes, newBytes, oldLength),
+          "log stream: every line form, appended twice, byte for byte as the library's stream wrote it");
+
+    // Buffered as the library's stream is: a line stays in the buffer, a full buffer is
+    // written out.
+    LogStream now = openLogStream(newPath);
+    writeLine(now, "short line\n");
+    int afterLine = readBytes(newPath, newBytes, sizeof newBytes);
+    writeLine(now, "%s", longText);
+    int afterFill = readBytes(newPath, newBytes, sizeof newBytes);
+    closeLogStream(now);
+    int afterClose = readBytes(newPath, newBytes, sizeof newBytes);
+    check(afterLine == newLength && afterFill > newLength && afterClose > afterFill,
+          "log stream: a line waits in the buffer; a full buffer and the close write it out");
+}
+
+static void checkStatusAndFolders() {
+    const char* paths[] = {
+        "C:\\pravonix-smoke\\one.txt", "C:\\pravonix-smoke", "C:\\pravonix-smoke\\", "C:\\pravonix-smoke/",
+        "C:\\pravonix-smoke\\one.txt\\", "C:\\", "C:", "C:\\pravonix-smoke\\*.txt", "C:\\pravonix-smoke\\one.tx?",
+        "C:\\pravonix-smoke\\none", "C:\\pravonix-smoke\\one.txt ", "C:\\pravonix-smoke ", "C:/pravonix-smoke/one.txt",
+        "C:\\pravonix-smoke\\.", "", "c:\\PRAVONIX-SMOKE\\ONE.TXT", "C:\\pravonix-smoke\\\\one.txt",
+    };
+    for (const char* path : paths) {
+        struct _stati64 entry;
+        int oldFound = _stati64(path, &entry) == 0;
+        FileStatus status = {};
+        int newFound = queryFileStatus(path, &status);
+        char what[120] = "file status as the library's: ";
+        textAppend(what, sizeof what, path[0] ? path : "(empty)");
+        check(oldFound == newFound && (!oldFound || ((unsigned long long)entry.st_size == status.size &&
+                                                      ((entry.st_mode & _S_IFDIR) != 0) == status.isFolder)),
+              what);
+    }
+    check(makeFolder("C:\\pravonix-smoke\\new") && !makeFolder("C:\\pravonix-smoke\\new") &&
+              _mkdir("C:\\pravonix-smoke\\new") != 0 && RemoveDirectoryA("C:\\pravonix-smoke\\new"),
+          "a folder that exists is not made, as with the library's call");
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(sizeof before, before);
+    check((changeDirectory("C:\\pravonix-smoke") == 0) == (_chdir("C:\\pravonix-smoke") == 0) &&
+              (changeDirectory("C:\\pravonix-smoke\\none") == 0) == (_chdir("C:\\pravonix-smoke\\none") == 0),
+          "change directory answers as the library's call");
+    SetCurrentDirectoryA(before);
+}
+
+// The same names, in the same order, as the library's search.
+static void checkListings() {
+    const char* patterns[] = {"C:\\pravonix-smoke\\*.txt", "C:\\pravonix-smoke\\*", "C:\\pravonix-smoke\\o*.*",
+                              "C:\\pravonix-smoke", "C:\\pravonix-smoke\\none*", "C:/pravonix-smoke/*.TXT"};
+    for (const char* pattern : patterns) {
+        char oldNames[1024] = "", newNames[1024] = "";
+        struct _finddata_t found;
+        intptr_t search = _findfirst(pattern, &found);
+        for (int more = search != -1; more; more = _findnext(search, &found) == 0) {
+            textAppend(oldNames, sizeof oldNames, found.name);
+            textAppend(oldNames, sizeof oldNames, "|");
+        }
+        if (search != -1) _findclose(search);
+        char name[MAX_PATH];
+        Listing listing = openListing(pattern, name, sizeof name);
+        for (int more = listing != nullptr; more; more = nextListingEntry(listing, name, sizeof name)) {
+            textAppend(newNames, sizeof newNames, name);
+            textAppend(newNames, sizeof newNames, "|");
+        }
+        closeListing(listing);
+        char what[120] = "listing as the library's: ";
+        textAppend(what, sizeof what, pattern);
+        check(!strcmp(oldNames, newNames), what);
+    }
 }
 
 static void checkFiles() {
@@ -180,6 +371,13 @@ static void checkFiles() {
     closeListing(listing);
     check(entries == 2 && sawOne && sawTwo, "listing: each match by its bare name");
     check(!openListing("C:\\pravonix-smoke\\*.none", name, sizeof name), "listing without a match: none");
+    checkStatusAndFolders();
+    checkListings();
+    checkTextModeRead("C:\\pravonix-smoke\\text.txt");
+    deleteFile("C:\\pravonix-smoke\\text.txt");
+    checkLogStream("C:\\pravonix-smoke\\old.log", "C:\\pravonix-smoke\\new.log");
+    deleteFile("C:\\pravonix-smoke\\old.log");
+    deleteFile("C:\\pravonix-smoke\\new.log");
     deleteFile(one);
     deleteFile(two);
     check(!queryFileStatus(one, &status), "deleted file has no status");
@@ -225,6 +423,25 @@ static void checkHeldFiles(ModuleHandle instance) {
     if (again) closeHandle(again);
     check(DeleteFileA(copy) != 0, "a file no longer held is deleted");
     RemoveDirectoryA(folder);
+}
+
+// Failure texts of the console form go to the standard error handle, line ends as CR LF.
+static void checkConsole() {
+    const char* path = "C:\\pravonix-smoke-stderr.txt";
+    HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    SetStdHandle(STD_ERROR_HANDLE, file);
+    writeStandardError("Start failed.\n\nSystem text.\r\n");
+    writeStandardError("no line end");
+    SetStdHandle(STD_ERROR_HANDLE, saved);
+    CloseHandle(file);
+    char written[128];
+    int length = readBytes(path, written, sizeof written);
+    const char expected[] = "Start failed.\r\n\r\nSystem text.\r\nno line end\r\n";
+    check(length == (int)sizeof expected - 1 && !memcmp(written, expected, length),
+          "standard error: LF as CR LF, a line end behind the last line");
+    deleteFile(path);
 }
 
 static void readWhere(int view64, char* value, unsigned capacity, long* result) {
@@ -382,6 +599,7 @@ int launcherMain(ModuleHandle instance, const char* tail, int) {
     checkProcesses(instance);
     checkFiles();
     checkHeldFiles(instance);
+    checkConsole();
     checkLazyLoading();
     checkRegistry();
     checkWindows(instance);

@@ -93,8 +93,13 @@ TEST_F(FakeTest, TextModeReadTurnsCrLfIntoLfAndHonoursCount) {
         std::string first, rest;  // the first read, then one more read of up to 64
     } rows[] = {
         {"a\r\nb\r\n", 64, "a\nb\n", ""},
-        {"a\r\nb", 2, "a\n", "b"},       // the pair counts as two raw bytes
-        {"ab\r\nc", 3, "ab\n", "c"},     // a CR at the end looks at the next byte
+        {"a\r\nb", 3, "a\n", "b"},       // the pair counts as two raw bytes
+        // A CR at the end looks at the next byte: before an LF it is dropped and the LF is
+        // left for the next read, unless nothing was kept yet (as the platform smoke test
+        // finds the run-time library's read to do under Wine).
+        {"ab\r\nc", 3, "ab", "\nc"},
+        {"\r\nc", 1, "\n", "c"},
+        {"ab\rc", 3, "ab\r", "c"},
         {"a\rb\n", 64, "a\rb\n", ""},    // a lone CR stays
         {"ab\x1a" "cd", 64, "ab", ""},   // Ctrl-Z ends the file
         {"abcdef", 4, "abcd", "ef"},

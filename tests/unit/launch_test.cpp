@@ -96,7 +96,8 @@ TEST_F(LaunchPass, UnopenableDebugLogFailsBeforeAnyConfigurationIsRead) {
     ASSERT_EQ(fake::messageBoxes().size(), 1u);
     EXPECT_EQ(fake::messageBoxes()[0].caption, "Pravonix");
     EXPECT_EQ(fake::messageBoxes()[0].text, "\n\nSystem text for error 5.\r\n");
-    EXPECT_EQ(fake::callCount(fake::Call::ResourceBytes), 0);
+    // One value only, ConsoleMode: it decides where a failure is shown, also this one.
+    EXPECT_EQ(fake::callCount(fake::Call::ResourceBytes), 1);
 }
 
 TEST_F(LaunchPass, DebugLogStartsWithTheCommandLineAndEndsWithTheExitCode) {

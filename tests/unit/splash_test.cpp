@@ -60,15 +60,16 @@ TEST_F(Splash, FourRunModes) {
         int exitCode;
         int ticks;
         bool windowCreated, windowShown;
+        int waits;  // waits on the child's process, which stay-alive alone uses instead of ticks
     } rows[] = {
-        {"neither", false, false, "", 0, 0, 0, false, false},
-        {"splash alone ends at its time-out", true, false, "", 0, 259, 4, true, true},
-        {"stay-alive alone waits for the child", false, true, "", 6, 3, 6, true, false},
-        {"both: the splash ends, the wait goes on", true, true, "", 9, 3, 9, true, true},
-        {"--pvx-no-splash leaves stay-alive", true, true, "a--pvx-no-splashb", 5, 3, 5, true, false},
-        {"--pvx-dont-wait leaves the splash", true, true, "--pvx-dont-wait", 0, 259, 4, true, true},
-        {"both options: neither mode", true, true, "--pvx-no-splash --pvx-dont-wait", 0, 0, 0, false, false},
-        {"--pvx-no-splash-err keeps the splash", true, false, "--pvx-no-splash-err", 0, 259, 4, true, true},
+        {"neither", false, false, "", 0, 0, 0, false, false, 0},
+        {"splash alone ends at its time-out", true, false, "", 0, 259, 4, true, true, 0},
+        {"stay-alive alone waits on the child", false, true, "", 6, 3, 0, false, false, 1},
+        {"both: the splash ends, the wait goes on", true, true, "", 9, 3, 9, true, true, 0},
+        {"--pvx-no-splash leaves stay-alive", true, true, "a--pvx-no-splashb", 5, 3, 0, false, false, 1},
+        {"--pvx-dont-wait leaves the splash", true, true, "--pvx-dont-wait", 0, 259, 4, true, true, 0},
+        {"both options: neither mode", true, true, "--pvx-no-splash --pvx-dont-wait", 0, 0, 0, false, false, 0},
+        {"--pvx-no-splash-err keeps the splash", true, false, "--pvx-no-splash-err", 0, 259, 4, true, true, 0},
     };
     for (const Row& row : rows) {
         SetUp();
@@ -77,6 +78,7 @@ TEST_F(Splash, FourRunModes) {
         if (row.childEndsAtTick) fake::setChildExit(3, row.childEndsAtTick);
         EXPECT_EQ(runLauncher(row.tail, 7), row.exitCode) << row.name;
         EXPECT_EQ(fake::ticks(), row.ticks) << row.name;
+        EXPECT_EQ(fake::processWaits(), row.waits) << row.name;
         EXPECT_FALSE(fake::hung()) << row.name;
         EXPECT_FALSE(fake::timerRunning()) << row.name;
         EXPECT_EQ(fake::children().size(), 1u) << row.name;
@@ -268,10 +270,43 @@ TEST_F(Splash, ChildEndingFirstEndsTheLoopWithItsCodeAndNoFailure) {
 }
 
 TEST_F(Splash, ChildEndingWith259DoesNotKeepTheLauncherWaiting) {
+    for (bool splash : {false, true}) {
+        SetUp();
+        config(StayAlive, "true");
+        if (splash) configureSplash("1");
+        fake::setChildExit(259, 4);
+        EXPECT_EQ(runLauncher(""), 259) << splash;
+        EXPECT_EQ(fake::ticks(), splash ? 4 : 0) << splash;
+        EXPECT_FALSE(fake::hung()) << splash;
+    }
+}
+
+// Staying alive alone creates no window, starts no timer and runs no message loop, so
+// failing them changes nothing; the exit code is read once, after the wait.
+TEST_F(Splash, StayAliveAloneNeedsNoWindowNorTimer) {
     config(StayAlive, "true");
-    fake::setChildExit(259, 4);
-    EXPECT_EQ(runLauncher(""), 259);
-    EXPECT_EQ(fake::ticks(), 4);
+    fake::failCallsFrom(fake::Call::CreateSplashWindow, 1, 8);
+    fake::failCallsFrom(fake::Call::StartTimer, 1, 1405);
+    fake::setChildExit(70000, 30);
+    EXPECT_EQ(runLauncher("--pvx-debug"), 70000);
+    EXPECT_TRUE(fake::messageBoxes().empty());
+    EXPECT_EQ(fake::callCount(fake::Call::CreateSplashWindow), 0);
+    EXPECT_EQ(fake::callCount(fake::Call::StartTimer), 0);
+    EXPECT_EQ(fake::callCount(fake::Call::PumpMessage), 0);
+    EXPECT_EQ(fake::callCount(fake::Call::ProcessExitCode), 1);
+    const std::vector<std::string>& all = fake::events();
+    auto spawn = std::find_if(all.begin(), all.end(), [](const std::string& e) { return e.rfind("spawn:", 0) == 0; });
+    EXPECT_LT(spawn - all.begin(), eventIndex("wait-process"));
+    EXPECT_LT(eventIndex("wait-process"), eventIndex("close-process"));
+    EXPECT_NE(logText().find("Exit code:\t70000\n"), std::string::npos) << logText();
+}
+
+// A wait that fails returns at once: the exit code is read as it stands, and the launcher
+// never hangs.
+TEST_F(Splash, FailedWaitOnTheChildEnds) {
+    config(StayAlive, "true");
+    fake::failCall(fake::Call::WaitForProcessEnd, 1, 6);
+    EXPECT_EQ(runLauncher(""), 259);  // the fake's child runs for ever
     EXPECT_FALSE(fake::hung());
 }
 
@@ -285,9 +320,7 @@ TEST_F(Splash, SetUpFailuresAreReportedAndTheChildNeverStarts) {
     } rows[] = {
         {"no bitmap", true, fake::Call::Count, 1814, false},
         {"no window for the splash", true, fake::Call::CreateSplashWindow, 1406, false},
-        {"no window for stay-alive", false, fake::Call::CreateSplashWindow, 8, false},
         {"no timer for the splash", true, fake::Call::StartTimer, 1405, true},
-        {"no timer for stay-alive", false, fake::Call::StartTimer, 1405, false},
     };
     for (const Row& row : rows) {
         SetUp();
@@ -336,11 +369,12 @@ TEST_F(Splash, FailedStartStopsTheTimerAndHidesTheSplashBeforeItsReport) {
 }
 
 TEST_F(Splash, FailedStartKeepsItsErrorWhenStoppingTheTimerFails) {
+    configureSplash("3");
     config(StayAlive, "true");
     fake::failCall(fake::Call::CreateChildProcess, 1, 2);
     fake::failCall(fake::Call::StopTimer, 1, 1402);
     EXPECT_EQ(runLauncher(""), 1);
     ASSERT_EQ(fake::messageBoxes().size(), 1u);
     EXPECT_EQ(fake::messageBoxes()[0].text, "Start failed.\n\nSystem text for error 2.\r\n");
-    EXPECT_TRUE(fake::windowInfo(fake::splashWindow()).showCommands.empty());  // stay-alive only
+    EXPECT_EQ(fake::callCount(fake::Call::StopTimer), 1);
 }

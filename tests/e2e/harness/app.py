@@ -33,7 +33,7 @@ def _read(path):
 class Outcome:
     """What one launch left behind."""
 
-    def __init__(self, app, number, status, code, boxes, watch_end, children, stderr):
+    def __init__(self, app, number, status, code, boxes, watch_end, children, stderr, console=(None, None)):
         self.app = app
         self.number = number
         self.status = status        # "exit", "timeout" or "error" (the starter's view)
@@ -42,6 +42,9 @@ class Outcome:
         self.watch_end = watch_end  # how the box watcher ended: "stop" when all went well
         self.children = children
         self.stderr = stderr        # Wine's own messages, when the launch asked for them
+        # What the launcher's standard output and error received, when the launch gave it
+        # files for them (bytes), else None.
+        self.console_out, self.console_err = console
 
     @property
     def log(self):
@@ -127,11 +130,13 @@ class App:
 
     def add_runtime(self, home="jre"):
         """A test runtime: HOME\\bin\\javaw.exe is the recording runtime, with the launcher
-        library it imports, jli.dll, beside it. HOME is relative to the app folder, or a
-        host path. Returns the Windows path of its launcher."""
+        library it imports, jli.dll, beside it; HOME\\bin\\java.exe is the same built as a
+        console program. HOME is relative to the app folder, or a host path. Returns the
+        Windows path of its javaw.exe."""
         home = Path(home) if Path(home).is_absolute() else self.dir / home
         (home / "bin").mkdir(parents=True, exist_ok=True)
         shutil.copyfile(self.session.build_dir / "windows" / "recorder.exe", home / "bin" / "javaw.exe")
+        shutil.copyfile(self.session.build_dir / "windows" / "recorder-console.exe", home / "bin" / "java.exe")
         shutil.copyfile(self.session.build_dir / "windows" / "jli.dll", home / "bin" / "jli.dll")
         return self.session.windows_path(home / "bin" / "javaw.exe")
 
@@ -162,16 +167,18 @@ class App:
     # Launching ---------------------------------------------------------------------
 
     def launch(self, tail="", cmdline=None, env=None, cwd=None, children=1, timeout=20,
-               wine_debug=None, windows_env=None, wide=False):
+               wine_debug=None, windows_env=None, wide=False, stdin=None):
         """Starts NAME.exe with the command-line tail (or a whole command line) through
         the starter, with a box watcher beside it, and waits for the launcher to end and
         for `children` complete records of the recording runtime. WINDOWS_ENV holds
         variables the starter sets in its own environment before the start (Path among
         them, which Wine does not take from the Unix environment). WIDE: the starter takes
         the command line, folder and variables as Unicode text (any character), through the
-        wide calls; otherwise as the 8-bit texts of code page 1252, one byte a character."""
+        wide calls; otherwise as the 8-bit texts of code page 1252, one byte a character.
+        STDIN (bytes) gives the launcher standard handles: a file holding STDIN, and files
+        for its standard output and error, which the outcome then carries."""
         number = self.launches = self.launches + 1
-        files = self._write_job(number, self._cmdline(tail, cmdline), cwd, timeout, windows_env, wide)
+        files = self._write_job(number, self._cmdline(tail, cmdline), cwd, timeout, windows_env, wide, stdin)
         stop = self.state / f"stop{number}"
         extra = {"PVX_RECORD": self.session.windows_path(files["children"])}
         extra.update(env or {})
@@ -188,7 +195,8 @@ class App:
         if not boxes:   # a launch that reported a failure started nothing to wait for
             wait_until(lambda: self._complete_records([number]) >= children, 10)
         stderr = _read(files["stderr"]).decode("latin-1") if wine_debug else ""
-        return self._outcome(number, boxes, watch_end, stderr)
+        console = (_read(files["stdout"]), _read(files["stderr-std"])) if stdin is not None else (None, None)
+        return self._outcome(number, boxes, watch_end, stderr, console)
 
     def launch_together(self, count, tail="", env=None, children=1, timeout=20):
         """Starts COUNT launches of NAME.exe at the same moment, each through a starter of
@@ -251,13 +259,18 @@ class App:
             raise ValueError("a command line cannot hold line ends here")
         return cmdline
 
-    def _write_job(self, number, cmdline, cwd, timeout, windows_env, wide=False):
-        files = {key: self.state / f"{key}{number}.txt" for key in ("job", "result", "boxes", "children", "stderr")}
+    def _write_job(self, number, cmdline, cwd, timeout, windows_env, wide=False, stdin=None):
+        files = {key: self.state / f"{key}{number}.txt"
+                 for key in ("job", "result", "boxes", "children", "stderr", "stdin", "stdout", "stderr-std")}
         job = [f"cmdline\t{cmdline}", f"result\t{self.session.windows_path(files['result'])}",
                f"timeout\t{int(timeout * 1000)}"]
         job.append(f"cwd\t{cwd if cwd is not None else self.dir_windows}")
         for name, value in (windows_env or {}).items():
             job.append(f"env\t{name}={value}")
+        if stdin is not None:
+            files["stdin"].write_bytes(stdin)
+            for key, name in (("stdin", "stdin"), ("stdout", "stdout"), ("stderr", "stderr-std")):
+                job.append(f"{key}\t{self.session.windows_path(files[name])}")
         if wide:
             job.insert(0, "utf8\t1")
         files["job"].write_bytes(("\n".join(job) + "\n").encode("utf-8" if wide else "latin-1"))
@@ -280,13 +293,13 @@ class App:
         return sum(len([r for r in parse_child_records(_read(self.state / f"children{number}.txt")) if r.complete])
                    for number in numbers)
 
-    def _outcome(self, number, boxes, watch_end, stderr):
+    def _outcome(self, number, boxes, watch_end, stderr, console=(None, None)):
         status, code = parse_start_result(_read(self.state / f"result{number}.txt"))
         if status is None:
             job = _read(self.state / f"job{number}.txt")[:200]
             raise AssertionError(f"the starter left no result for the job {job!r}")
         records = parse_child_records(_read(self.state / f"children{number}.txt"))
-        return Outcome(self, number, status, code, boxes, watch_end, records, stderr)
+        return Outcome(self, number, status, code, boxes, watch_end, records, stderr, console)
 
     def session_urls(self):
         return [line for line in _read(self.session.url_file).decode("latin-1").split("\n") if line]

@@ -55,6 +55,9 @@ class ChildRecord:
     wide_cwd: str = ""
     wide_module: str = ""
     wide_env: dict = field(default_factory=dict)
+    alone: int = None                           # PVX_OPEN_ALONE: last-error code of the last try, 0 opened
+    stdin: str = None                           # PVX_READ_STDIN: what standard input held
+    ctrl: int = None                            # PVX_CTRL_C: the Ctrl+C events this process took
 
     def getenv(self, name, wide=False):
         """An environment variable, found regardless of case as Windows does; WIDE: as the
@@ -78,7 +81,7 @@ def parse_child_records(data):
             if current is not None:
                 current.complete = True
             current = None
-        elif key in ("window", "visible", "exit"):
+        elif key in ("window", "visible", "exit", "alone", "stdin", "ctrl"):
             record = by_pid.get(int(parts[1]))
             if record is None:
                 raise ValueError(f"record file: {key} line for unknown process {parts[1]!r}")
@@ -87,6 +90,12 @@ def parse_child_records(data):
                 record.windows.append(value)
             elif key == "visible":
                 record.visible.append(value)
+            elif key == "alone":
+                record.alone = int(value)
+            elif key == "stdin":
+                record.stdin = value
+            elif key == "ctrl":
+                record.ctrl = int(value)
             else:
                 record.exit_code = int(value)
         elif current is not None and key.startswith("w"):

@@ -19,3 +19,10 @@ foreach(helper recorder boxwatch starter splashprobe)
     OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/record.h)
 endforeach()
 target_link_libraries(recorder PRIVATE jli)
+# The same recording runtime as a console program: a test runtime's bin\java.exe, which
+# the console form of the launcher starts.
+add_executable(recorder-console ${CMAKE_CURRENT_LIST_DIR}/recorder.c)
+set_target_properties(recorder-console PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_compile_options(recorder-console PRIVATE -Os -Wall -Wextra)
+target_link_options(recorder-console PRIVATE -s)
+target_link_libraries(recorder-console PRIVATE jli)

@@ -1,5 +1,5 @@
 /* The recording runtime of the end-to-end tests. Installed as bin\javaw.exe of a test
-   runtime, it writes down how it was started (command line, arguments, current directory,
+   runtime (and, built as a console program, as bin\java.exe), it writes down how it was started (command line, arguments, current directory,
    environment, own path, priority class), then behaves as its environment asks:
      PVX_RECORD          file the record is appended to (default: pvx-record.txt beside the exe)
      PVX_SHOW_WINDOW_MS  show a visible top-level window this many ms after the start
@@ -8,11 +8,18 @@
      PVX_STAY_MS         stay alive this many ms after the start
      PVX_STAY_UNTIL      stay alive until this file exists (PVX_STAY_MS, default 20000, limits it)
      PVX_EXIT_CODE       the exit code (decimal or 0x hex, default 0)
+     PVX_OPEN_ALONE      a file to open with no sharing at all, tried for up to 3 s, which
+                         succeeds only once no process (this one included) holds it open
+     PVX_READ_STDIN      1: read standard input to its end and record it ("stdin\tPID\tTEXT")
+     PVX_STDOUT, PVX_STDERR  texts written to standard output and standard error
+     PVX_CTRL_C          1: send Ctrl+C to every process of the console (this one takes it
+                         and records "ctrl\tPID\tEVENT"), then wait 1 s before going on
    It imports jli.dll (helpers/jli.c) as a runtime's launcher imports its launcher library,
    and records the path the library was loaded from ("jli").
-   Window titles are recorded in UTF-8. The record is "begin\tPID", the fields, "end\tPID" in one write (the wide fields
-   "wcmdline", "warg", "wcwd", "wmodule" and "wenv" hold what the wide calls answer, as
-   UTF-8); later "window\tPID\tTITLE"
+   Window titles are recorded in UTF-8. The record is "begin\tPID", the fields, "end\tPID" in
+   one write (the wide fields "wcmdline", "warg", "wcwd", "wmodule" and "wenv" hold what the
+   wide calls answer, as UTF-8); later "alone\tPID\tERROR" with the last-error code of the
+   last try (0: opened alone), "window\tPID\tTITLE"
    when the window has been created, "visible\tPID\tTITLE" once it is seen visible, and
    "exit\tPID\tCODE" just before the process ends. */
 #include <windows.h>
@@ -201,14 +208,87 @@ static void stayAlive(DWORD start, DWORD stayMs, DWORD showMs, const char *until
     }
 }
 
+/* Opens the file without sharing, again and again until that works or the time is up:
+   other holders (the launcher among them) may close it a moment after this start. */
+static void openAlone(const char *path)
+{
+    DWORD start = GetTickCount(), error;
+    for (;;) {
+        HANDLE file = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            error = 0;
+            break;
+        }
+        error = GetLastError();
+        if (GetTickCount() - start >= 3000)
+            break;
+        Sleep(20);
+    }
+    beginLine("alone");
+    recordNumber(&out, error);
+    endLine();
+}
+
+static volatile LONG ctrlEvents;
+
+static BOOL WINAPI takeCtrl(DWORD event)
+{
+    (void)event;
+    InterlockedIncrement(&ctrlEvents);
+    return TRUE;
+}
+
+/* A Ctrl+C to the whole console: the launcher in front of this process receives it too. */
+static void sendCtrlC(void)
+{
+    char value[8];
+    DWORD waited;
+    if (!*setting("PVX_CTRL_C", value, sizeof value) || value[0] != '1')
+        return;
+    SetConsoleCtrlHandler(takeCtrl, TRUE);
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    for (waited = 0; waited < 1000 && !ctrlEvents; waited += 10)
+        Sleep(10);
+    Sleep(1000);
+    beginLine("ctrl");
+    recordNumber(&out, (unsigned long)ctrlEvents);
+    endLine();
+}
+
+/* Standard input to its end, recorded; then the configured texts on the standard outputs. */
+static void useStandardHandles(void)
+{
+    char value[8];
+    if (*setting("PVX_READ_STDIN", value, sizeof value) && value[0] == '1') {
+        static char input[65536];
+        DWORD length = 0, got = 0;
+        HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+        while (length < sizeof input - 1 && ReadFile(in, input + length, sizeof input - 1 - length, &got, NULL) && got)
+            length += got;
+        input[length] = 0;
+        beginLine("stdin");
+        recordEscaped(&out, input);
+        endLine();
+    }
+    if (*setting("PVX_STDOUT", text, sizeof text))
+        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, lstrlenA(text), &(DWORD){0}, NULL);
+    if (*setting("PVX_STDERR", text, sizeof text))
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, lstrlenA(text), &(DWORD){0}, NULL);
+}
+
 int main(int argc, char **argv)
 {
-    static char untilFile[MAX_PATH];
+    static char untilFile[MAX_PATH], alonePath[MAX_PATH];
     DWORD start = GetTickCount();
     DWORD exitCode, stayMs, showMs;
 
     choosePath();
     writeRecord(argc, argv);
+    if (*setting("PVX_OPEN_ALONE", alonePath, sizeof alonePath))
+        openAlone(alonePath);
+    useStandardHandles();
+    sendCtrlC();
     exitCode = numberSetting("PVX_EXIT_CODE", 0);
     showMs = numberSetting("PVX_SHOW_WINDOW_MS", 0xFFFFFFFF);
     setting("PVX_STAY_UNTIL", untilFile, sizeof untilFile);

@@ -5,7 +5,9 @@
    "cwd" (the child's current directory; absent: the starter's), "result" (required, the
    file the outcome is written to), "timeout" (ms, default 20000) and any number of "env"
    lines, NAME=VALUE, set in the starter's own environment, which the child inherits (Wine
-   does not take Path from the Unix environment). The result is
+   does not take Path from the Unix environment), and "stdin", "stdout", "stderr": files
+   that become the child's standard handles (inherited; "stdin" is read, the others are
+   created anew). The result is
    "exit\tCODE" after the child ended, "timeout\t1" when it was still running at the limit
    (it is then terminated), or "error\tLASTERROR" when it could not be started.
    A job whose first line is "utf8\t1" is UTF-8: its command line, folder and variables
@@ -54,16 +56,32 @@ static int applyJobEnvironment(void)
     return 1;
 }
 
-/* CreateProcessW with the job's UTF-8 command line and folder. */
-static BOOL startWide(const char *commandLine, const char *cwd, PROCESS_INFORMATION *child)
+/* CreateProcessW with the job's UTF-8 command line and folder, and the standard handles
+   of NARROW. */
+static BOOL startWide(const char *commandLine, const char *cwd, const STARTUPINFOA *narrow, PROCESS_INFORMATION *child)
 {
     static WCHAR wideCommandLine[32768], wideCwd[MAX_PATH];
     STARTUPINFOW startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
+    startup.dwFlags = narrow->dwFlags;
+    startup.hStdInput = narrow->hStdInput;
+    startup.hStdOutput = narrow->hStdOutput;
+    startup.hStdError = narrow->hStdError;
     wideOf(commandLine, wideCommandLine, 32768);
     wideOf(cwd, wideCwd, MAX_PATH);
-    return CreateProcessW(NULL, wideCommandLine, NULL, NULL, FALSE, 0, NULL, *wideCwd ? wideCwd : NULL, &startup, child);
+    return CreateProcessW(NULL, wideCommandLine, NULL, NULL, (narrow->dwFlags & STARTF_USESTDHANDLES) != 0, 0, NULL, *wideCwd ? wideCwd : NULL, &startup, child);
+}
+
+/* An inheritable handle on a job's standard-handle file, or NULL when the job names none. */
+static HANDLE standardFile(const char *key, int forWriting)
+{
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
+    const char *path = jobValue(key);
+    if (!path)
+        return NULL;
+    return CreateFileA(path, forWriting ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherited, forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
 }
 
 int main(int argc, char **argv)
@@ -91,8 +109,14 @@ int main(int argc, char **argv)
 
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
-    if (!(wideJob ? startWide(commandLine, cwd, &child)
-                  : CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, 0, NULL, *cwd ? cwd : NULL, &startup, &child))) {
+    startup.hStdInput = standardFile("stdin", 0);
+    startup.hStdOutput = standardFile("stdout", 1);
+    startup.hStdError = standardFile("stderr", 1);
+    if (startup.hStdInput || startup.hStdOutput || startup.hStdError)
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+    if (!(wideJob ? startWide(commandLine, cwd, &startup, &child)
+                  : CreateProcessA(NULL, commandLine, NULL, NULL, (startup.dwFlags & STARTF_USESTDHANDLES) != 0, 0,
+                                   NULL, *cwd ? cwd : NULL, &startup, &child))) {
         recordNumberField(&out, "error", GetLastError());
     } else if (WaitForSingleObject(child.hProcess, timeout) != WAIT_OBJECT_0) {
         TerminateProcess(child.hProcess, 1);

@@ -1,0 +1,35 @@
+// The fake's console: what the launcher writes to its standard error, and whether it has
+// taken Ctrl+C and Ctrl+Break.
+#include "platform/fake.h"
+#include "platform/fake_world.h"
+
+namespace fake {
+
+const std::string& standardErrorText() { return world::w().standardError; }
+bool consoleInterruptsIgnored() { return world::w().interruptsIgnored; }
+
+}  // namespace fake
+
+using namespace fake;
+using namespace fake::world;
+
+void writeStandardError(const char* text) {
+    if (injected(Call::WriteStandardError)) return;
+    // As the system's side writes it: each LF not after a CR as CR LF, and a line end
+    // behind a text that lacks one.
+    std::string& out = w().standardError;
+    char previous = 0;
+    for (const char* at = text ? text : ""; *at; at++) {
+        if (*at == '\n' && previous != '\r') out += '\r';
+        out += *at;
+        previous = *at;
+    }
+    if (previous != '\n') out += "\r\n";
+    event("stderr");
+}
+
+void ignoreConsoleInterrupts() {
+    if (injected(Call::IgnoreConsoleInterrupts)) return;
+    w().interruptsIgnored = true;
+    event("interrupts-ignored");
+}
