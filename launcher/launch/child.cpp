@@ -15,7 +15,8 @@ int spawnRuntime() {
     commandLine[0] = 0;
     int fits = textAppendChar(commandLine, SystemCommandLineCapacity, '"') &&
                textAppend(commandLine, SystemCommandLineCapacity, state.launcherPath) &&
-               textAppend(commandLine, SystemCommandLineCapacity, "\" ") &&
+               textAppendClosingQuote(commandLine, SystemCommandLineCapacity) &&
+               textAppendChar(commandLine, SystemCommandLineCapacity, ' ') &&
                textAppend(commandLine, SystemCommandLineCapacity, state.launcherArgs);
     // A cut command line would start the application with arguments it was not given:
     // report it as a failed start.

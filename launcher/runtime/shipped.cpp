@@ -29,14 +29,23 @@ int launcherExists(const char* home) {
 static char expanded[TextCapacity];
 
 // Fills launcherPath from the shipped runtime's configured folder. A folder that does
-// not fit leaves launcherPath empty, so the registry fall-back decides.
+// not fit leaves launcherPath empty, so the registry fall-back decides; so does a folder
+// that starts at the drive's root only because its leading placeholder yielded nothing
+// ("%JAVA_HOME%\jre" without JAVA_HOME): that is not where the application put its runtime.
 static void readShippedHome() {
     char configured[PathCapacity];
     zeroFill(configured, sizeof configured);
     if (!readConfigString(BundledRuntimePath, configured, sizeof configured)) return;
     zeroFill(expanded, sizeof expanded);
-    expandPlaceholders(expanded, sizeof expanded, configured, state.exePath, state.exeDirLength);
+    int used = 0;
+    int rootOnlyByEmptyPlaceholder = 0;
+    expandPathText(expanded, sizeof expanded, &used, configured, textLength(configured),
+                   state.exePath, state.exeDirLength, &rootOnlyByEmptyPlaceholder);
     logLine("Bundled JRE:\t%s\n", expanded);
+    if (rootOnlyByEmptyPlaceholder) {
+        logLine("Ignore path:\t%s\n", configured);
+        return;
+    }
     int fits;
     if (expanded[0] == '\\' || (expanded[0] && expanded[1] == ':')) {
         fits = textCopy(state.launcherPath, sizeof state.launcherPath, expanded);
