@@ -167,6 +167,8 @@ TEST_P(FailureSweep, EachCallOfTheKindFailsInTurn) {
             << ", files " << fake::textFilesOpen() << ", logs " << fake::logStreamsOpen();
         EXPECT_EQ(fake::unfreedSystemMessages(), 0);
     }
+    // The launch without failures once more, for the fixture's own checks at tear-down.
+    EXPECT_EQ(launch(0), (int)ChildExitCode);
 }
 
 namespace {

@@ -40,8 +40,15 @@ protected:
         fake::reset();
         resetLaunchState();
     }
+    // Whatever the test did, nothing the launcher opens for a moment stays open: registry
+    // keys, listings, text files, system texts. (Process, mutex and log handles have
+    // lifetimes of their own; the tests that care check them.)
     void TearDown() override {
         EXPECT_EQ(fake::misuses(), std::vector<std::string>()) << "handles misused";
+        EXPECT_EQ(fake::registryKeysOpen(), 0) << "registry keys left open";
+        EXPECT_EQ(fake::listingsOpen(), 0) << "listings left open";
+        EXPECT_EQ(fake::textFilesOpen(), 0) << "text files left open";
+        EXPECT_EQ(fake::unfreedSystemMessages(), 0) << "system texts not freed";
     }
     // The configuration text of resource id (stored with its NUL, as the tool writes it).
     static void config(unsigned id, const std::string& text) { fake::setConfig(id, text); }
