@@ -89,50 +89,52 @@ const PriorityRow priorityRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, PriorityClasses, ::testing::ValuesIn(priorityRows), RowName());
 
 // Each failure exit of the pass, and what the report then shows.
-TEST_F(LaunchPass, FailureExitsShowTheirTextUnderTheirTitle) {
-    struct Row {
-        const char* name;
-        void (*arrange)();
-        const char* text;
-        const char* caption;
-        const char* url;
-    } rows[] = {
-        {"no module handle", [] { fake::failCall(fake::Call::OwnModule, 1, 126); },
-         "\n\nSystem text for error 126.\r\n", "Pravonix", nullptr},
-        {"no module file name", [] { fake::failCall(fake::Call::ModuleFileName, 1, 87); },
-         "\n\nSystem text for error 87.\r\n", "Pravonix", nullptr},
-        {"module path too long for its buffer",
-         [] { fake::setModulePath("C:\\" + std::string(300, 'a') + "\\run.exe"); },
-         "\n\nSystem text for error 206.\r\n", "Pravonix", nullptr},
-        {"no start-up text", [] {
-             fake::setConfig(BundledRuntimePath, "jre");
-             fake::addFile(Launcher, 1000);
-             fake::setConfig(SupportUrl, "https://help");
-             fake::setConfig(MessageTitle, "App");
-         },
-         "", "App", "https://help"},
-        {"no runtime and no minimum version", [] {
-             fake::setConfig(StartupErrorText, "Start failed.");
-             fake::setConfig(BundledRuntimeErrorText, "Runtime missing.");
-             fake::setConfig(BundledRuntimePath, "jre");
-         },
-         "Runtime missing.", "Pravonix", nullptr},
-        {"neither runtime nor its text", [] { fake::setConfig(StartupErrorText, "Start failed."); },
-         "Start failed.", "Pravonix", nullptr},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        row.arrange();
-        EXPECT_EQ(runLauncher(""), 1) << row.name;
-        ASSERT_EQ(fake::messageBoxes().size(), 1u) << row.name;
-        EXPECT_EQ(fake::messageBoxes()[0].text, row.text) << row.name;
-        EXPECT_EQ(fake::messageBoxes()[0].caption, row.caption) << row.name;
-        EXPECT_EQ(fake::openedUrls(), row.url ? std::vector<std::string>{row.url}
-                                              : std::vector<std::string>{})
-            << row.name;
-        EXPECT_TRUE(fake::children().empty()) << row.name;
-    }
+struct FailureExitRow {
+    const char* name;
+    void (*arrange)();
+    const char* text;
+    const char* caption;
+    const char* url;
+};
+
+class FailureExits : public TableTest<FailureExitRow> {};
+
+TEST_P(FailureExits, ShowTheirTextUnderTheirTitle) {
+    row().arrange();
+    EXPECT_EQ(runLauncher(""), 1);
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text, row().text);
+    EXPECT_EQ(fake::messageBoxes()[0].caption, row().caption);
+    EXPECT_EQ(fake::openedUrls(), row().url ? std::vector<std::string>{row().url}
+                                            : std::vector<std::string>{});
+    EXPECT_TRUE(fake::children().empty());
 }
+
+const FailureExitRow failureExitRows[] = {
+    {"no module handle", [] { fake::failCall(fake::Call::OwnModule, 1, 126); },
+     "\n\nSystem text for error 126.\r\n", "Pravonix", nullptr},
+    {"no module file name", [] { fake::failCall(fake::Call::ModuleFileName, 1, 87); },
+     "\n\nSystem text for error 87.\r\n", "Pravonix", nullptr},
+    {"module path too long for its buffer",
+     [] { fake::setModulePath("C:\\" + std::string(300, 'a') + "\\run.exe"); },
+     "\n\nSystem text for error 206.\r\n", "Pravonix", nullptr},
+    {"no start-up text", [] {
+         fake::setConfig(BundledRuntimePath, "jre");
+         fake::addFile(Launcher, 1000);
+         fake::setConfig(SupportUrl, "https://help");
+         fake::setConfig(MessageTitle, "App");
+     },
+     "", "App", "https://help"},
+    {"no runtime and no minimum version", [] {
+         fake::setConfig(StartupErrorText, "Start failed.");
+         fake::setConfig(BundledRuntimeErrorText, "Runtime missing.");
+         fake::setConfig(BundledRuntimePath, "jre");
+     },
+     "Runtime missing.", "Pravonix", nullptr},
+    {"neither runtime nor its text", [] { fake::setConfig(StartupErrorText, "Start failed."); },
+     "Start failed.", "Pravonix", nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, FailureExits, ::testing::ValuesIn(failureExitRows), RowName());
 
 TEST_F(LaunchPass, UnopenableDebugLogFailsBeforeAnyConfigurationIsRead) {
     configureShippedRuntime();
