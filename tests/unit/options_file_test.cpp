@@ -151,12 +151,12 @@ TEST_F(OptionsFileTest, ReadStaysInsideASmallerBuffer) {
 
 // Beside an executable whose path leaves no room for the options file's name within 260
 // bytes, no file of that name can be opened: it is skipped like a missing one.
-struct PathLimitRow {
+struct OptionsPathLimitRow {
     const char* name;
     int exeLength;
 };
 
-class OptionsFileAtThePathLimit : public TableTest<PathLimitRow, OptionsFileTest> {};
+class OptionsFileAtThePathLimit : public TableTest<OptionsPathLimitRow, OptionsFileTest> {};
 
 TEST_P(OptionsFileAtThePathLimit, NameBeyondItIsNotOpened) {
     std::string exe = "C:\\" + std::string(row().exeLength - 3 - 4, 'd') + ".exe";
@@ -168,7 +168,7 @@ TEST_P(OptionsFileAtThePathLimit, NameBeyondItIsNotOpened) {
     EXPECT_EQ(fake::callCount(fake::Call::OpenTextFile), fits ? 1 : 0);
 }
 
-const PathLimitRow pathLimitRows[] = {
+const OptionsPathLimitRow pathLimitRows[] = {
     {"executable path of 255", 255},
     {"executable path of 256", 256},
 };
