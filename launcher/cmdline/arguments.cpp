@@ -7,9 +7,6 @@
 #include "common/text.h"
 #include "diag/diag.h"
 
-// A lone percent sign ends the expansion where its text starts, behind the last complete
-// placeholder. Expanding only that well-formed part yields the same text, so a result of
-// 0 can then only mean that the text did not fit; so does a destination that is full.
 int wellFormedLength(const char* src) {
     int length = 0;
     int afterLastPair = 0;
@@ -19,6 +16,9 @@ int wellFormedLength(const char* src) {
     return signs % 2 ? afterLastPair : length;
 }
 
+// A lone percent sign ends the expansion where its text starts, behind the last complete
+// placeholder. Expanding only that well-formed part yields the same text, so a result of
+// 0 can then only mean that the text did not fit; so does a destination that is full.
 int appendExpansion(char* dst, int capacity, char* src, const char* exePath,
                     int exeDirLength) {
     char* end = src + wellFormedLength(src);
