@@ -13,6 +13,8 @@ const int SystemCommandLineCapacity = 32767;
 int spawnRuntime() {
     zeroFill(&state.childProcess, sizeof state.childProcess);
     commandLine[0] = 0;
+    // Quoted like every argument the launcher writes, though the path always ends in a
+    // file name: the system reads the program's name up to the next quote in any case.
     int fits = textAppendChar(commandLine, SystemCommandLineCapacity, '"') &&
                textAppend(commandLine, SystemCommandLineCapacity, state.launcherPath) &&
                textAppendClosingQuote(commandLine, SystemCommandLineCapacity) &&
