@@ -66,6 +66,28 @@ void configureRichLaunch() {
     fake::setChildExit(ChildExitCode, 4);
 }
 
+// The other road: the shipped runtime is there, the private copy is reused because an
+// earlier one of the same size runs, the jar form, and a splash whose time-out is a failure
+// reported while the application runs.
+void configureReusedCopyAndTimeOut() {
+    fake::setConfig(StartupErrorText, "Start failed.");
+    fake::setConfig(SupportUrl, "https://support");
+    fake::setConfig(BundledRuntimePath, "jre");
+    fake::addFile("C:\\App\\jre\\bin\\javaw.exe", 4000);
+    fake::addFile("C:\\App\\jre\\pravonix-tmp\\run.exe", 4000);
+    fake::lockFile("C:\\App\\jre\\pravonix-tmp\\run.exe");
+    fake::setConfig(PrivateProcessName, "true");
+    fake::setConfig(JarPath, "app.jar");
+    fake::setConfig(AppArguments, "-v");
+    fake::setConfig(EnvironmentAssignments, "APP=%EXEDIR%");
+    fake::setConfig(ShowSplash, "true");
+    fake::setConfig(SplashUntilWindow, "true");
+    fake::setConfig(SplashTimeoutSeconds, "2");
+    fake::setConfig(SplashTimeoutFails, "true");
+    fake::setSplashBitmap(300, 200);
+    fake::setChildExit(ChildExitCode, 5);
+}
+
 // The values of the log lines that begin with name, a colon and tabs, in order.
 std::vector<std::string> logValues(const std::string& log, const std::string& name) {
     std::vector<std::string> values;
@@ -94,6 +116,10 @@ bool isClose(fake::Call kind) {
 struct SweepRow {
     const char* name;
     fake::Call kind;
+    void (*configure)();
+    int exitCode;  // of the launch without failures
+    int boxes;     // reports of the launch without failures
+    const char* road;  // a log line that shows the launch took its road
 };
 
 class FailureSweep : public TableTest<SweepRow> {
@@ -102,20 +128,19 @@ protected:
     int launch(int nth) {
         fake::reset();
         resetLaunchState();
-        configureRichLaunch();
+        row().configure();
         if (nth) fake::failCall(row().kind, nth, InjectedError);
         return runLauncher(Tail);
     }
 };
 
 TEST_P(FailureSweep, EachCallOfTheKindFailsInTurn) {
-    // The launch without failures: it starts the application and passes its code on.
-    ASSERT_EQ(launch(0), (int)ChildExitCode);
+    // The launch without failures starts the application.
+    ASSERT_EQ(launch(0), row().exitCode);
     ASSERT_EQ(fake::children().size(), 1u);
-    ASSERT_TRUE(fake::messageBoxes().empty());
-    ASSERT_EQ(fake::registryOpens().empty(), false);
-    ASSERT_EQ(fake::listingsOpened(), 2);  // the old copies and the wildcard entry
+    ASSERT_EQ((int)fake::messageBoxes().size(), row().boxes);
     ASSERT_EQ(fake::splashWindowsCreated(), 1);
+    ASSERT_NE(logText().find(row().road), std::string::npos) << logText();
     int calls = fake::callCount(row().kind);
 
     for (int nth = 1; nth <= calls; nth++) {
@@ -168,18 +193,29 @@ TEST_P(FailureSweep, EachCallOfTheKindFailsInTurn) {
         EXPECT_EQ(fake::unfreedSystemMessages(), 0);
     }
     // The launch without failures once more, for the fixture's own checks at tear-down.
-    EXPECT_EQ(launch(0), (int)ChildExitCode);
+    EXPECT_EQ(launch(0), row().exitCode);
 }
 
 namespace {
 
-std::vector<SweepRow> everyKind() {
+// Every kind of call, in one launch.
+std::vector<SweepRow> everyKind(void (*configure)(), int exitCode, int boxes, const char* road) {
     std::vector<SweepRow> rows;
     for (int kind = 0; kind < static_cast<int>(fake::Call::Count); kind++)
-        rows.push_back({fake::callName(static_cast<fake::Call>(kind)), static_cast<fake::Call>(kind)});
+        rows.push_back({fake::callName(static_cast<fake::Call>(kind)), static_cast<fake::Call>(kind),
+                        configure, exitCode, boxes, road});
     return rows;
 }
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FailureSweep, ::testing::ValuesIn(everyKind()), RowName());
+// The rich launch passes the application's exit code on.
+INSTANTIATE_TEST_SUITE_P(RichLaunch, FailureSweep,
+                         ::testing::ValuesIn(everyKind(configureRichLaunch, (int)ChildExitCode, 0,
+                                                       "Match:\t\tSOFTWARE\\JavaSoft")),
+                         RowName());
+// The splash's time-out is reported once while the application runs on (exit code 259).
+INSTANTIATE_TEST_SUITE_P(ReusedCopyAndTimeOut, FailureSweep,
+                         ::testing::ValuesIn(everyKind(configureReusedCopyAndTimeOut,
+                                                       (int)StillActive, 1, "Reusing:\t\t")),
+                         RowName());
