@@ -1,7 +1,7 @@
-// Every failure path of one rich launch: for each kind of platform call, its 1st, 2nd, ...
-// last call in that launch fails in turn, and each run must end soundly: one message box
-// and exit code 1, or a started child; nothing left open; no log line that tells of a
-// success the failure made impossible.
+// Every failure path of two launches that take most roads at once: for each kind of
+// platform call, its 1st, 2nd, ... last call in the launch fails in turn, and each run must
+// end soundly: one message box and exit code 1, or a started child; nothing left open; no
+// log line that tells of a success the failure made impossible.
 #include "fixture.h"
 
 #include <algorithm>
@@ -124,7 +124,7 @@ struct SweepRow {
 
 class FailureSweep : public TableTest<SweepRow> {
 protected:
-    // One rich launch with the nth call of the row's kind failing (0: none fails).
+    // The row's launch with the nth call of the row's kind failing (0: none fails).
     int launch(int nth) {
         fake::reset();
         resetLaunchState();
