@@ -26,7 +26,12 @@ function(launcher_build_settings target)
   target_link_options(${target} PRIVATE
     -mwindows -nostartfiles -Wl,-e,_launcherProcessEntry
     -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+  # Without that start-up code nothing runs the pseudo-relocator either: a reference that
+  # needs it fails the link (tests/build/check_launcher.py pseudo-relocations proves it).
+  target_link_options(${target} PRIVATE ${PRAVONIX_NO_PSEUDO_RELOCATIONS})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PRAVONIX_NO_PSEUDO_RELOCATIONS})
 endfunction()
+set(PRAVONIX_NO_PSEUDO_RELOCATIONS ${CMAKE_SOURCE_DIR}/launcher/platform/no_pseudo_relocations.ld)
 
 add_executable(pravonix-launcher WIN32
   ${LAUNCHER_LOGIC_SOURCES}

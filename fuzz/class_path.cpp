@@ -9,9 +9,11 @@
 // path; 2 ClassPath; 3 JarPath; 4 MainClass; 5 JvmOptions; 6 AppArguments; 7 the tail;
 // 8 the options file; 9 files to create, one path a line (a path ending in "\" is a
 // folder); 10-13 InitialHeapMb, InitialHeapPercent, MaxHeapMb, MaxHeapPercent.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "argument_split.h"  // splitCommandLine
 #include "cmdline/cmdline.h"
 #include "common/text.h"
 #include "fuzz_support.h"
@@ -102,6 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string user = strippedByTheRule(tail);
         if (!user.empty()) end += " " + user;
         FUZZ_CHECK(endsWith(args, end), "\"%s\" does not end with \"%s\"", shown(args).c_str(), shown(end).c_str());
+        // Read back by the runtime's argument rules, the quoted class path ends at its
+        // closing quote, whatever backslashes stand before it: the main class is the next
+        // argument. Judged only where the text up to the main class holds no other quote.
+        bool plainMainClass = !mainClass.empty() && mainClass.find_first_of(" \t\"") == std::string::npos;
+        if (hasMainClass && plainMainClass && !(flags & (16 | 64)) && endsWith(args, end)) {
+            std::string form = args.substr(0, args.size() - end.size()) + "\" " + mainClass;
+            if (std::count(form.begin(), form.end(), '"') == 2) {
+                std::vector<std::string> argv = splitCommandLine("p " + form);
+                FUZZ_CHECK(argv.size() >= 3 && argv[argv.size() - 3] == "-classpath" && argv.back() == mainClass,
+                           "the class path does not end at its closing quote in \"%s\"", shown(form).c_str());
+            }
+        }
         if (hasMainClass) {
             // Every plain entry of a class path without placeholders appears as it is.
             std::string value = asRead(classPath, 32768);

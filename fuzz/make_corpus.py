@@ -188,6 +188,8 @@ def launcher_seeds():
                                       "a \"b c\" --pvx-dont-wait", "-Dfrom.file=1\n# c\n"))
     write(t, "jar-and-heap", fields("\x18\x01\x01\x40", "C:\\App\\run.exe", "", "lib\\app.jar", "", "-Xss2m",
                                     "", "", "", "", "64", "10", "512", "50"))
+    write(t, "closing-backslash", fields("\x06\x01\x01\x20", "C:\\App\\run.exe",
+                                         "%LIBS%\\*.jar;lib\\a.jar;conf\\", "", "com.example.Main"))
     write(t, "too-long", fields("\x06\xff\x01\x20", "C:\\App\\run.exe",
                                 "C:\\a\\rather\\long\\folder\\name\\for\\one\\library\\file\\of\\the\\app.jar;" * 2,
                                 "", "Main"))

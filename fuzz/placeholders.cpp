@@ -102,6 +102,33 @@ void checkExpansion(const std::string& before, const std::string& source, int ca
                shown(source).c_str(), result, shown(got).c_str(), expected, shown(model.text).c_str());
     size_t signs = std::count(source.begin(), source.end(), '%');
     FUZZ_CHECK(signs % 2 == 0 || result == 0, "a lone percent sign in \"%s\" answers 1", shown(source).c_str());
+
+    // A path-valued text expands the same way, and is told apart when its leading
+    // placeholders yield nothing and a backslash or slash follows them.
+    std::vector<char> path = guardedBuffer(capacity);
+    std::memcpy(path.data(), prefix.data(), prefix.size());
+    path[prefix.size()] = 0;
+    int used = (int)prefix.size();
+    int rootOnlyByEmpty = -1;
+    std::string text = cText(source);
+    int pathResult = expandPathText(path.data(), capacity, &used, text.c_str(), (int)text.size(),
+                                    state.exePath, state.exeDirLength, &rootOnlyByEmpty);
+    FUZZ_CHECK(pathResult == result && std::string(path.data()) == got && used == (int)got.size(),
+               "source \"%s\" as a path: result %d \"%s\", as a text %d \"%s\"", shown(source).c_str(),
+               pathResult, shown(path.data()).c_str(), result, shown(got).c_str());
+    size_t lead = 0;
+    while (lead < text.size() && text[lead] == '%') {
+        size_t close = text.find('%', lead + 1);
+        if (close == std::string::npos) break;
+        lead = close + 1;
+    }
+    Model leading{capacity, prefix};
+    bool leadFits = expandByModel(leading, text.substr(0, lead)) == 1;
+    bool expectedFlag = lead > 0 && leadFits && leading.text == prefix && lead < text.size() &&
+                        (text[lead] == '\\' || text[lead] == '/');
+    FUZZ_CHECK(rootOnlyByEmpty == (expectedFlag ? 1 : 0) || (!leadFits && rootOnlyByEmpty == 0),
+               "source \"%s\": root only by empty placeholders %d, expected %d", shown(source).c_str(),
+               rootOnlyByEmpty, expectedFlag ? 1 : 0);
 }
 
 void checkLookup(const RegistryValue& value, int capacity) {

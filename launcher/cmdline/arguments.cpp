@@ -7,17 +7,21 @@
 #include "common/text.h"
 #include "diag/diag.h"
 
+int wellFormedLength(const char* src) {
+    int length = 0;
+    int afterLastPair = 0;
+    int signs = 0;
+    for (; src[length]; length++)
+        if (src[length] == '%' && ++signs % 2 == 0) afterLastPair = length + 1;
+    return signs % 2 ? afterLastPair : length;
+}
+
 // A lone percent sign ends the expansion where its text starts, behind the last complete
 // placeholder. Expanding only that well-formed part yields the same text, so a result of
 // 0 can then only mean that the text did not fit; so does a destination that is full.
 int appendExpansion(char* dst, int capacity, char* src, const char* exePath,
                     int exeDirLength) {
-    char* end = src + textLength(src);
-    char* afterLastPair = src;
-    int signs = 0;
-    for (char* p = src; *p; p++)
-        if (*p == '%' && ++signs % 2 == 0) afterLastPair = p + 1;
-    if (signs % 2) end = afterLastPair;
+    char* end = src + wellFormedLength(src);
     char kept = *end;
     *end = 0;
     int complete = expandPlaceholders(dst, capacity, src, exePath, exeDirLength);
@@ -54,7 +58,7 @@ static int appendJarForm(const char* exePath, int exeDirLength, const char* jarP
         fits = fits && textAppendPart(args, capacity, exePath, exeDirLength) &&
                appendPathComponent(args, capacity, jarPath);
     }
-    fits = fits && textAppendChar(args, capacity, '"');
+    fits = fits && textAppendClosingQuote(args, capacity);
     return fits ? 1 : failAssembly(ErrorFilenameTooLong);
 }
 

@@ -16,6 +16,10 @@ inline int failAssembly(unsigned code) {
     return 0;
 }
 
+// The length of src up to its lone percent sign, where the expansion ends: behind the last
+// complete placeholder when the text holds an odd number of them, else the whole text.
+int wellFormedLength(const char* src);
+
 // Appends the expansion of src to dst (capacity bytes): 0 only when the expanded text does
 // not fit. A lone percent sign merely ends the expansion, and the assembly goes on. src is
 // restored before the call returns.

@@ -76,6 +76,40 @@ static int appendEntries(char* text) {
     }
 }
 
+// Expands the class path entry by entry of the configured text (";" outside placeholders
+// ends one), which gives the same text and the same log as one expansion of the whole, so
+// that an entry which starts at a root only because its leading placeholder yielded
+// nothing ("%LIBS%\*.jar" without LIBS lists "\*.jar", the drive's root) can add nothing.
+// 0 when the expansion does not fit.
+static int expandClassPath(const char* src, const char* exePath, int exeDirLength) {
+    char* classPathText = state.classPath;
+    const int capacity = sizeof state.classPath;
+    int count = wellFormedLength(src);  // a lone percent sign ends the expansion
+    int used = 0;
+    classPathText[0] = 0;
+    for (int at = 0; at < count;) {
+        int end = at;
+        for (int inside = 0; end < count && (inside || src[end] != ';'); end++)
+            if (src[end] == '%') inside = !inside;
+        int start = used;
+        int rootOnlyByEmptyPlaceholder = 0;
+        if (!expandPathText(classPathText, capacity, &used, src + at, end - at, exePath,
+                            exeDirLength, &rootOnlyByEmptyPlaceholder))
+            return 0;
+        if (rootOnlyByEmptyPlaceholder) {
+            logLine("Ignore path:\t%.*s\n", end - at, src + at);
+            used = start;
+            classPathText[used] = 0;
+        }
+        if (end == count) break;
+        if (used + 1 > capacity - 1) return 0;
+        classPathText[used++] = ';';
+        classPathText[used] = 0;
+        at = end + 1;
+    }
+    return 1;
+}
+
 int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPath,
                         int jarIsExecutable, const char* mainClass) {
     char* args = state.launcherArgs;
@@ -85,11 +119,9 @@ int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPa
     // A value that fills the scratch text may have been cut by the reader.
     if (textLength(passScratch) >= (int)sizeof passScratch - 1)
         return failAssembly(ErrorInsufficientBuffer);
+    if (!expandClassPath(passScratch, exePath, exeDirLength)) return failAssembly(ErrorFilenameTooLong);
     // The expanded value is split in place into its entries.
     char* classPathText = state.classPath;
-    classPathText[0] = 0;
-    if (!appendExpansion(classPathText, sizeof state.classPath, passScratch, exePath, exeDirLength))
-        return failAssembly(ErrorFilenameTooLong);
     if (!textAppend(args, capacity, "-classpath \"")) return failAssembly(ErrorFilenameTooLong);
     // The first entry is the application's jar as configured: not expanded, not joined
     // to the executable's folder.
@@ -101,7 +133,8 @@ int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPa
     state.argsEnd = textEndOf(args, capacity);
     if (!appendEntries(classPathText)) return 0;
     if (textLastChar(args) == ';') args[textLength(args) - 1] = 0;
-    if (!textAppend(args, capacity, "\" ") || !textAppend(args, capacity, mainClass))
+    if (!textAppendClosingQuote(args, capacity) || !textAppendChar(args, capacity, ' ') ||
+        !textAppend(args, capacity, mainClass))
         return failAssembly(ErrorFilenameTooLong);
     return 1;
 }

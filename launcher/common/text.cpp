@@ -107,6 +107,19 @@ int textAppendInt(char* destination, int capacity, long long value) {
     return textAppend(destination, capacity, text);
 }
 
+int textAppendClosingQuote(char* destination, int capacity) {
+    TextEnd end = textEndOf(destination, capacity);
+    if (end.cut) return 0;
+    int length = end.length;
+    int backslashes = 0;
+    while (backslashes < length && destination[length - 1 - backslashes] == '\\') backslashes++;
+    if (length + backslashes + 1 > capacity - 1) return 0;
+    for (int i = 0; i < backslashes; i++) destination[length++] = '\\';
+    destination[length++] = '"';
+    destination[length] = 0;
+    return 1;
+}
+
 char textLastChar(const char* text) {
     int n = textLength(text);
     return n ? text[n - 1] : 0;

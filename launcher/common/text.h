@@ -32,6 +32,10 @@ int textAppendInt(char* destination, int capacity, long long value);
 // The one path-join rule: a backslash unless the text already ends in one (an empty
 // text counts as not ending in one), then the part.
 int appendPathComponent(char* destination, int capacity, const char* part);
+// Ends a quoted argument by the system's argument rules: the backslashes at the end of the
+// text are doubled, then the closing quote goes on, so that "conf\" reads as conf\ and not
+// as a literal quote. All of it or nothing: 0 when it does not fit.
+int textAppendClosingQuote(char* destination, int capacity);
 
 // A text that grows at its end: appending through it does not measure the text again, so
 // building a long text from many pieces costs its length, not the square of it. Appends

@@ -64,6 +64,15 @@ int readConfigInt(ConfigId id);
 // everything before the piece that did not fit); the argument assembly relies on the latter.
 int expandPlaceholders(char* dst, int capacity, const char* src, const char* exePath,
                        int exeDirLength);
+// Expands the count characters at src, a text that names a path, behind the first *used
+// characters of dst (*used must be the length of dst; it grows by what is appended), with
+// the result of expandPlaceholders. Sets *rootOnlyByEmptyPlaceholder when the text starts
+// at a root only because its leading placeholders yielded nothing: src begins with one or
+// more complete placeholders, together they appended nothing, and the text after them
+// begins with "\" or "/" ("%JAVA_HOME%\jre" without JAVA_HOME becomes "\jre", a folder
+// below the drive's root that any local user may create). Such a path counts as missing.
+int expandPathText(char* dst, int capacity, int* used, const char* src, int count,
+                   const char* exePath, int exeDirLength, int* rootOnlyByEmptyPlaceholder);
 // Reads the registry value that path (root\key\value) names into dst: 1 on success.
 int lookupRegistryValue(const char* path, char* dst, int capacity);
 

@@ -69,7 +69,10 @@ int lookupRegistryValue(const char* path, char* dst, int capacity) {
 // the length, or -1 (nothing appended) when they do not.
 static int appendWhole(char* dst, int capacity, int used, const char* text, int length) {
     if (length > capacity - 1 - used) return -1;
-    textAppendPart(dst, capacity, text, length);
+    // Written at the known end: measuring dst again for each piece would cost a long class
+    // path of many entries the square of its length.
+    copyBytes(dst + used, text, length);
+    dst[used + length] = 0;
     return length;
 }
 
@@ -121,32 +124,73 @@ static int resolveName(const char* name, char* dst, int capacity, int used, cons
     return appendVariable(name, dst, capacity, used);
 }
 
+// The first character at or after from and before end that is c, or null.
+static const char* findCharBefore(const char* from, const char* end, char c) {
+    for (const char* at = from; at < end; at++)
+        if (*at == c) return at;
+    return nullptr;
+}
+
 // Text before, between and after the placeholders goes in whole or not at all, like the
 // placeholders' own texts: a destination that fills up ends the expansion with 0 and
-// keeps everything before the piece that did not fit.
+// keeps everything before the piece that did not fit. Expands src up to end behind the
+// first *used characters of dst, and counts what it appends in *used.
+static int expandRange(char* dst, int capacity, int* used, const char* src, const char* end,
+                       const char* exePath, int exeDirLength) {
+    const char* scan = src;
+    while (scan < end) {
+        const char* open = findCharBefore(scan, end, '%');
+        if (!open) {
+            int rest = appendWhole(dst, capacity, *used, scan, (int)(end - scan));
+            if (rest < 0) return 0;
+            *used += rest;
+            return 1;
+        }
+        const char* close = findCharBefore(open + 1, end, '%');
+        if (!close) return 0;  // a lone percent sign: the rest of the text is dropped
+        int plain = appendWhole(dst, capacity, *used, scan, (int)(open - scan));
+        if (plain < 0) return 0;
+        *used += plain;
+        char name[NameCapacity];
+        name[0] = 0;
+        int resolved = 0;
+        if (textAppendPart(name, sizeof name, open + 1, (int)(close - open) - 1))
+            resolved = resolveName(name, dst, capacity, *used, exePath, exeDirLength);
+        logLine("Substitute:\t%s = %s\n", name, resolved > 0 ? dst + *used : "");
+        if (resolved < 0) return 0;
+        *used += resolved;
+        scan = close + 1;
+    }
+    return 1;
+}
+
 int expandPlaceholders(char* dst, int capacity, const char* src, const char* exePath,
                        int exeDirLength) {
     // A destination without a terminator is terminated at its end and takes nothing more.
     if (!textAppendPart(dst, capacity, "", 0)) return 0;
     int used = textLength(dst);
-    const char* scan = src;
-    while (*scan) {
-        const char* open = textFindChar(scan, '%');
-        if (!open) return appendWhole(dst, capacity, used, scan, textLength(scan)) >= 0;
-        const char* close = textFindChar(open + 1, '%');
-        if (!close) return 0;  // a lone percent sign: the rest of the text is dropped
-        int plain = appendWhole(dst, capacity, used, scan, (int)(open - scan));
-        if (plain < 0) return 0;
-        used += plain;
-        char name[NameCapacity];
-        name[0] = 0;
-        int resolved = 0;
-        if (textAppendPart(name, sizeof name, open + 1, (int)(close - open) - 1))
-            resolved = resolveName(name, dst, capacity, used, exePath, exeDirLength);
-        logLine("Substitute:\t%s = %s\n", name, resolved > 0 ? dst + used : "");
-        if (resolved < 0) return 0;
-        used += resolved;
-        scan = close + 1;
+    return expandRange(dst, capacity, &used, src, src + textLength(src), exePath, exeDirLength);
+}
+
+// The length of the run of complete placeholders at the start of the count characters at
+// src ("%A%%B%" in "%A%%B%\jre"): 0 when the text does not begin with one.
+static int leadingPlaceholdersLength(const char* src, int count) {
+    int at = 0;
+    while (at < count && src[at] == '%') {
+        const char* close = findCharBefore(src + at + 1, src + count, '%');
+        if (!close) break;
+        at = (int)(close - src) + 1;
     }
-    return 1;
+    return at;
+}
+
+int expandPathText(char* dst, int capacity, int* used, const char* src, int count,
+                   const char* exePath, int exeDirLength, int* rootOnlyByEmptyPlaceholder) {
+    *rootOnlyByEmptyPlaceholder = 0;
+    int lead = leadingPlaceholdersLength(src, count);
+    int before = *used;
+    if (!expandRange(dst, capacity, used, src, src + lead, exePath, exeDirLength)) return 0;
+    if (lead > 0 && *used == before && lead < count && (src[lead] == '\\' || src[lead] == '/'))
+        *rootOnlyByEmptyPlaceholder = 1;
+    return expandRange(dst, capacity, used, src + lead, src + count, exePath, exeDirLength);
 }

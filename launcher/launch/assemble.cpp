@@ -54,6 +54,23 @@ static int addRuntimeToSearchPath() {
     return extendSearchPath(directory);
 }
 
+// The configured priority class, or 0 (the system's choice). The creation flags carry much
+// more than the priority: EXTENDED_STARTUPINFO_PRESENT makes the system read a start-up
+// record larger than the one the launcher fills, CREATE_SUSPENDED freezes the application
+// while it holds the instance mutex, DEBUG_PROCESS ties it to the launcher. So only the six
+// classes pass, and anything else is logged and dropped.
+static unsigned long readPriorityClass() {
+    static const unsigned long classes[] = {PriorityIdle,        PriorityBelowNormal,
+                                            PriorityNormal,      PriorityAboveNormal,
+                                            PriorityHigh,        PriorityRealtime};
+    int configured = readConfigInt(PriorityClass);
+    if (configured == 0) return 0;
+    for (unsigned long priority : classes)
+        if ((unsigned long)configured == priority) return priority;
+    logLine("Priority:\t%d ignored\n", configured);
+    return 0;
+}
+
 int assembleLaunch(const char* tail) {
     if (!findOwnExecutable()) return PassFailed;
     if (!openDebugLogWhenAsked(tail)) return PassFailed;
@@ -66,7 +83,7 @@ int assembleLaunch(const char* tail) {
     if (!resolveRuntime()) return PassFailed;
     if (!addRuntimeToSearchPath()) return PassFailed;
     applyEnvironmentAssignments();
-    state.priorityClass = (unsigned long)readConfigInt(PriorityClass);
+    state.priorityClass = readPriorityClass();
     makePrivateLauncher(readConfigBool(PrivateProcessName) && !hasOption(tail, "--pvx-default-proc"),
                         state.exePath, state.exeDirLength, state.launcherPath);
     if (!assembleArguments(state.exePath, state.exeDirLength, tail)) return PassFailed;

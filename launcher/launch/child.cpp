@@ -14,9 +14,12 @@ int spawnRuntime() {
     zeroFill(&state.childProcess, sizeof state.childProcess);
     char* commandLine = state.commandLine;
     commandLine[0] = 0;
+    // Quoted like every argument the launcher writes, though the path always ends in a
+    // file name: the system reads the program's name up to the next quote in any case.
     int fits = textAppendChar(commandLine, SystemCommandLineCapacity, '"') &&
                textAppend(commandLine, SystemCommandLineCapacity, state.launcherPath) &&
-               textAppend(commandLine, SystemCommandLineCapacity, "\" ") &&
+               textAppendClosingQuote(commandLine, SystemCommandLineCapacity) &&
+               textAppendChar(commandLine, SystemCommandLineCapacity, ' ') &&
                textAppend(commandLine, SystemCommandLineCapacity, state.launcherArgs);
     // A cut command line would start the application with arguments it was not given:
     // report it as a failed start.

@@ -23,7 +23,7 @@ World& w() {
 static bool cannotFail(Call kind) {
     return kind == Call::LastError || kind == Call::SetLastError ||
            kind == Call::ProcessCommandLine || kind == Call::StartupShowCommand ||
-           kind == Call::AvailablePhysicalMemory;
+           kind == Call::AvailablePhysicalMemory || kind == Call::PostQuitMessage;
 }
 
 static bool returnsItsError(Call kind) {

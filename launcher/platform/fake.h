@@ -65,8 +65,9 @@ void reset();
 // showMessageBox shows nothing, a failed startTimer starts no timer. Where the seam turns
 // a failure into a value, the fake answers that value: processExitCode 0,
 // processHasEnded 1, pumpMessage 0, windowRect all zero, windowText "".
-// LastError, SetLastError, ProcessCommandLine, StartupShowCommand and
-// AvailablePhysicalMemory cannot fail in the system; injection has no effect on them.
+// LastError, SetLastError, ProcessCommandLine, StartupShowCommand,
+// AvailablePhysicalMemory and PostQuitMessage cannot fail in the system; injection has no
+// effect on them.
 
 // The nth call of the kind (1-based) fails with error, once.
 void failCall(Call kind, int nth, unsigned error);

@@ -28,15 +28,24 @@ int launcherExists(const char* home) {
 }
 
 // Fills launcherPath from the shipped runtime's configured folder. A folder that does
-// not fit leaves launcherPath empty, so the registry fall-back decides.
+// not fit leaves launcherPath empty, so the registry fall-back decides; so does a folder
+// that starts at the drive's root only because its leading placeholder yielded nothing
+// ("%JAVA_HOME%\jre" without JAVA_HOME): that is not where the application put its runtime.
 static void readShippedHome() {
     char configured[PathCapacity];
     zeroFill(configured, sizeof configured);
     if (!readConfigString(BundledRuntimePath, configured, sizeof configured)) return;
     char* expanded = state.shippedHome;
     zeroFill(state.shippedHome, sizeof state.shippedHome);
-    expandPlaceholders(expanded, sizeof state.shippedHome, configured, state.exePath, state.exeDirLength);
+    int used = 0;
+    int rootOnlyByEmptyPlaceholder = 0;
+    expandPathText(expanded, sizeof state.shippedHome, &used, configured, textLength(configured),
+                   state.exePath, state.exeDirLength, &rootOnlyByEmptyPlaceholder);
     logLine("Bundled JRE:\t%s\n", expanded);
+    if (rootOnlyByEmptyPlaceholder) {
+        logLine("Ignore path:\t%s\n", configured);
+        return;
+    }
     int fits;
     if (expanded[0] == '\\' || (expanded[0] && expanded[1] == ':')) {
         fits = textCopy(state.launcherPath, sizeof state.launcherPath, expanded);

@@ -14,6 +14,16 @@ add_test(NAME launcher-size
   COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${check_launcher} size ${PRAVONIX_LAUNCHER_EXE}
   ${PRAVONIX_LAUNCHER_SIZE_LIMIT})
 
+# The launcher's link refuses a reference that needs the pseudo-relocator: a bad object
+# must fail with the linker script's message, a plain one must link.
+find_program(PRAVONIX_MINGW_CXX i686-w64-mingw32-g++)
+if(NOT PRAVONIX_MINGW_CXX)
+  set(PRAVONIX_MINGW_CXX i686-w64-mingw32-g++)  # the test then fails, never skips
+endif()
+add_test(NAME launcher-pseudo-relocations
+  COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${check_launcher} pseudo-relocations ${PRAVONIX_MINGW_CXX}
+  ${CMAKE_SOURCE_DIR}/launcher/platform/no_pseudo_relocations.ld)
+
 # The platform layer against the real system: the smoke test under Wine, in a 32-bit and
 # a 64-bit prefix of its own (kept between runs below this build folder).
 get_filename_component(build_root ${CMAKE_BINARY_DIR}/.. ABSOLUTE)

@@ -5,10 +5,17 @@
                                     the launcher may use, and at load time only kernel32
                                     (the rest is loaded on first use; no C run-time library)
   check_launcher.py size EXE LIMIT  the file is at most LIMIT bytes
+  check_launcher.py pseudo-relocations CXX SCRIPT
+                                    the launcher's link rule (no start-up code, with the
+                                    linker script SCRIPT) fails a program whose object
+                                    needs the run-time pseudo-relocator, and links one
+                                    that does not
 
 A missing or unreadable file is a failure."""
 import os
+import subprocess
 import sys
+import tempfile
 
 import pefile
 
@@ -58,7 +65,59 @@ def check_size(path, limit):
     return [] if size <= limit else ["%d bytes, %d over the limit" % (size, size - limit)]
 
 
+# The launcher's own link options (cmake/windows.cmake), with a test entry point.
+LINK_OPTIONS = ["-mwindows", "-nostartfiles", "-Wl,-e,_entry", "-static-libgcc",
+                "-static-libstdc++", "-s", "-Wl,--gc-sections"]
+ENTRY = """
+void __stdcall ExitProcess(unsigned code);
+int value(void);
+void entry(void) { ExitProcess(value()); }
+"""
+# msvcrt's _iob read without dllimport: the linker can reach it only through a pseudo
+# relocation, at offset 0 as at any other.
+NEEDS_RELOCATOR = {
+    "offset 0": "extern char _iob[];\nint value(void) { return _iob[0]; }\n",
+    "offset 40": "extern char _iob[];\nint value(void) { return _iob[40]; }\n",
+}
+PLAIN = "int value(void) { return 0; }\n"
+REFUSAL = "pseudo-relocator"
+
+
+def link(cxx, script, folder, name, source):
+    with open(os.path.join(folder, name + ".c"), "w") as out:
+        out.write(ENTRY + source)
+    command = [cxx, "-x", "c", "-Os", os.path.join(folder, name + ".c"), "-x", "none"] + \
+        LINK_OPTIONS + [script, "-o", os.path.join(folder, name + ".exe")]
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return run.returncode, run.stdout
+
+
+def check_pseudo_relocations(cxx, script):
+    problems = []
+    with tempfile.TemporaryDirectory() as folder:
+        code, output = link(cxx, script, folder, "plain", PLAIN)
+        print("plain object: link exit %d" % code)
+        if code != 0:
+            problems.append("a program without DLL data references does not link:\n" + output)
+        for label, source in NEEDS_RELOCATOR.items():
+            code, output = link(cxx, script, folder, "data", source)
+            print("DLL data at %s: link exit %d: %s" % (label, code, output.strip().splitlines()[:1]))
+            if code == 0:
+                problems.append("DLL data at %s linked; it needs the pseudo-relocator" % label)
+            elif REFUSAL not in output:
+                problems.append("DLL data at %s failed for another reason:\n%s" % (label, output))
+    return problems
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "pseudo-relocations":
+        if not os.path.isfile(argv[3]):
+            print("FAIL: the linker script %s does not exist" % argv[3])
+            return 1
+        problems = check_pseudo_relocations(argv[2], argv[3])
+        for problem in problems:
+            print("FAIL: %s" % problem)
+        return 1 if problems else 0
     if len(argv) < 3 or argv[1] not in ("imports", "size") or (argv[1] == "size") != (len(argv) == 4):
         print(__doc__, file=sys.stderr)
         return 2

@@ -2,6 +2,7 @@
 // entries, the configured and the user's arguments, the order of all pieces, the closing
 // log lines, and the one configuration that fails.
 #include "assembly_fixture.h"
+#include "argument_split.h"
 
 namespace {
 
@@ -22,29 +23,36 @@ std::string classPathLines(const std::string& log) {
 
 class JarForm : public AssemblyTest {};
 
-TEST_F(JarForm, QuotedJarBesideOrAsTheExecutable) {
-    struct Row {
-        const char* exe;
-        const char* jarIsExecutable;  // nullptr: absent
-        const char* jarPath;          // nullptr: absent
-        const char* args;
-    } rows[] = {
-        {"C:\\App\\run.exe", nullptr, "app.jar", "-jar \"C:\\App\\app.jar\""},
-        {"C:\\App\\run.exe", "true", "app.jar", "-jar \"C:\\App\\run.exe\""},
-        {"C:\\App\\run.exe", "TRUE", "app.jar", "-jar \"C:\\App\\app.jar\""},
-        {"C:\\App\\run.exe", nullptr, nullptr, "-jar \"C:\\App\\\""},
-        {"C:\\App\\run.exe", nullptr, "lib\\%EXEDIR%.jar", "-jar \"C:\\App\\lib\\%EXEDIR%.jar\""},
-        {"C:\\run.exe", nullptr, "app.jar", "-jar \"C:\\app.jar\""},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        useExecutable(row.exe);
-        if (row.jarIsExecutable) config(JarIsExecutable, row.jarIsExecutable);
-        if (row.jarPath) config(JarPath, row.jarPath);
-        EXPECT_EQ(assemble(), 1) << row.args;
-        EXPECT_EQ(args(), row.args);
-    }
+struct JarRow {
+    const char* name;
+    const char* exe;
+    const char* jarIsExecutable;  // nullptr: absent
+    const char* jarPath;          // nullptr: absent
+    const char* args;
+};
+
+class QuotedJar : public TableTest<JarRow, AssemblyTest> {};
+
+TEST_P(QuotedJar, BesideOrAsTheExecutable) {
+    useExecutable(row().exe);
+    if (row().jarIsExecutable) config(JarIsExecutable, row().jarIsExecutable);
+    if (row().jarPath) config(JarPath, row().jarPath);
+    EXPECT_EQ(assemble(), 1);
+    EXPECT_EQ(args(), row().args);
 }
+
+const JarRow jarRows[] = {
+    {"beside", "C:\\App\\run.exe", nullptr, "app.jar", "-jar \"C:\\App\\app.jar\""},
+    {"the executable", "C:\\App\\run.exe", "true", "app.jar", "-jar \"C:\\App\\run.exe\""},
+    {"only true is true", "C:\\App\\run.exe", "TRUE", "app.jar", "-jar \"C:\\App\\app.jar\""},
+    // The folder's backslash stands before the closing quote: doubled, so that the
+    // runtime reads C:\App\ and not a literal quote.
+    {"no jar path", "C:\\App\\run.exe", nullptr, nullptr, "-jar \"C:\\App\\\\\""},
+    {"not expanded", "C:\\App\\run.exe", nullptr, "lib\\%EXEDIR%.jar",
+     "-jar \"C:\\App\\lib\\%EXEDIR%.jar\""},
+    {"drive root", "C:\\run.exe", nullptr, "app.jar", "-jar \"C:\\app.jar\""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, QuotedJar, ::testing::ValuesIn(jarRows), RowName());
 
 // Heap options, a jar beside the executable, the user's argument behind the launcher's
 // option, and the three closing lines.
@@ -68,42 +76,104 @@ TEST_F(JarForm, HeapOptionsJarAndUserArgumentWithClosingLines) {
 
 class ClassPathForm : public AssemblyTest {};
 
-TEST_F(ClassPathForm, EntriesBetweenQuotesThenTheMainClass) {
-    struct Row {
-        const char* name;
-        const char* jarIsExecutable;  // nullptr: absent
-        const char* jarPath;          // nullptr: absent
-        const char* classPath;
-        const char* mainClass;
-        const char* args;
-    } rows[] = {
-        {"the executable alone", "true", nullptr, "", "app.Main",
-         "-classpath \"C:\\App\\run.exe\" app.Main"},
-        {"nothing at all", nullptr, "", "", "app.Main", "-classpath \"\" app.Main"},
-        {"only separators after the first entry", "true", nullptr, ";;", "app.Main",
-         "-classpath \"C:\\App\\run.exe\" app.Main"},
-        {"empty entries skipped", nullptr, nullptr, ";a;;b;", "app.Main",
-         "-classpath \"a;b\" app.Main"},
-        {"jar path as configured, first", nullptr, "%EXEDIR%\\app.jar", "lib\\x.jar", "m.M",
-         "-classpath \"%EXEDIR%\\app.jar;lib\\x.jar\" m.M"},
-        {"a wildcard that matches nothing", nullptr, "app.jar", "none\\*.jar", "m.M",
-         "-classpath \"app.jar\" m.M"},
-        {"expanded class path", nullptr, nullptr, "%EXEDIR%\\conf;%EXEFILE%", "m.M",
-         "-classpath \"C:\\App\\conf;C:\\App\\run.exe\" m.M"},
-        {"main class not expanded", nullptr, nullptr, "a", "%EXEDIR%.Main",
-         "-classpath \"a\" %EXEDIR%.Main"},
-        {"empty main class", nullptr, nullptr, "a", "", "-classpath \"a\" "},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        if (row.jarIsExecutable) config(JarIsExecutable, row.jarIsExecutable);
-        if (row.jarPath) config(JarPath, row.jarPath);
-        config(ClassPath, row.classPath);
-        config(MainClass, row.mainClass);
-        EXPECT_EQ(assemble(), 1) << row.name;
-        EXPECT_EQ(args(), row.args) << row.name;
-    }
+struct ClassPathRow {
+    const char* name;
+    const char* jarIsExecutable;  // nullptr: absent
+    const char* jarPath;          // nullptr: absent
+    const char* classPath;
+    const char* mainClass;
+    const char* args;
+};
+
+class ClassPathEntries : public TableTest<ClassPathRow, AssemblyTest> {};
+
+TEST_P(ClassPathEntries, BetweenQuotesThenTheMainClass) {
+    if (row().jarIsExecutable) config(JarIsExecutable, row().jarIsExecutable);
+    if (row().jarPath) config(JarPath, row().jarPath);
+    config(ClassPath, row().classPath);
+    config(MainClass, row().mainClass);
+    EXPECT_EQ(assemble(), 1);
+    EXPECT_EQ(args(), row().args);
 }
+
+const ClassPathRow classPathRows[] = {
+    {"the executable alone", "true", nullptr, "", "app.Main",
+     "-classpath \"C:\\App\\run.exe\" app.Main"},
+    {"nothing at all", nullptr, "", "", "app.Main", "-classpath \"\" app.Main"},
+    {"only separators after the first entry", "true", nullptr, ";;", "app.Main",
+     "-classpath \"C:\\App\\run.exe\" app.Main"},
+    {"empty entries skipped", nullptr, nullptr, ";a;;b;", "app.Main",
+     "-classpath \"a;b\" app.Main"},
+    {"jar path as configured, first", nullptr, "%EXEDIR%\\app.jar", "lib\\x.jar", "m.M",
+     "-classpath \"%EXEDIR%\\app.jar;lib\\x.jar\" m.M"},
+    {"a wildcard that matches nothing", nullptr, "app.jar", "none\\*.jar", "m.M",
+     "-classpath \"app.jar\" m.M"},
+    {"expanded class path", nullptr, nullptr, "%EXEDIR%\\conf;%EXEFILE%", "m.M",
+     "-classpath \"C:\\App\\conf;C:\\App\\run.exe\" m.M"},
+    {"main class not expanded", nullptr, nullptr, "a", "%EXEDIR%.Main",
+     "-classpath \"a\" %EXEDIR%.Main"},
+    {"empty main class", nullptr, nullptr, "a", "", "-classpath \"a\" "},
+    // Backslashes before the closing quote are doubled; elsewhere they stay single.
+    {"last entry ends in a backslash", nullptr, nullptr, "lib\\a.jar;conf\\", "m.M",
+     "-classpath \"lib\\a.jar;conf\\\\\" m.M"},
+    {"last entry ends in two", nullptr, nullptr, "conf\\\\", "m.M",
+     "-classpath \"conf\\\\\\\\\" m.M"},
+    {"a separator after the backslash", nullptr, nullptr, "conf\\;", "m.M",
+     "-classpath \"conf\\\\\" m.M"},
+    {"an earlier entry's backslash", nullptr, nullptr, "conf\\;a.jar", "m.M",
+     "-classpath \"conf\\;a.jar\" m.M"},
+    {"a forward slash", nullptr, nullptr, "lib/", "m.M", "-classpath \"lib/\" m.M"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ClassPathEntries, ::testing::ValuesIn(classPathRows), RowName());
+
+// An entry that starts at a root only because its leading placeholders yielded nothing
+// adds nothing: "%LIBS%\*.jar" without LIBS would list every jar in C:\.
+struct EmptyPlaceholderEntryRow {
+    const char* name;  // the class path
+    const char* libs;  // LIBS, or nullptr: not set
+    const char* entries;
+    const char* log;   // the expansion's and the entries' lines
+};
+
+class ClassPathEntryByPlaceholder : public TableTest<EmptyPlaceholderEntryRow, AssemblyTest> {};
+
+TEST_P(ClassPathEntryByPlaceholder, RootOnlyByAnEmptyLeadingPlaceholderAddsNothing) {
+    fake::addFile("C:\\planted.jar", 10);
+    fake::addFile("C:\\Libs\\a.jar", 10);
+    if (row().libs) fake::setEnv("LIBS", row().libs);
+    config(ClassPath, row().name);
+    config(MainClass, "M");
+    int result = 0;
+    std::string log = assembleLogged("", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(args(), std::string("-classpath \"") + row().entries + "\" M");
+    EXPECT_EQ(log.substr(0, log.find("Launcher:")), row().log);
+}
+
+const EmptyPlaceholderEntryRow emptyPlaceholderEntryRows[] = {
+    {"%LIBS%\\*.jar;conf", nullptr, "conf",
+     "Substitute:\tLIBS = \nIgnore path:\t%LIBS%\\*.jar\nAdd classpath:\tconf\n"},
+    {"conf;%LIBS%/*.jar", nullptr, "conf",
+     "Substitute:\tLIBS = \nIgnore path:\t%LIBS%/*.jar\nAdd classpath:\tconf\n"},
+    {"%LIBS%%%\\x.jar;%EXEDIR%\\y.jar", nullptr, "C:\\App\\y.jar",
+     "Substitute:\tLIBS = \nSubstitute:\t = \nIgnore path:\t%LIBS%%%\\x.jar\n"
+     "Substitute:\tEXEDIR = C:\\App\nAdd classpath:\tC:\\App\\y.jar\n"},
+    // What the placeholder gives decides, and only a leading one.
+    {"%LIBS%\\*.jar", "C:\\Libs", "C:\\Libs\\a.jar",
+     "Substitute:\tLIBS = C:\\Libs\nAdd classpath:\tC:\\Libs\\*.jar\n"
+     "      \"      :\tC:\\Libs\\a.jar\n"},
+    {"%LIBS%", "\\planted.jar;\\x.jar", "\\planted.jar;\\x.jar",
+     "Substitute:\tLIBS = \\planted.jar;\\x.jar\nAdd classpath:\t\\planted.jar\n"
+     "Add classpath:\t\\x.jar\n"},
+    {"a%LIBS%\\b.jar", nullptr, "a\\b.jar",
+     "Substitute:\tLIBS = \nAdd classpath:\ta\\b.jar\n"},
+    {"%LIBS%lib.jar", nullptr, "lib.jar", "Substitute:\tLIBS = \nAdd classpath:\tlib.jar\n"},
+    // Written as a root, it is one.
+    {"\\*.jar", nullptr, "\\planted.jar",
+     "Add classpath:\t\\*.jar\n      \"      :\t\\planted.jar\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ClassPathEntryByPlaceholder,
+                         ::testing::ValuesIn(emptyPlaceholderEntryRows), RowName());
 
 TEST_F(ClassPathForm, WildcardEntryListsItsFolderWithLogLines) {
     fake::addFile("C:\\App\\lib\\a.jar", 10);
@@ -144,30 +214,34 @@ TEST_F(ClassPathForm, WildcardMatchesFilesAndFoldersAlike) {
 
 // The folder part of a wildcard entry ends at its last backslash, slash or drive colon;
 // an entry without any lists names relative to the current directory, like its pattern.
-TEST_F(ClassPathForm, WildcardFolderPartAtEitherSlash) {
-    struct Row {
-        const char* classPath;
-        const char* entries;
-    } rows[] = {
-        {"*.jar", "x.jar;y.jar"},
-        {"lib/*.jar", "lib/a.jar"},
-        {"C:\\Start\\lib/*.jar", "C:\\Start\\lib/a.jar"},
-        {"C:/Start/lib\\*.jar", "C:/Start/lib\\a.jar"},
-        {"..\\Start\\*.jar", "..\\Start\\x.jar;..\\Start\\y.jar"},
-        {"C:*.jar", "C:x.jar;C:y.jar"},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        fake::setCurrentDir("C:\\Start");
-        fake::addFile("C:\\Start\\x.jar", 10);
-        fake::addFile("C:\\Start\\y.jar", 10);
-        fake::addFile("C:\\Start\\lib\\a.jar", 10);
-        config(ClassPath, row.classPath);
-        config(MainClass, "M");
-        EXPECT_EQ(assemble(), 1) << row.classPath;
-        EXPECT_EQ(args(), std::string("-classpath \"") + row.entries + "\" M") << row.classPath;
-    }
+struct WildcardFolderRow {
+    const char* name;  // the class path
+    const char* entries;
+};
+
+class WildcardFolderPart : public TableTest<WildcardFolderRow, AssemblyTest> {};
+
+TEST_P(WildcardFolderPart, EndsAtEitherSlash) {
+    fake::setCurrentDir("C:\\Start");
+    fake::addFile("C:\\Start\\x.jar", 10);
+    fake::addFile("C:\\Start\\y.jar", 10);
+    fake::addFile("C:\\Start\\lib\\a.jar", 10);
+    config(ClassPath, row().name);
+    config(MainClass, "M");
+    EXPECT_EQ(assemble(), 1);
+    EXPECT_EQ(args(), std::string("-classpath \"") + row().entries + "\" M");
 }
+
+const WildcardFolderRow wildcardFolderRows[] = {
+    {"*.jar", "x.jar;y.jar"},
+    {"lib/*.jar", "lib/a.jar"},
+    {"C:\\Start\\lib/*.jar", "C:\\Start\\lib/a.jar"},
+    {"C:/Start/lib\\*.jar", "C:/Start/lib\\a.jar"},
+    {"..\\Start\\*.jar", "..\\Start\\x.jar;..\\Start\\y.jar"},
+    {"C:*.jar", "C:x.jar;C:y.jar"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, WildcardFolderPart, ::testing::ValuesIn(wildcardFolderRows),
+                         RowName());
 
 TEST_F(ClassPathForm, MainClassWithoutClassPathFailsWithoutSystemError) {
     config(MaxHeapMb, "64");
@@ -197,37 +271,40 @@ TEST_F(ArgumentPieces, JvmOptionsFileApplicationAndUserArgumentsInOrder) {
               "-classpath \"app.jar;lib\\b.jar\" app.Main --mode %EXEDIR% one two");
 }
 
-TEST_F(ArgumentPieces, EachPieceWhenPresentOrEmpty) {
-    struct Row {
-        const char* name;
-        const char* jvmOptions;    // nullptr: absent
-        const char* appArguments;  // nullptr: absent
-        const char* tail;
-        const char* args;
-    } rows[] = {
-        {"nothing", nullptr, nullptr, "", "-jar \"C:\\App\\app.jar\""},
-        {"empty JVM options are one blank", "", nullptr, "", " -jar \"C:\\App\\app.jar\""},
-        {"empty application arguments are one blank", nullptr, "", "",
-         "-jar \"C:\\App\\app.jar\" "},
-        {"then the user's", nullptr, "", "x", "-jar \"C:\\App\\app.jar\"  x"},
-        {"only launcher options add nothing", nullptr, nullptr, "--pvx-debug --pvx-dont-wait",
-         "-jar \"C:\\App\\app.jar\""},
-        {"the cut leaves the blank", nullptr, nullptr, "report.txt --pvx-debug",
-         "-jar \"C:\\App\\app.jar\" report.txt "},
-        // A lone percent sign ends the expansion behind the last complete placeholder:
-        // the rest, its blank included, is missing, and the jar follows directly.
-        {"lone percent sign", "-Da=%EXEDIR% -Db=50%", nullptr, "", "-Da=C:\\App-jar \"C:\\App\\app.jar\""},
-        {"lone percent sign first", "-Db=50% -Dc", nullptr, "", "-jar \"C:\\App\\app.jar\""},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        config(JarPath, "app.jar");
-        if (row.jvmOptions) config(JvmOptions, row.jvmOptions);
-        if (row.appArguments) config(AppArguments, row.appArguments);
-        EXPECT_EQ(assemble(row.tail), 1) << row.name;
-        EXPECT_EQ(args(), row.args) << row.name;
-    }
+struct PieceRow {
+    const char* name;
+    const char* jvmOptions;    // nullptr: absent
+    const char* appArguments;  // nullptr: absent
+    const char* tail;
+    const char* args;
+};
+
+class EachPiece : public TableTest<PieceRow, AssemblyTest> {};
+
+TEST_P(EachPiece, WhenPresentOrEmpty) {
+    config(JarPath, "app.jar");
+    if (row().jvmOptions) config(JvmOptions, row().jvmOptions);
+    if (row().appArguments) config(AppArguments, row().appArguments);
+    EXPECT_EQ(assemble(row().tail), 1);
+    EXPECT_EQ(args(), row().args);
 }
+
+const PieceRow pieceRows[] = {
+    {"nothing", nullptr, nullptr, "", "-jar \"C:\\App\\app.jar\""},
+    {"empty JVM options are one blank", "", nullptr, "", " -jar \"C:\\App\\app.jar\""},
+    {"empty application arguments are one blank", nullptr, "", "",
+     "-jar \"C:\\App\\app.jar\" "},
+    {"then the user's", nullptr, "", "x", "-jar \"C:\\App\\app.jar\"  x"},
+    {"only launcher options add nothing", nullptr, nullptr, "--pvx-debug --pvx-dont-wait",
+     "-jar \"C:\\App\\app.jar\""},
+    {"the cut leaves the blank", nullptr, nullptr, "report.txt --pvx-debug",
+     "-jar \"C:\\App\\app.jar\" report.txt "},
+    // A lone percent sign ends the expansion behind the last complete placeholder:
+    // the rest, its blank included, is missing, and the jar follows directly.
+    {"lone percent sign", "-Da=%EXEDIR% -Db=50%", nullptr, "", "-Da=C:\\App-jar \"C:\\App\\app.jar\""},
+    {"lone percent sign first", "-Db=50% -Dc", nullptr, "", "-jar \"C:\\App\\app.jar\""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, EachPiece, ::testing::ValuesIn(pieceRows), RowName());
 
 // Through the whole launch: the child's command line, and the report of the failure.
 class AssembledLaunch : public LauncherTest {
@@ -257,3 +334,42 @@ TEST_F(AssembledLaunch, MainClassWithoutClassPathShowsTheStartUpTextAlone) {
     ASSERT_EQ(fake::messageBoxes().size(), 1u);
     EXPECT_EQ(fake::messageBoxes()[0].text, "Start failed.");
 }
+
+// Each quoted argument as the runtime's C run-time reads it back from the child's command
+// line: a backslash before a closing quote must not turn the quote into a literal one.
+struct QuotingRow {
+    const char* name;
+    const char* jarPath;    // nullptr: absent
+    const char* classPath;  // nullptr: the jar form
+    std::vector<std::string> argv;
+};
+
+class QuotedArguments : public TableTest<QuotingRow, AssembledLaunch> {};
+
+TEST_P(QuotedArguments, ReadBackAsConfigured) {
+    if (row().jarPath) config(JarPath, row().jarPath);
+    if (row().classPath) {
+        config(ClassPath, row().classPath);
+        config(MainClass, "app.Main");
+    }
+    config(AppArguments, "next");
+    EXPECT_EQ(runLauncher(""), 0);
+    ASSERT_EQ(fake::children().size(), 1u);
+    EXPECT_EQ(splitCommandLine(fake::children()[0].commandLine), row().argv)
+        << fake::children()[0].commandLine;
+}
+
+const char* const Javaw = "C:\\App\\jre\\bin\\javaw.exe";
+const QuotingRow quotingRows[] = {
+    {"class path ending in a backslash", nullptr, "lib\\a.jar;conf\\",
+     {Javaw, "-classpath", "lib\\a.jar;conf\\", "app.Main", "next"}},
+    {"class path ending in two", "app.jar", "conf\\\\",
+     {Javaw, "-classpath", "app.jar;conf\\\\", "app.Main", "next"}},
+    {"class path of the jar alone", "dir\\", "",
+     {Javaw, "-classpath", "dir\\", "app.Main", "next"}},
+    {"jar folder ending in a backslash", "dir\\", nullptr,
+     {Javaw, "-jar", "C:\\App\\dir\\", "next"}},
+    {"no jar path", nullptr, nullptr, {Javaw, "-jar", "C:\\App\\", "next"}},
+    {"plain jar", "app.jar", nullptr, {Javaw, "-jar", "C:\\App\\app.jar", "next"}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, QuotedArguments, ::testing::ValuesIn(quotingRows), RowName());

@@ -105,14 +105,21 @@ TEST_F(DebugLog, FolderTooLongForTheLogNameFailsLikeAnUnopenableLog) {
     EXPECT_EQ(fake::logStreamsOpened(), 1);
 }
 
-TEST_F(DebugLog, Wow64IsDetectedAndLogged) {
-    for (bool wow64 : {false, true}) {
-        SetUp();
-        fake::setWow64(wow64);
-        ASSERT_TRUE(startDebugLog("C:\\App\\run.exe", 6));
-        detectWow64();
-        stopDebugLog();
-        EXPECT_EQ(state.isWow64 != 0, wow64);
-        EXPECT_EQ(logText(), wow64 ? "WOW64:\t\tyes\n" : "WOW64:\t\tno\n");
-    }
+struct Wow64Row {
+    const char* name;
+    bool wow64;
+};
+
+class Wow64Detection : public TableTest<Wow64Row, DebugLog> {};
+
+TEST_P(Wow64Detection, IsDetectedAndLogged) {
+    fake::setWow64(row().wow64);
+    ASSERT_TRUE(startDebugLog("C:\\App\\run.exe", 6));
+    detectWow64();
+    stopDebugLog();
+    EXPECT_EQ(state.isWow64 != 0, row().wow64);
+    EXPECT_EQ(logText(), row().wow64 ? "WOW64:\t\tyes\n" : "WOW64:\t\tno\n");
 }
+
+const Wow64Row wow64Rows[] = {{"32-bit Windows", false}, {"64-bit Windows", true}};
+INSTANTIATE_TEST_SUITE_P(Rows, Wow64Detection, ::testing::ValuesIn(wow64Rows), RowName());

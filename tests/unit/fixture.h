@@ -40,13 +40,48 @@ protected:
         fake::reset();
         resetLaunchState();
     }
+    // Whatever the test did, nothing the launcher opens for a moment stays open: registry
+    // keys, listings, text files, system texts. (Process, mutex and log handles have
+    // lifetimes of their own; the tests that care check them.)
     void TearDown() override {
         EXPECT_EQ(fake::misuses(), std::vector<std::string>()) << "handles misused";
+        EXPECT_EQ(fake::registryKeysOpen(), 0) << "registry keys left open";
+        EXPECT_EQ(fake::listingsOpen(), 0) << "listings left open";
+        EXPECT_EQ(fake::textFilesOpen(), 0) << "text files left open";
+        EXPECT_EQ(fake::unfreedSystemMessages(), 0) << "system texts not freed";
     }
     // The configuration text of resource id (stored with its NUL, as the tool writes it).
     static void config(unsigned id, const std::string& text) { fake::setConfig(id, text); }
     // One whole launch through the entry point, as the start-up code makes it.
     static int runLauncher(const char* tail, int showCommand = ShowCommandShow) {
         return launcherMain(fake::moduleHandle(), tail, showCommand);
+    }
+};
+
+// A table of cases, one test a row: each row gets the fixture's own set-up and tear-down,
+// so the checks at tear-down see every row, not only the last. A row names itself in a
+// field `name`, which also names its test (INSTANTIATE_TEST_SUITE_P with RowName()).
+template <class Row, class Fixture = LauncherTest>
+class TableTest : public Fixture, public ::testing::WithParamInterface<Row> {
+protected:
+    const Row& row() const { return this->GetParam(); }
+};
+
+// A row's name as a test name: its letters and digits, every other run of characters one
+// "_", and the row's number in front, so that two rows can never share a name.
+struct RowName {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
+        std::string out = std::to_string(info.index) + "_";
+        bool gap = true;
+        for (const char* at = info.param.name; *at; at++) {
+            char c = *at;
+            bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (word) out += c;
+            else if (!gap) out += '_';
+            gap = !word;
+            if (out.size() >= 60) break;
+        }
+        return out;
     }
 };

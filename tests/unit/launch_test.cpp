@@ -42,51 +42,99 @@ TEST_F(LaunchPass, PriorityClassBecomesTheCreationFlags) {
     EXPECT_EQ(fake::children()[0].creationFlags, 128u);
 }
 
-// Each failure exit of the pass, and what the report then shows.
-TEST_F(LaunchPass, FailureExitsShowTheirTextUnderTheirTitle) {
-    struct Row {
-        const char* name;
-        void (*arrange)();
-        const char* text;
-        const char* caption;
-        const char* url;
-    } rows[] = {
-        {"no module handle", [] { fake::failCall(fake::Call::OwnModule, 1, 126); },
-         "\n\nSystem text for error 126.\r\n", "Pravonix", nullptr},
-        {"no module file name", [] { fake::failCall(fake::Call::ModuleFileName, 1, 87); },
-         "\n\nSystem text for error 87.\r\n", "Pravonix", nullptr},
-        {"module path too long for its buffer",
-         [] { fake::setModulePath("C:\\" + std::string(300, 'a') + "\\run.exe"); },
-         "\n\nSystem text for error 206.\r\n", "Pravonix", nullptr},
-        {"no start-up text", [] {
-             fake::setConfig(BundledRuntimePath, "jre");
-             fake::addFile(Launcher, 1000);
-             fake::setConfig(SupportUrl, "https://help");
-             fake::setConfig(MessageTitle, "App");
-         },
-         "", "App", "https://help"},
-        {"no runtime and no minimum version", [] {
-             fake::setConfig(StartupErrorText, "Start failed.");
-             fake::setConfig(BundledRuntimeErrorText, "Runtime missing.");
-             fake::setConfig(BundledRuntimePath, "jre");
-         },
-         "Runtime missing.", "Pravonix", nullptr},
-        {"neither runtime nor its text", [] { fake::setConfig(StartupErrorText, "Start failed."); },
-         "Start failed.", "Pravonix", nullptr},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        row.arrange();
-        EXPECT_EQ(runLauncher(""), 1) << row.name;
-        ASSERT_EQ(fake::messageBoxes().size(), 1u) << row.name;
-        EXPECT_EQ(fake::messageBoxes()[0].text, row.text) << row.name;
-        EXPECT_EQ(fake::messageBoxes()[0].caption, row.caption) << row.name;
-        EXPECT_EQ(fake::openedUrls(), row.url ? std::vector<std::string>{row.url}
-                                              : std::vector<std::string>{})
-            << row.name;
-        EXPECT_TRUE(fake::children().empty()) << row.name;
+// Only the six priority classes reach process creation; any other creation flag would
+// change how the child starts (an extended start-up record nobody filled, a suspended or
+// debugged child), so every other value counts as 0 and is logged.
+struct PriorityRow {
+    const char* name;
+    const char* configured;
+    unsigned long flags;
+    const char* logLine;  // the line the value adds to the log, or ""
+};
+
+class PriorityClasses : public TableTest<PriorityRow> {};
+
+TEST_P(PriorityClasses, OnlyTheSixClassesReachProcessCreation) {
+    configureShippedRuntime();
+    config(PriorityClass, row().configured);
+    EXPECT_EQ(runLauncher("--pvx-debug"), 0);
+    ASSERT_EQ(fake::children().size(), 1u);
+    EXPECT_EQ(fake::children()[0].creationFlags, row().flags);
+    std::string log = logText();
+    std::string::size_type at = log.find("Priority:");
+    if (row().logLine[0]) {
+        EXPECT_NE(log.find(row().logLine), std::string::npos) << log;
+    } else {
+        EXPECT_EQ(at, std::string::npos) << log;
     }
 }
+
+const PriorityRow priorityRows[] = {
+    {"idle", "64", 0x40, ""},
+    {"below normal", "16384", 0x4000, ""},
+    {"normal", "32", 0x20, ""},
+    {"above normal", "32768", 0x8000, ""},
+    {"high", "128", 0x80, ""},
+    {"realtime", "256", 0x100, ""},
+    {"zero", "0", 0, ""},
+    {"not a number", "high", 0, ""},
+    {"held at the 32-bit end", "99999999999", 0, "Priority:\t2147483647 ignored\n"},
+    {"extended start-up record", "524288", 0, "Priority:\t524288 ignored\n"},
+    {"suspended", "4", 0, "Priority:\t4 ignored\n"},
+    {"debugged", "1", 0, "Priority:\t1 ignored\n"},
+    {"a class with another flag", "160", 0, "Priority:\t160 ignored\n"},
+    {"two classes", "192", 0, "Priority:\t192 ignored\n"},
+    {"negative", "-32", 0, "Priority:\t-32 ignored\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PriorityClasses, ::testing::ValuesIn(priorityRows), RowName());
+
+// Each failure exit of the pass, and what the report then shows.
+struct FailureExitRow {
+    const char* name;
+    void (*arrange)();
+    const char* text;
+    const char* caption;
+    const char* url;
+};
+
+class FailureExits : public TableTest<FailureExitRow> {};
+
+TEST_P(FailureExits, ShowTheirTextUnderTheirTitle) {
+    row().arrange();
+    EXPECT_EQ(runLauncher(""), 1);
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text, row().text);
+    EXPECT_EQ(fake::messageBoxes()[0].caption, row().caption);
+    EXPECT_EQ(fake::openedUrls(), row().url ? std::vector<std::string>{row().url}
+                                            : std::vector<std::string>{});
+    EXPECT_TRUE(fake::children().empty());
+}
+
+const FailureExitRow failureExitRows[] = {
+    {"no module handle", [] { fake::failCall(fake::Call::OwnModule, 1, 126); },
+     "\n\nSystem text for error 126.\r\n", "Pravonix", nullptr},
+    {"no module file name", [] { fake::failCall(fake::Call::ModuleFileName, 1, 87); },
+     "\n\nSystem text for error 87.\r\n", "Pravonix", nullptr},
+    {"module path too long for its buffer",
+     [] { fake::setModulePath("C:\\" + std::string(300, 'a') + "\\run.exe"); },
+     "\n\nSystem text for error 206.\r\n", "Pravonix", nullptr},
+    {"no start-up text", [] {
+         fake::setConfig(BundledRuntimePath, "jre");
+         fake::addFile(Launcher, 1000);
+         fake::setConfig(SupportUrl, "https://help");
+         fake::setConfig(MessageTitle, "App");
+     },
+     "", "App", "https://help"},
+    {"no runtime and no minimum version", [] {
+         fake::setConfig(StartupErrorText, "Start failed.");
+         fake::setConfig(BundledRuntimeErrorText, "Runtime missing.");
+         fake::setConfig(BundledRuntimePath, "jre");
+     },
+     "Runtime missing.", "Pravonix", nullptr},
+    {"neither runtime nor its text", [] { fake::setConfig(StartupErrorText, "Start failed."); },
+     "Start failed.", "Pravonix", nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, FailureExits, ::testing::ValuesIn(failureExitRows), RowName());
 
 TEST_F(LaunchPass, UnopenableDebugLogFailsBeforeAnyConfigurationIsRead) {
     configureShippedRuntime();

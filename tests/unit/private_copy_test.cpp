@@ -49,88 +49,91 @@ protected:
     }
 };
 
-TEST_F(PrivateCopy, Outcomes) {
-    struct Row {
-        const char* name;
-        std::function<void()> arrange;
-        bool enabled;
-        std::string launcher;
-        std::string lines;
-    } rows[] = {
-        {"disabled", [] {}, false, Source, ""},
-        {"folder created, copy made", [] {}, true, Copy,
-         "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
-        {"manifest copied first", [] { fake::addFile("C:\\App\\Tool.exe.manifest", 300); }, true, Copy,
-         "Copy:\t\tC:\\App\\Tool.exe.manifest -> C:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
-         "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
-        {"failed manifest copy is not examined",
-         [] {
-             fake::addFile("C:\\App\\Tool.exe.manifest", 300);
-             fake::failCall(fake::Call::CopyFile, 1, 5);
-         },
-         true, Copy,
-         "Copy:\t\tC:\\App\\Tool.exe.manifest -> C:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
-         "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
-        {"folder found and cleaned",
-         [] {
-             fake::addFile("C:\\Rt\\pravonix-tmp\\Other.exe", 10);
-             fake::addFile("C:\\Rt\\pravonix-tmp\\Other.exe.manifest", 10);
-             fake::addFile("C:\\Rt\\pravonix-tmp\\notes.txt", 10);
-             fake::addFile(Copy, 10);
-         },
-         true, Copy,
-         "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Other.exe\n"
-         "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Other.exe.manifest\n"
-         "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"
-         "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
-         "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
-        {"folder cannot be created", [] { fake::denyWrites("C:\\Rt"); }, true, Source,
-         "Mkdir failed:\tC:\\Rt\\pravonix-tmp\n"},
-        {"copy fails, a running copy of the source's size is reused",
-         [] {
-             fake::addFile(Copy, 4000);
-             fake::lockFile(Copy);
-         },
-         true, Copy,
-         "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"
-         "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
-         "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"
-         "Reusing:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"},
-        {"copy fails, the running copy has another size",
-         [] {
-             fake::addFile(Copy, 3999);
-             fake::lockFile(Copy);
-         },
-         true, Source,
-         "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"
-         "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
-         "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
-        {"copy fails, no earlier copy", [] { fake::failCall(fake::Call::CopyFile, 1, 5); }, true,
-         Source, "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
-        {"copy fails, the source is gone",
-         [] {
-             fake::removeEntry(Source);
-             fake::addFile(Copy, 0);
-             fake::lockFile(Copy);
-         },
-         true, Source,
-         "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"
-         "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
-         "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
-        {"the folder's path names a file", [] { fake::addFile(Folder, 10); }, true, Source,
-         "Not a plain folder:\tC:\\Rt\\pravonix-tmp\n"},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        row.arrange();
-        EXPECT_EQ(run("C:\\Rt", row.enabled), row.launcher) << row.name;
-        EXPECT_EQ(logText(), row.lines) << row.name;
-        EXPECT_EQ(fake::listingsOpen(), 0) << row.name;
-        if (row.launcher == Copy) {
-            EXPECT_TRUE(fake::fileExists(Copy)) << row.name;
-        }
+struct OutcomeRow {
+    const char* name;
+    std::function<void()> arrange;
+    bool enabled;
+    std::string launcher;
+    std::string lines;
+};
+
+class PrivateCopyOutcome : public TableTest<OutcomeRow, PrivateCopy> {};
+
+TEST_P(PrivateCopyOutcome, LauncherAndLogLines) {
+    row().arrange();
+    EXPECT_EQ(run("C:\\Rt", row().enabled), row().launcher);
+    EXPECT_EQ(logText(), row().lines);
+    EXPECT_EQ(fake::listingsOpen(), 0);
+    if (row().launcher == Copy) {
+        EXPECT_TRUE(fake::fileExists(Copy));
     }
 }
+
+const OutcomeRow outcomeRows[] = {
+    {"disabled", [] {}, false, Source, ""},
+    {"folder created, copy made", [] {}, true, Copy,
+     "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
+    {"manifest copied first", [] { fake::addFile("C:\\App\\Tool.exe.manifest", 300); }, true, Copy,
+     "Copy:\t\tC:\\App\\Tool.exe.manifest -> C:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
+     "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
+    {"failed manifest copy is not examined",
+     [] {
+         fake::addFile("C:\\App\\Tool.exe.manifest", 300);
+         fake::failCall(fake::Call::CopyFile, 1, 5);
+     },
+     true, Copy,
+     "Copy:\t\tC:\\App\\Tool.exe.manifest -> C:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
+     "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
+    {"folder found and cleaned",
+     [] {
+         fake::addFile("C:\\Rt\\pravonix-tmp\\Other.exe", 10);
+         fake::addFile("C:\\Rt\\pravonix-tmp\\Other.exe.manifest", 10);
+         fake::addFile("C:\\Rt\\pravonix-tmp\\notes.txt", 10);
+         fake::addFile(Copy, 10);
+     },
+     true, Copy,
+     "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Other.exe\n"
+     "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Other.exe.manifest\n"
+     "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"
+     "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
+     "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
+    {"folder cannot be created", [] { fake::denyWrites("C:\\Rt"); }, true, Source,
+     "Mkdir failed:\tC:\\Rt\\pravonix-tmp\n"},
+    {"copy fails, a running copy of the source's size is reused",
+     [] {
+         fake::addFile(Copy, 4000);
+         fake::lockFile(Copy);
+     },
+     true, Copy,
+     "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"
+     "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
+     "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"
+     "Reusing:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"},
+    {"copy fails, the running copy has another size",
+     [] {
+         fake::addFile(Copy, 3999);
+         fake::lockFile(Copy);
+     },
+     true, Source,
+     "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"
+     "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
+     "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
+    {"copy fails, no earlier copy", [] { fake::failCall(fake::Call::CopyFile, 1, 5); }, true,
+     Source, "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
+    {"copy fails, the source is gone",
+     [] {
+         fake::removeEntry(Source);
+         fake::addFile(Copy, 0);
+         fake::lockFile(Copy);
+     },
+     true, Source,
+     "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe\n"
+     "Unlink:\t\tC:\\Rt\\pravonix-tmp\\Tool.exe.manifest\n"
+     "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\pravonix-tmp\\Tool.exe\n"},
+    {"the folder's path names a file", [] { fake::addFile(Folder, 10); }, true, Source,
+     "Not a plain folder:\tC:\\Rt\\pravonix-tmp\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PrivateCopyOutcome, ::testing::ValuesIn(outcomeRows), RowName());
 
 TEST_F(PrivateCopy, DisabledTouchesNothing) {
     run("C:\\Rt", false);
@@ -176,34 +179,38 @@ TEST_F(PrivateCopy, HomeEndingInABackslashDoublesTheSeparatorBeforeTheFolder) {
 // The longest path is the manifest copy: home + "\pravonix-tmp\Tool.exe.manifest", 31
 // characters more than the home. When any path would be cut, the runtime's own launcher
 // is used and nothing on disk is touched.
-TEST_F(PrivateCopy, PathsThatDoNotFitFallBackToTheRuntimesLauncher) {
-    struct Row {
-        const char* name;
-        int homeLength;
-        int exeFolderLength;  // of the folder below C:\ that holds Tool.exe
-        bool copied;
-    } rows[] = {
-        {"home at the limit", 228, 3, true},
-        {"home one past it", 229, 3, false},
-        {"manifest source at the limit", 5, 238, true},
-        {"manifest source one past it", 5, 239, false},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        fake::setModulePath("C:\\" + std::string(row.exeFolderLength, 'a') + "\\Tool.exe");
-        std::string home = "C:\\" + std::string(row.homeLength - 3, 'r');
-        fake::addFile(home + "\\bin\\javaw.exe", 4000);
-        std::string launcher = run(home);
-        if (row.copied) {
-            EXPECT_EQ(launcher, home + "\\pravonix-tmp\\Tool.exe") << row.name;
-            EXPECT_EQ(fake::fileSize(launcher), 4000u) << row.name;
-        } else {
-            EXPECT_EQ(launcher, home + "\\bin\\javaw.exe") << row.name;
-            EXPECT_EQ(diskEvents(), std::vector<std::string>()) << row.name;
-            EXPECT_EQ(logText(), "") << row.name;
-        }
+struct CopyPathLimitRow {
+    const char* name;
+    int homeLength;
+    int exeFolderLength;  // of the folder below C:\ that holds Tool.exe
+    bool copied;
+};
+
+class PrivateCopyPathLimits : public TableTest<CopyPathLimitRow, PrivateCopy> {};
+
+TEST_P(PrivateCopyPathLimits, PathsThatDoNotFitFallBackToTheRuntimesLauncher) {
+    fake::setModulePath("C:\\" + std::string(row().exeFolderLength, 'a') + "\\Tool.exe");
+    std::string home = "C:\\" + std::string(row().homeLength - 3, 'r');
+    fake::addFile(home + "\\bin\\javaw.exe", 4000);
+    std::string launcher = run(home);
+    if (row().copied) {
+        EXPECT_EQ(launcher, home + "\\pravonix-tmp\\Tool.exe");
+        EXPECT_EQ(fake::fileSize(launcher), 4000u);
+    } else {
+        EXPECT_EQ(launcher, home + "\\bin\\javaw.exe");
+        EXPECT_EQ(diskEvents(), std::vector<std::string>());
+        EXPECT_EQ(logText(), "");
     }
 }
+
+const CopyPathLimitRow copyPathLimitRows[] = {
+    {"home at the limit", 228, 3, true},
+    {"home one past it", 229, 3, false},
+    {"manifest source at the limit", 5, 238, true},
+    {"manifest source one past it", 5, 239, false},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PrivateCopyPathLimits, ::testing::ValuesIn(copyPathLimitRows),
+                         RowName());
 
 // C:\Rt\pravonix-tmp\ is 19 characters: an old copy's name of 240 fits, its companion
 // does not; a name of 241 fits neither. A cut path would name another file, so it is
@@ -220,32 +227,36 @@ TEST_F(PrivateCopy, OldCopiesWhosePathsDoNotFitAreLeftAlone) {
 }
 
 // The pass enables the copy from PrivateProcessName and the command line.
-TEST_F(PrivateCopy, ThePassDecidesWhetherTheCopyIsMade) {
-    struct Row {
-        const char* configured;  // null: absent
-        const char* tail;
-        bool copied;
-    } rows[] = {
-        {"true", "", true},
-        {"true", "a--pvx-default-procb", false},
-        {"TRUE", "", false},
-        {nullptr, "", false},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        fake::setModulePath("C:\\App\\run.exe");
-        config(StartupErrorText, "Start failed.");
-        config(BundledRuntimePath, "jre");
-        fake::addFile("C:\\App\\jre\\bin\\javaw.exe", 1000);
-        if (row.configured) config(PrivateProcessName, row.configured);
-        EXPECT_EQ(runLauncher(row.tail), 0) << row.tail;
-        ASSERT_EQ(fake::children().size(), 1u) << row.tail;
-        std::string expected = row.copied ? "\"C:\\App\\jre\\pravonix-tmp\\run.exe\" "
-                                          : "\"C:\\App\\jre\\bin\\javaw.exe\" ";
-        EXPECT_EQ(fake::children()[0].commandLine.rfind(expected, 0), 0u)
-            << row.tail << ": " << fake::children()[0].commandLine;
-    }
+struct EnablingRow {
+    const char* name;
+    const char* configured;  // null: absent
+    const char* tail;
+    bool copied;
+};
+
+class PrivateCopyEnabled : public TableTest<EnablingRow, PrivateCopy> {};
+
+TEST_P(PrivateCopyEnabled, ByThePassFromTheConfigurationAndTheCommandLine) {
+    fake::setModulePath("C:\\App\\run.exe");
+    config(StartupErrorText, "Start failed.");
+    config(BundledRuntimePath, "jre");
+    fake::addFile("C:\\App\\jre\\bin\\javaw.exe", 1000);
+    if (row().configured) config(PrivateProcessName, row().configured);
+    EXPECT_EQ(runLauncher(row().tail), 0);
+    ASSERT_EQ(fake::children().size(), 1u);
+    std::string expected = row().copied ? "\"C:\\App\\jre\\pravonix-tmp\\run.exe\" "
+                                        : "\"C:\\App\\jre\\bin\\javaw.exe\" ";
+    EXPECT_EQ(fake::children()[0].commandLine.rfind(expected, 0), 0u)
+        << fake::children()[0].commandLine;
 }
+
+const EnablingRow enablingRows[] = {
+    {"configured", "true", "", true},
+    {"configured, but the default process asked for", "true", "a--pvx-default-procb", false},
+    {"only true is true", "TRUE", "", false},
+    {"absent", nullptr, "", false},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PrivateCopyEnabled, ::testing::ValuesIn(enablingRows), RowName());
 
 // --- The folder, the hold on the copy, and what counts as an earlier copy ----------------
 

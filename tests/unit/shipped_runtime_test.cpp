@@ -19,36 +19,110 @@ protected:
     }
 };
 
-TEST_F(ShippedRuntime, ConfiguredFolderBecomesTheHome) {
-    struct Row {
-        const char* configured;
-        const char* home;
-        const char* tested;
-    } rows[] = {
-        {"jre", "C:\\App\\jre", "C:\\App\\jre\\bin\\javaw.exe"},
-        {"jre\\", "C:\\App\\jre\\", "C:\\App\\jre\\bin\\javaw.exe"},
-        {"C:\\Rt", "C:\\Rt", "C:\\Rt\\bin\\javaw.exe"},
-        {"\\\\server\\rt", "\\\\server\\rt", "\\\\server\\rt\\bin\\javaw.exe"},
-        {"/rt", "C:\\App\\/rt", "C:\\App\\/rt\\bin\\javaw.exe"},
-        {"", "C:\\App\\", "C:\\App\\bin\\javaw.exe"},
-        {"D:", "D:", "D:\\bin\\javaw.exe"},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        fake::setConfig(BundledRuntimePath, row.configured);
-        fake::addFile(row.tested, 1000);
-        state.debugLog = openLogStream("C:\\App\\pravonix.log");
-        EXPECT_EQ(resolveRuntime(), 1) << row.configured;
-        EXPECT_STREQ(state.launcherPath, row.home) << row.configured;
-        EXPECT_EQ(logText(), std::string("Bundled JRE:\t") + row.configured + "\n" +
-                                 "Check launcher:\t" + row.tested + " (OK)\n")
-            << row.configured;
-        closeLogStream(state.debugLog);
-        state.debugLog = nullptr;
-        // The shipped runtime is enough: no version is read, no registry key opened.
-        EXPECT_EQ(state.minVersion[0], 0) << row.configured;
-        EXPECT_TRUE(fake::registryOpens().empty()) << row.configured;
+struct HomeRow {
+    const char* name;  // the configured folder
+    const char* home;
+    const char* tested;
+};
+
+class ShippedHome : public TableTest<HomeRow, ShippedRuntime> {};
+
+TEST_P(ShippedHome, ConfiguredFolderBecomesTheHome) {
+    fake::setConfig(BundledRuntimePath, row().name);
+    fake::addFile(row().tested, 1000);
+    state.debugLog = openLogStream("C:\\App\\pravonix.log");
+    EXPECT_EQ(resolveRuntime(), 1);
+    EXPECT_STREQ(state.launcherPath, row().home);
+    EXPECT_EQ(logText(), std::string("Bundled JRE:\t") + row().name + "\n" +
+                             "Check launcher:\t" + row().tested + " (OK)\n");
+    closeLogStream(state.debugLog);
+    state.debugLog = nullptr;
+    // The shipped runtime is enough: no version is read, no registry key opened.
+    EXPECT_EQ(state.minVersion[0], 0);
+    EXPECT_TRUE(fake::registryOpens().empty());
+}
+
+const HomeRow homeRows[] = {
+    {"jre", "C:\\App\\jre", "C:\\App\\jre\\bin\\javaw.exe"},
+    {"jre\\", "C:\\App\\jre\\", "C:\\App\\jre\\bin\\javaw.exe"},
+    {"C:\\Rt", "C:\\Rt", "C:\\Rt\\bin\\javaw.exe"},
+    {"\\\\server\\rt", "\\\\server\\rt", "\\\\server\\rt\\bin\\javaw.exe"},
+    {"/rt", "C:\\App\\/rt", "C:\\App\\/rt\\bin\\javaw.exe"},
+    {"", "C:\\App\\", "C:\\App\\bin\\javaw.exe"},
+    {"D:", "D:", "D:\\bin\\javaw.exe"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ShippedHome, ::testing::ValuesIn(homeRows), RowName());
+
+// A folder that starts at a root only because its leading placeholders yielded nothing is
+// not where the application put its runtime: "\jre" would be C:\jre, which any local user
+// may create. It counts as no shipped runtime, even when a launcher is there.
+struct EmptyPlaceholderRow {
+    const char* name;  // the configured folder
+    const char* javaHome;  // JAVA_HOME, or nullptr: not set
+    const char* home;      // the home taken, or nullptr: none
+    const char* log;       // the lines of the expansion, "Bundled JRE:" and "Ignore path:"
+};
+
+class ShippedHomeByPlaceholder : public TableTest<EmptyPlaceholderRow, ShippedRuntime> {};
+
+TEST_P(ShippedHomeByPlaceholder, RootOnlyByAnEmptyLeadingPlaceholderIsNoHome) {
+    fake::setConfig(BundledRuntimePath, row().name);
+    if (row().javaHome) fake::setEnv("JAVA_HOME", row().javaHome);
+    // A launcher wherever the expanded text could lead.
+    for (const char* at : {"C:\\jre", "C:\\App\\jre", "D:\\Java\\jre", "C:\\App\\x\\jre",
+                           "\\\\server\\jre", "C:\\Rt"})
+        fake::addFile(std::string(at) + "\\bin\\javaw.exe", 1000);
+    state.debugLog = openLogStream("C:\\App\\pravonix.log");
+    EXPECT_EQ(resolveRuntime(), row().home ? 1 : 0);
+    std::string log = logText();
+    EXPECT_EQ(log.substr(0, log.find("Check launcher:")), row().log);
+    closeLogStream(state.debugLog);
+    state.debugLog = nullptr;
+    if (row().home) {
+        EXPECT_STREQ(state.launcherPath, row().home);
+    } else {
+        EXPECT_STREQ(state.launcherPath, "");
+        EXPECT_STREQ(state.errorMessage, "Runtime missing.");
     }
+}
+
+const EmptyPlaceholderRow emptyPlaceholderRows[] = {
+    {"%JAVA_HOME%\\jre", nullptr, nullptr,
+     "Substitute:\tJAVA_HOME = \nBundled JRE:\t\\jre\nIgnore path:\t%JAVA_HOME%\\jre\n"},
+    {"%JAVA_HOME%/jre", nullptr, nullptr,
+     "Substitute:\tJAVA_HOME = \nBundled JRE:\t/jre\nIgnore path:\t%JAVA_HOME%/jre\n"},
+    {"%HKEY_LOCAL_MACHINE\\SOFTWARE\\App\\Home%\\jre", nullptr, nullptr,
+     "Substitute:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\App\\Home = \nBundled JRE:\t\\jre\n"
+     "Ignore path:\t%HKEY_LOCAL_MACHINE\\SOFTWARE\\App\\Home%\\jre\n"},
+    {"%JAVA_HOME%%%\\jre", nullptr, nullptr,
+     "Substitute:\tJAVA_HOME = \nSubstitute:\t = \nBundled JRE:\t\\jre\n"
+     "Ignore path:\t%JAVA_HOME%%%\\jre\n"},
+    {"%JAVA_HOME%\\\\server\\jre", nullptr, nullptr,
+     "Substitute:\tJAVA_HOME = \nBundled JRE:\t\\\\server\\jre\n"
+     "Ignore path:\t%JAVA_HOME%\\\\server\\jre\n"},
+    // What the placeholder gives decides, and only a leading one.
+    {"%JAVA_HOME%\\jre", "D:\\Java", "D:\\Java\\jre",
+     "Substitute:\tJAVA_HOME = D:\\Java\nBundled JRE:\tD:\\Java\\jre\n"},
+    {"%JAVA_HOME%jre", "\\", "\\jre", "Substitute:\tJAVA_HOME = \\\nBundled JRE:\t\\jre\n"},
+    {"%JAVA_HOME%jre", nullptr, "C:\\App\\jre", "Substitute:\tJAVA_HOME = \nBundled JRE:\tjre\n"},
+    {"x%JAVA_HOME%\\jre", nullptr, "C:\\App\\x\\jre",
+     "Substitute:\tJAVA_HOME = \nBundled JRE:\tx\\jre\n"},
+    {"%JAVA_HOME%C:\\Rt", nullptr, "C:\\Rt", "Substitute:\tJAVA_HOME = \nBundled JRE:\tC:\\Rt\n"},
+    // Written as a root, it is one.
+    {"\\jre", nullptr, "\\jre", "Bundled JRE:\t\\jre\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ShippedHomeByPlaceholder,
+                         ::testing::ValuesIn(emptyPlaceholderRows), RowName());
+
+// With a minimum version, the registry decides instead.
+TEST_F(ShippedRuntime, RootByAnEmptyPlaceholderFallsBackToTheRegistry) {
+    fake::setConfig(BundledRuntimePath, "%JAVA_HOME%\\jre");
+    fake::addFile("C:\\jre\\bin\\javaw.exe", 1000);
+    fake::setConfig(MinRuntimeVersion, "1.6.0");
+    fake::setConfig(RuntimeVersionErrorText, "Needs Java");
+    EXPECT_EQ(resolveRuntime(), 0);
+    EXPECT_FALSE(fake::registryOpens().empty());
+    EXPECT_STREQ(state.errorMessage, "Needs Java 1.6.0");
 }
 
 TEST_F(ShippedRuntime, MissingLauncherWithoutMinimumVersionFailsWithItsText) {
@@ -69,28 +143,30 @@ TEST_F(ShippedRuntime, NoFolderConfiguredChecksAnEmptyPath) {
     EXPECT_EQ(fake::callCount(fake::Call::QueryFileStatus), 0);
 }
 
-TEST_F(ShippedRuntime, FailedRegistrySearchNamesTheVersionRangeAndTheDownloadPage) {
+struct VersionRangeRow {
+    const char* name;  // the minimum
+    const char* maximum;
+    const char* message;
+};
+
+class VersionRangeMessage : public TableTest<VersionRangeRow, ShippedRuntime> {};
+
+TEST_P(VersionRangeMessage, FailedRegistrySearchNamesTheRangeAndTheDownloadPage) {
     fake::setConfig(RuntimeVersionErrorText, "Needs Java");
     fake::setConfig(DownloadUrl, "https://download");
-    struct Row {
-        const char* minimum;
-        const char* maximum;
-        const char* message;
-    } rows[] = {
-        {"1.6.0", nullptr, "Needs Java 1.6.0"},
-        {"1.6.0", "1.7.0", "Needs Java 1.6.0 - 1.7.0"},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        fake::setConfig(RuntimeVersionErrorText, "Needs Java");
-        fake::setConfig(DownloadUrl, "https://download");
-        fake::setConfig(MinRuntimeVersion, row.minimum);
-        if (row.maximum) fake::setConfig(MaxRuntimeVersion, row.maximum);
-        EXPECT_EQ(resolveRuntime(), 0);
-        EXPECT_STREQ(state.errorMessage, row.message);
-        EXPECT_STREQ(state.errorUrl, "https://download");
-    }
+    fake::setConfig(MinRuntimeVersion, row().name);
+    if (row().maximum) fake::setConfig(MaxRuntimeVersion, row().maximum);
+    EXPECT_EQ(resolveRuntime(), 0);
+    EXPECT_STREQ(state.errorMessage, row().message);
+    EXPECT_STREQ(state.errorUrl, "https://download");
 }
+
+const VersionRangeRow versionRangeRows[] = {
+    {"1.6.0", nullptr, "Needs Java 1.6.0"},
+    {"1.6.0", "1.7.0", "Needs Java 1.6.0 - 1.7.0"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, VersionRangeMessage, ::testing::ValuesIn(versionRangeRows),
+                         RowName());
 
 TEST_F(ShippedRuntime, VersionRangeAppendedToALongTextStaysInsideTheMessage) {
     fake::setConfig(RuntimeVersionErrorText, std::string(1020, 'x'));
@@ -108,8 +184,9 @@ TEST_F(ShippedRuntime, HomeThatDoesNotFitCountsAsNoShippedRuntime) {
     fake::addFile("C:\\App\\" + longFolder + "\\bin\\javaw.exe", 1000);
     EXPECT_EQ(resolveRuntime(), 0);  // ...but not with bin\javaw.exe behind it
     EXPECT_STREQ(state.errorMessage, "Runtime missing.");
+}
 
-    SetUp();
+TEST_F(ShippedRuntime, FolderThatDoesNotFitLeavesTheHomeEmpty) {
     fake::setConfig(BundledRuntimePath, std::string(255, 'r'));
     EXPECT_EQ(resolveRuntime(), 0);
     EXPECT_STREQ(state.launcherPath, "");

@@ -51,46 +51,49 @@ protected:
     }
 };
 
-TEST_F(Splash, FourRunModes) {
-    struct Row {
-        const char* name;
-        bool splash, stay;
-        const char* tail;
-        int childEndsAtTick;        // with exit code 3; 0: it runs on
-        int exitCode;
-        int ticks;
-        bool windowCreated, windowShown;
-        int waits;  // waits on the child's process, which stay-alive alone uses instead of ticks
-    } rows[] = {
-        {"neither", false, false, "", 0, 0, 0, false, false, 0},
-        {"splash alone ends at its time-out", true, false, "", 0, 259, 4, true, true, 0},
-        {"stay-alive alone waits on the child", false, true, "", 6, 3, 0, false, false, 1},
-        {"both: the splash ends, the wait goes on", true, true, "", 9, 3, 9, true, true, 0},
-        {"--pvx-no-splash leaves stay-alive", true, true, "a--pvx-no-splashb", 5, 3, 0, false, false, 1},
-        {"--pvx-dont-wait leaves the splash", true, true, "--pvx-dont-wait", 0, 259, 4, true, true, 0},
-        {"both options: neither mode", true, true, "--pvx-no-splash --pvx-dont-wait", 0, 0, 0, false, false, 0},
-        {"--pvx-no-splash-err keeps the splash", true, false, "--pvx-no-splash-err", 0, 259, 4, true, true, 0},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        if (row.splash) configureSplash("3");
-        if (row.stay) config(StayAlive, "true");
-        if (row.childEndsAtTick) fake::setChildExit(3, row.childEndsAtTick);
-        EXPECT_EQ(runLauncher(row.tail, 7), row.exitCode) << row.name;
-        EXPECT_EQ(fake::ticks(), row.ticks) << row.name;
-        EXPECT_EQ(fake::processWaits(), row.waits) << row.name;
-        EXPECT_FALSE(fake::hung()) << row.name;
-        EXPECT_FALSE(fake::timerRunning()) << row.name;
-        EXPECT_EQ(fake::children().size(), 1u) << row.name;
-        EXPECT_EQ(fake::splashWindowsCreated(), row.windowCreated ? 1 : 0) << row.name;
-        std::vector<int> shows = fake::windowInfo(fake::splashWindow()).showCommands;
-        EXPECT_EQ(!shows.empty() && shows[0] == 7, row.windowShown) << row.name;
-        if (!row.windowShown) {
-            EXPECT_TRUE(shows.empty()) << row.name;  // never shown, not even hidden
-        }
-        EXPECT_TRUE(fake::messageBoxes().empty()) << row.name;
+struct RunModeRow {
+    const char* name;
+    bool splash, stay;
+    const char* tail;
+    int childEndsAtTick;        // with exit code 3; 0: it runs on
+    int exitCode;
+    int ticks;
+    bool windowCreated, windowShown;
+    int waits;  // waits on the child's process, which stay-alive alone uses instead of ticks
+};
+
+class RunMode : public TableTest<RunModeRow, Splash> {};
+
+TEST_P(RunMode, ExitCodeTicksAndWindow) {
+    if (row().splash) configureSplash("3");
+    if (row().stay) config(StayAlive, "true");
+    if (row().childEndsAtTick) fake::setChildExit(3, row().childEndsAtTick);
+    EXPECT_EQ(runLauncher(row().tail, 7), row().exitCode);
+    EXPECT_EQ(fake::ticks(), row().ticks);
+    EXPECT_EQ(fake::processWaits(), row().waits);
+    EXPECT_FALSE(fake::hung());
+    EXPECT_FALSE(fake::timerRunning());
+    EXPECT_EQ(fake::children().size(), 1u);
+    EXPECT_EQ(fake::splashWindowsCreated(), row().windowCreated ? 1 : 0);
+    std::vector<int> shows = fake::windowInfo(fake::splashWindow()).showCommands;
+    EXPECT_EQ(!shows.empty() && shows[0] == 7, row().windowShown);
+    if (!row().windowShown) {
+        EXPECT_TRUE(shows.empty());  // never shown, not even hidden
     }
+    EXPECT_TRUE(fake::messageBoxes().empty());
 }
+
+const RunModeRow runModeRows[] = {
+    {"neither", false, false, "", 0, 0, 0, false, false, 0},
+    {"splash alone ends at its time-out", true, false, "", 0, 259, 4, true, true, 0},
+    {"stay-alive alone waits on the child", false, true, "", 6, 3, 0, false, false, 1},
+    {"both: the splash ends, the wait goes on", true, true, "", 9, 3, 9, true, true, 0},
+    {"--pvx-no-splash leaves stay-alive", true, true, "a--pvx-no-splashb", 5, 3, 0, false, false, 1},
+    {"--pvx-dont-wait leaves the splash", true, true, "--pvx-dont-wait", 0, 259, 4, true, true, 0},
+    {"both options: neither mode", true, true, "--pvx-no-splash --pvx-dont-wait", 0, 0, 0, false, false, 0},
+    {"--pvx-no-splash-err keeps the splash", true, false, "--pvx-no-splash-err", 0, 259, 4, true, true, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RunMode, ::testing::ValuesIn(runModeRows), RowName());
 
 TEST_F(Splash, SetUpRunsInOrderBeforeTheChildStarts) {
     configureSplash("3");
@@ -109,85 +112,97 @@ TEST_F(Splash, SetUpRunsInOrderBeforeTheChildStarts) {
     EXPECT_TRUE(fake::windowInfo(fake::splashWindow()).hasBitmap);
 }
 
-TEST_F(Splash, CentredOnThePrimaryScreenRoundingTowardZero) {
-    struct Row {
-        int screenW, screenH, bitmapW, bitmapH, x, y;
-    } rows[] = {
-        {1280, 1024, 300, 200, 490, 412},
-        {1280, 1024, 301, 201, 489, 411},   // (979 / 2, 823 / 2) cut down
-        {800, 600, 801, 603, 0, -1},        // -1 / 2 is 0, -3 / 2 is -1
-        {640, 480, 1000, 480, -180, 0},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        fake::setScreenSize(row.screenW, row.screenH);
-        configureSplash("1");
-        fake::setSplashBitmap(row.bitmapW, row.bitmapH);
-        runLauncher("");
-        std::vector<std::pair<int, int>> moves = fake::windowInfo(fake::splashWindow()).moves;
-        ASSERT_EQ(moves.size(), 1u) << row.bitmapW << "x" << row.bitmapH;
-        EXPECT_EQ(moves[0], std::make_pair(row.x, row.y)) << row.bitmapW << "x" << row.bitmapH;
-    }
+struct SplashPositionRow {
+    const char* name;
+    int screenW, screenH, bitmapW, bitmapH, x, y;
+};
+
+class SplashPosition : public TableTest<SplashPositionRow, Splash> {};
+
+TEST_P(SplashPosition, CentredOnThePrimaryScreenRoundingTowardZero) {
+    fake::setScreenSize(row().screenW, row().screenH);
+    configureSplash("1");
+    fake::setSplashBitmap(row().bitmapW, row().bitmapH);
+    runLauncher("");
+    std::vector<std::pair<int, int>> moves = fake::windowInfo(fake::splashWindow()).moves;
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], std::make_pair(row().x, row().y));
 }
+
+const SplashPositionRow splashPositionRows[] = {
+    {"even", 1280, 1024, 300, 200, 490, 412},
+    {"odd: (979 / 2, 823 / 2) cut down", 1280, 1024, 301, 201, 489, 411},
+    {"larger than the screen: -1 / 2 is 0, -3 / 2 is -1", 800, 600, 801, 603, 0, -1},
+    {"wider than the screen", 640, 480, 1000, 480, -180, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SplashPosition, ::testing::ValuesIn(splashPositionRows), RowName());
 
 // The splash alone, never finding a window: it is hidden at tick N + 1, and the launcher
 // ends there with 259.
-TEST_F(Splash, TimeOutIsTheConfiguredCountPlusOneTick) {
-    struct Row {
-        const char* timeout;  // null: not configured
-        int hiddenAtTick;
-    } rows[] = {
-        {nullptr, 61}, {"0", 61}, {"901", 61}, {"-5", 61}, {"abc", 61}, {"", 61},
-        {"1", 2}, {"5", 6}, {"900", 901}, {" 7", 8},
-        // Longer than the 10-byte buffer: its first nine characters count.
-        {"120 seconds", 121}, {"0000000005", 61}, {"1234567890123", 61},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        configureSplash(row.timeout);
-        const char* name = row.timeout ? row.timeout : "(absent)";
-        EXPECT_EQ(runLauncher(""), 259) << name;
-        EXPECT_EQ(tickOfHide(), row.hiddenAtTick) << name;
-        EXPECT_EQ(fake::ticks(), row.hiddenAtTick) << name;
-        EXPECT_EQ(state.splashSecondsLeft, 0) << name;
-        EXPECT_EQ(fake::callCount(fake::Call::EnumerateTopLevelWindows), 0) << name;
-    }
+struct SplashTimeOutRow {
+    const char* name;
+    const char* timeout;  // null: not configured
+    int hiddenAtTick;
+};
+
+class SplashTimeOut : public TableTest<SplashTimeOutRow, Splash> {};
+
+TEST_P(SplashTimeOut, IsTheConfiguredCountPlusOneTick) {
+    configureSplash(row().timeout);
+    EXPECT_EQ(runLauncher(""), 259);
+    EXPECT_EQ(tickOfHide(), row().hiddenAtTick);
+    EXPECT_EQ(fake::ticks(), row().hiddenAtTick);
+    EXPECT_EQ(state.splashSecondsLeft, 0);
+    EXPECT_EQ(fake::callCount(fake::Call::EnumerateTopLevelWindows), 0);
 }
 
-TEST_F(Splash, WindowSearchRunsOnlyWhileWaitingForAWindow) {
-    struct Row {
-        const char* name;
-        bool untilWindow, stay;
-        int windowVisibleAtTick;  // 0: the child's window stays hidden
-        int searches;
-        int hiddenAtTick;
-    } rows[] = {
-        {"not waiting: no search, full time-out", false, false, 2, 0, 5},
-        {"waiting, never visible: ticks 1 to N", true, false, 0, 4, 5},
-        {"found at tick 2", true, false, 2, 2, 2},
-        {"found at tick N", true, false, 4, 4, 4},
-        {"visible only at tick N + 1: not searched", true, false, 5, 4, 5},
-        {"found, then stay-alive: no more searches", true, true, 2, 2, 2},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        configureSplash("4");
-        if (row.untilWindow) config(SplashUntilWindow, "true");
-        if (row.stay) {
-            config(StayAlive, "true");
-            fake::setChildExit(0, 8);
-        }
-        fake::addWindow("other", 77, true);  // another process's visible window
-        Window child = fake::addWindow("app", fake::childProcessId(), false);
-        if (row.windowVisibleAtTick) fake::showWindowAtTick(child, row.windowVisibleAtTick);
-        int exitCode = runLauncher("");
-        EXPECT_EQ(exitCode, row.stay ? 0 : 259) << row.name;
-        EXPECT_EQ(fake::callCount(fake::Call::EnumerateTopLevelWindows), row.searches) << row.name;
-        EXPECT_EQ(tickOfHide(), row.hiddenAtTick) << row.name;
-        EXPECT_EQ(fake::ticks(), row.stay ? 8 : row.hiddenAtTick) << row.name;
-        EXPECT_TRUE(fake::messageBoxes().empty()) << row.name;
+const SplashTimeOutRow splashTimeOutRows[] = {
+    {"absent", nullptr, 61}, {"0", "0", 61}, {"901", "901", 61}, {"-5", "-5", 61},
+    {"abc", "abc", 61}, {"empty", "", 61}, {"1", "1", 2}, {"5", "5", 6},
+    {"900", "900", 901}, {"blank 7", " 7", 8},
+    // Longer than the 10-byte buffer: its first nine characters count.
+    {"120 seconds", "120 seconds", 121}, {"0000000005", "0000000005", 61},
+    {"1234567890123", "1234567890123", 61},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SplashTimeOut, ::testing::ValuesIn(splashTimeOutRows), RowName());
+
+struct WindowSearchRow {
+    const char* name;
+    bool untilWindow, stay;
+    int windowVisibleAtTick;  // 0: the child's window stays hidden
+    int searches;
+    int hiddenAtTick;
+};
+
+class WindowSearch : public TableTest<WindowSearchRow, Splash> {};
+
+TEST_P(WindowSearch, RunsOnlyWhileWaitingForAWindow) {
+    configureSplash("4");
+    if (row().untilWindow) config(SplashUntilWindow, "true");
+    if (row().stay) {
+        config(StayAlive, "true");
+        fake::setChildExit(0, 8);
     }
+    fake::addWindow("other", 77, true);  // another process's visible window
+    Window child = fake::addWindow("app", fake::childProcessId(), false);
+    if (row().windowVisibleAtTick) fake::showWindowAtTick(child, row().windowVisibleAtTick);
+    int exitCode = runLauncher("");
+    EXPECT_EQ(exitCode, row().stay ? 0 : 259);
+    EXPECT_EQ(fake::callCount(fake::Call::EnumerateTopLevelWindows), row().searches);
+    EXPECT_EQ(tickOfHide(), row().hiddenAtTick);
+    EXPECT_EQ(fake::ticks(), row().stay ? 8 : row().hiddenAtTick);
+    EXPECT_TRUE(fake::messageBoxes().empty());
 }
+
+const WindowSearchRow windowSearchRows[] = {
+    {"not waiting: no search, full time-out", false, false, 2, 0, 5},
+    {"waiting, never visible: ticks 1 to N", true, false, 0, 4, 5},
+    {"found at tick 2", true, false, 2, 2, 2},
+    {"found at tick N", true, false, 4, 4, 4},
+    {"visible only at tick N + 1: not searched", true, false, 5, 4, 5},
+    {"found, then stay-alive: no more searches", true, true, 2, 2, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, WindowSearch, ::testing::ValuesIn(windowSearchRows), RowName());
 
 TEST_F(Splash, OnlyAVisibleWindowOfTheChildItselfEndsTheSplash) {
     configureSplash("3");
@@ -221,53 +236,59 @@ TEST_F(Splash, TimeOutFailureIsReportedOnceWithTheConfiguredTextAlone) {
     EXPECT_EQ(fake::openHandleCount(), 0);
 }
 
-TEST_F(Splash, TimeOutWithoutFailure) {
-    struct Row {
-        const char* name;
-        bool untilWindow, fails;
-        const char* tail;
-    } rows[] = {
-        {"failure not configured", true, false, ""},
-        {"failure without waiting for a window", false, true, ""},
-        {"--pvx-no-splash-err", true, true, "x --pvx-no-splash-err"},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        configureSplash("2");
-        if (row.untilWindow) config(SplashUntilWindow, "true");
-        if (row.fails) config(SplashTimeoutFails, "true");
-        EXPECT_EQ(runLauncher(row.tail), 259) << row.name;
-        EXPECT_EQ(tickOfHide(), 3) << row.name;
-        EXPECT_TRUE(fake::messageBoxes().empty()) << row.name;
-    }
+struct TimeOutWithoutFailureRow {
+    const char* name;
+    bool untilWindow, fails;
+    const char* tail;
+};
+
+class TimeOutWithoutFailure : public TableTest<TimeOutWithoutFailureRow, Splash> {};
+
+TEST_P(TimeOutWithoutFailure, EndsTheSplashWithoutAReport) {
+    configureSplash("2");
+    if (row().untilWindow) config(SplashUntilWindow, "true");
+    if (row().fails) config(SplashTimeoutFails, "true");
+    EXPECT_EQ(runLauncher(row().tail), 259);
+    EXPECT_EQ(tickOfHide(), 3);
+    EXPECT_TRUE(fake::messageBoxes().empty());
 }
 
-TEST_F(Splash, ChildEndingFirstEndsTheLoopWithItsCodeAndNoFailure) {
-    struct Row {
-        const char* name;
-        bool stay;
-        unsigned long code;
-        int atTick;
-        const char* logged;
-    } rows[] = {
-        {"splash alone", false, 5, 2, "Exit code:\t5\n"},
-        {"with stay-alive", true, 0, 1, "Exit code:\t0\n"},
-        {"ended before the first tick", false, 1, 0, "Exit code:\t1\n"},
-        {"a full 32-bit code", true, 0xC0000005ul, 3, "Exit code:\t-1073741819\n"},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        configureSplash("10");
-        config(SplashUntilWindow, "true");
-        config(SplashTimeoutFails, "true");
-        if (row.stay) config(StayAlive, "true");
-        fake::setChildExit(row.code, row.atTick);
-        EXPECT_EQ(runLauncher("--pvx-debug"), (int)row.code) << row.name;
-        EXPECT_EQ(fake::ticks(), row.atTick ? row.atTick : 1) << row.name;
-        EXPECT_TRUE(fake::messageBoxes().empty()) << row.name;
-        EXPECT_NE(logText().find(row.logged), std::string::npos) << row.name;
-    }
+const TimeOutWithoutFailureRow timeOutWithoutFailureRows[] = {
+    {"failure not configured", true, false, ""},
+    {"failure without waiting for a window", false, true, ""},
+    {"--pvx-no-splash-err", true, true, "x --pvx-no-splash-err"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, TimeOutWithoutFailure, ::testing::ValuesIn(timeOutWithoutFailureRows), RowName());
+
+struct ChildEndingFirstRow {
+    const char* name;
+    bool stay;
+    unsigned long code;
+    int atTick;
+    const char* logged;
+};
+
+class ChildEndingFirst : public TableTest<ChildEndingFirstRow, Splash> {};
+
+TEST_P(ChildEndingFirst, EndsTheLoopWithItsCodeAndNoFailure) {
+    configureSplash("10");
+    config(SplashUntilWindow, "true");
+    config(SplashTimeoutFails, "true");
+    if (row().stay) config(StayAlive, "true");
+    fake::setChildExit(row().code, row().atTick);
+    EXPECT_EQ(runLauncher("--pvx-debug"), (int)row().code);
+    EXPECT_EQ(fake::ticks(), row().atTick ? row().atTick : 1);
+    EXPECT_TRUE(fake::messageBoxes().empty());
+    EXPECT_NE(logText().find(row().logged), std::string::npos);
 }
+
+const ChildEndingFirstRow childEndingFirstRows[] = {
+    {"splash alone", false, 5, 2, "Exit code:\t5\n"},
+    {"with stay-alive", true, 0, 1, "Exit code:\t0\n"},
+    {"ended before the first tick", false, 1, 0, "Exit code:\t1\n"},
+    {"a full 32-bit code", true, 0xC0000005ul, 3, "Exit code:\t-1073741819\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ChildEndingFirst, ::testing::ValuesIn(childEndingFirstRows), RowName());
 
 TEST_F(Splash, ChildEndingWith259DoesNotKeepTheLauncherWaiting) {
     for (bool splash : {false, true}) {
@@ -310,49 +331,51 @@ TEST_F(Splash, FailedWaitOnTheChildEnds) {
     EXPECT_FALSE(fake::hung());
 }
 
-TEST_F(Splash, SetUpFailuresAreReportedAndTheChildNeverStarts) {
-    struct Row {
-        const char* name;
-        bool splash;
-        fake::Call failing;  // Call::Count: none; then the bitmap is missing
-        unsigned error;
-        bool shownThenHidden;
-    } rows[] = {
-        {"no bitmap", true, fake::Call::Count, 1814, false},
-        {"no window for the splash", true, fake::Call::CreateSplashWindow, 1406, false},
-        {"no timer for the splash", true, fake::Call::StartTimer, 1405, true},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        config(StayAlive, "true");
-        if (row.failing == fake::Call::Count) {
-            config(ShowSplash, "true");  // and no bitmap resource
-        } else {
-            if (row.splash) configureSplash("3");
-            fake::failCall(row.failing, 1, row.error);
-        }
-        EXPECT_EQ(runLauncher(""), 1) << row.name;
-        EXPECT_TRUE(fake::children().empty()) << row.name;
-        ASSERT_EQ(fake::messageBoxes().size(), 1u) << row.name;
-        if (row.failing == fake::Call::Count) {
-            EXPECT_EQ(fake::messageBoxes()[0].text.rfind("Start failed.\n\nSystem text for error ", 0), 0u)
-                << row.name << ": " << fake::messageBoxes()[0].text;
-        } else {
-            EXPECT_EQ(fake::messageBoxes()[0].text,
-                      "Start failed.\n\nSystem text for error " + std::to_string(row.error) + ".\r\n")
-                << row.name;
-        }
-        EXPECT_FALSE(fake::timerRunning()) << row.name;
-        EXPECT_EQ(fake::ticks(), 0) << row.name;
-        std::vector<int> shows = fake::windowInfo(fake::splashWindow()).showCommands;
-        std::vector<int> expected;
-        if (row.shownThenHidden) expected = {5, 0};
-        EXPECT_EQ(shows, expected) << row.name;
-        if (row.shownThenHidden) {
-            EXPECT_LT(eventIndex("splash-show:0"), eventIndex("box")) << row.name;
-        }
+struct RunModeSetUpFailureRow {
+    const char* name;
+    bool splash;
+    fake::Call failing;  // Call::Count: none; then the bitmap is missing
+    unsigned error;
+    bool shownThenHidden;
+};
+
+class RunModeSetUpFailure : public TableTest<RunModeSetUpFailureRow, Splash> {};
+
+TEST_P(RunModeSetUpFailure, IsReportedAndTheChildNeverStarts) {
+    config(StayAlive, "true");
+    if (row().failing == fake::Call::Count) {
+        config(ShowSplash, "true");  // and no bitmap resource
+    } else {
+        if (row().splash) configureSplash("3");
+        fake::failCall(row().failing, 1, row().error);
+    }
+    EXPECT_EQ(runLauncher(""), 1);
+    EXPECT_TRUE(fake::children().empty());
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    if (row().failing == fake::Call::Count) {
+        EXPECT_EQ(fake::messageBoxes()[0].text.rfind("Start failed.\n\nSystem text for error ", 0), 0u)
+            << fake::messageBoxes()[0].text;
+    } else {
+        EXPECT_EQ(fake::messageBoxes()[0].text,
+                  "Start failed.\n\nSystem text for error " + std::to_string(row().error) + ".\r\n");
+    }
+    EXPECT_FALSE(fake::timerRunning());
+    EXPECT_EQ(fake::ticks(), 0);
+    std::vector<int> shows = fake::windowInfo(fake::splashWindow()).showCommands;
+    std::vector<int> expected;
+    if (row().shownThenHidden) expected = {5, 0};
+    EXPECT_EQ(shows, expected);
+    if (row().shownThenHidden) {
+        EXPECT_LT(eventIndex("splash-show:0"), eventIndex("box"));
     }
 }
+
+const RunModeSetUpFailureRow setUpFailureRows[] = {
+    {"no bitmap", true, fake::Call::Count, 1814, false},
+    {"no window for the splash", true, fake::Call::CreateSplashWindow, 1406, false},
+    {"no timer for the splash", true, fake::Call::StartTimer, 1405, true},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RunModeSetUpFailure, ::testing::ValuesIn(setUpFailureRows), RowName());
 
 TEST_F(Splash, FailedStartStopsTheTimerAndHidesTheSplashBeforeItsReport) {
     configureSplash("3");

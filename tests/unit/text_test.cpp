@@ -102,3 +102,26 @@ TEST(Text, TextEndAppendsWithoutMeasuringAndStopsForGoodAtTheCapacity) {
     EXPECT_FALSE(textEndAppend(&full, ""));
     EXPECT_EQ(unterminated[3], 0);
 }
+
+// The closing quote of an argument: the backslashes before it doubled, whole or not at all.
+TEST(Text, ClosingQuoteDoublesTheBackslashesBeforeIt) {
+    struct Row {
+        const char* text;
+        int capacity;
+        int fits;
+        const char* result;
+    } rows[] = {
+        {"\"conf", 16, 1, "\"conf\""},
+        {"\"conf\\", 16, 1, "\"conf\\\\\""},
+        {"\"a\\b\\\\", 16, 1, "\"a\\b\\\\\\\\\""},
+        {"\"", 16, 1, "\"\""},
+        {"\"a\\", 5, 0, "\"a\\"},      // needs 5 characters and the terminator
+        {"\"a\\", 6, 1, "\"a\\\\\""},
+    };
+    for (const Row& row : rows) {
+        char buffer[16];
+        textCopy(buffer, sizeof buffer, row.text);
+        EXPECT_EQ(textAppendClosingQuote(buffer, row.capacity), row.fits) << row.text;
+        EXPECT_STREQ(buffer, row.result) << row.text;
+    }
+}
