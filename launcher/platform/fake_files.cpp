@@ -534,6 +534,19 @@ void writeLogStream(LogStream stream, const char* format, va_list arguments) {
     if (injected(Call::WriteLogStream)) return;
     HandleRecord* record = lookup(stream, Kind::Log, "writeLogStream");
     if (!record || !format) return;
+    // The launcher's own formatter knows these forms only; any other would reach the log
+    // as its raw text.
+    for (const char* at = format; *at; at++) {
+        if (*at != '%') continue;
+        if (at[1] == 's' || at[1] == 'd' || at[1] == 'u' || at[1] == '%') {
+            at++;
+        } else if (at[1] == '.' && at[2] == '*' && at[3] == 's') {
+            at += 3;
+        } else {
+            misuse(std::string("writeLogStream: the log's formatter has no form for \"") + at + "\"");
+            return;
+        }
+    }
     va_list measure;
     va_copy(measure, arguments);
     int length = vsnprintf(nullptr, 0, format, measure);

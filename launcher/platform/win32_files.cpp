@@ -220,22 +220,26 @@ static void putLogText(PlatformLog* stream, const char* text) {
     for (; *text; text++) putLogChar(stream, *text);
 }
 
-static void putLogDecimal(PlatformLog* stream, int value) {
+static void putLogUnsigned(PlatformLog* stream, unsigned value) {
     char digits[12];
     int at = sizeof digits;
-    // Through the unsigned value, so that the most negative int has its digits too.
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     digits[--at] = 0;
     do {
-        digits[--at] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0) putLogChar(stream, '-');
+        digits[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
     putLogText(stream, digits + at);
 }
 
+static void putLogDecimal(PlatformLog* stream, int value) {
+    // Through the unsigned value, so that the most negative int has its digits too.
+    if (value < 0) putLogChar(stream, '-');
+    putLogUnsigned(stream, value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value));
+}
+
 // The formatter for the forms the log's lines use: %s (a null text as the run-time
-// library wrote it, "(null)"), %d and %%. Any other character after a percent sign is
+// library wrote it, "(null)"), %.*s (at most that many characters of a text; a negative
+// count means the whole text), %d, %u and %%. Any other character after a percent sign is
 // written as it stands, with the sign.
 void writeLogStream(LogStream stream, const char* format, va_list arguments) {
     if (!stream) return;
@@ -248,8 +252,16 @@ void writeLogStream(LogStream stream, const char* format, va_list arguments) {
         if (conversion == 's') {
             const char* text = va_arg(arguments, const char*);
             putLogText(stream, text ? text : "(null)");
+        } else if (conversion == '.' && at[2] == '*' && at[3] == 's') {
+            int count = va_arg(arguments, int);
+            const char* text = va_arg(arguments, const char*);
+            if (!text) text = "(null)";
+            for (int i = 0; text[i] && (count < 0 || i < count); i++) putLogChar(stream, text[i]);
+            at += 2;
         } else if (conversion == 'd') {
             putLogDecimal(stream, va_arg(arguments, int));
+        } else if (conversion == 'u') {
+            putLogUnsigned(stream, va_arg(arguments, unsigned));
         } else if (conversion == '%') {
             putLogChar(stream, '%');
         } else {

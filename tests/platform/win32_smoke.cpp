@@ -252,6 +252,9 @@ static void checkLogStream(const char* oldPath, const char* newPath) {
         writeBoth(old, now, "      \"      :\t%s\n", "C:\\lib\\a.jar");
         writeBoth(old, now, "Launcher args:\t%s\n", longText);
         writeBoth(old, now, "Exit code:\t%d\n", 0);
+        writeBoth(old, now, "Code page:\t%u configured, but the system speaks %u\n", 65001u, 4294967295u);
+        writeBoth(old, now, "Ignore path:\t%.*s\n", 7, "%LIBS%\\*.jar;more");
+        writeBoth(old, now, "Ignore path:\t%.*s|%.*s\n", 0, "gone", 40, "short");
         fclose(old);
         closeLogStream(now);
     }

@@ -148,6 +148,28 @@ TEST_F(FakeTest, LogStreamAppendsInTextMode) {
     EXPECT_EQ(fake::lastErrorCode(), 5u);
 }
 
+// The launcher's log formatter knows %s, %.*s, %d, %u and %%: a line in any other form
+// would reach the real log as its raw text, so the fake refuses it.
+TEST_F(FakeTest, LogStreamTakesOnlyTheFormsTheFormatterKnows) {
+    LogStream log = openLogStream("C:\\App\\pravonix.log");
+    ASSERT_NE(log, nullptr);
+    auto write = [&](const char* format, ...) {
+        va_list arguments;
+        va_start(arguments, format);
+        writeLogStream(log, format, arguments);
+        va_end(arguments);
+    };
+    write("A:\t%s %.*s %d %u %%\n", "x", 2, "yzz", -7, 7u);
+    EXPECT_TRUE(fake::misuses().empty());
+    EXPECT_EQ(logText(), "A:\tx yz -7 7 %\n");
+    write("B:\t%x\n", 10u);
+    write("C:\t%ld\n", 10L);
+    EXPECT_EQ(fake::misuses().size(), 2u);
+    EXPECT_EQ(logText(), "A:\tx yz -7 7 %\n");
+    closeLogStream(log);
+    fake::reset();  // the misuses were the point
+}
+
 TEST_F(FakeTest, FolderAndCopyRules) {
     fake::addFile("C:\\Rt\\bin\\javaw.exe", std::string("MZ program"));
     EXPECT_EQ(makeFolder("C:\\Rt\\pravonix-tmp"), 1);
