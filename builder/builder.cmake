@@ -9,6 +9,7 @@ set(BUILDER_DIR ${CMAKE_SOURCE_DIR}/builder)
 set(BUILDER_SOURCES
   ${BUILDER_DIR}/byte_io.cpp
   ${BUILDER_DIR}/codepage.cpp
+  ${BUILDER_DIR}/command_line.cpp
   ${BUILDER_DIR}/config_file.cpp
   ${BUILDER_DIR}/config_schema.cpp
   ${BUILDER_DIR}/diagnostics.cpp

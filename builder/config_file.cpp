@@ -10,6 +10,7 @@
 
 #include <toml++/toml.h>
 
+#include "command_line.h"
 #include "config_schema.h"
 #include "file_io.h"
 
@@ -238,7 +239,9 @@ class Reader {
       case ValueKind::CommandLine:
         if (auto parts = pieces(def, node, true)) {
           std::string joined;
-          for (std::size_t i = 0; i < parts->size(); ++i) joined += (i ? " " : "") + (*parts)[i].first;
+          // Each list item is one argument; a string is the command-line text itself.
+          for (std::size_t i = 0; i < parts->size(); ++i)
+            joined += (i ? " " : "") + (node.is_array() ? quoteArgument((*parts)[i].first) : (*parts)[i].first);
           store(def, line, joined);
         }
         break;

@@ -38,17 +38,19 @@ const std::vector<KeySpec>& allKeys() {
        "\"com.example.Main\"", false},
       {"application", "class_path", 16, "ClassPath", K::ClassPath, 32768, true,
        "with a main class the launch fails",
-       "class-path entries relative to the executable's folder; entries with \"*\" or \"?\" are file "
+       "class-path entries, passed to the runtime as written, so relative to the working directory "
+       "(write %EXEDIR%/lib/*.jar for the executable's folder); entries with \"*\" or \"?\" are file "
        "patterns. A list is joined with \";\", a string is taken as it is",
-       "[\"lib/*.jar\"]", false},
+       "[\"%EXEDIR%/lib/*.jar\"]", false},
       {"application", "jvm_options", 12, "JvmOptions", K::CommandLine, 31744, true, "none",
-       "options for the Java runtime as written on a command line. A list is joined with blanks, a "
-       "string is taken as it is. With the options file it must stay under 31744 bytes",
+       "options for the Java runtime. Each list item is one option, quoted when it holds a blank, a "
+       "tab, a quote or a \"%\"; a string is taken as the command-line text it is. With the options "
+       "file it must stay under 31744 bytes",
        "[\"-Xss1m\", \"-Dapp.home=%EXEDIR%\"]", false},
       {"application", "arguments", 13, "AppArguments", K::CommandLine, 32768, false, "none",
-       "arguments for the application, before the user's own. A list is joined with blanks, a string is "
-       "taken as it is",
-       "\"--mode fast\"", false},
+       "arguments for the application, before the user's own. Each list item is one argument, quoted "
+       "when it holds a blank, a tab, a quote or a \"%\"; a string is taken as the command-line text it is",
+       "[\"--title\", \"My App\"]", false},
       {"application", "working_directory", 8, "WorkingDirectory", K::RelativePath, 260, false,
        "the current directory is not changed",
        "the working directory, always relative to the executable's folder (empty: that folder itself)",

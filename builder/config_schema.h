@@ -19,7 +19,7 @@ enum class ValueKind {
   Preference,     // a runtime preference name or 0 to 3
   Priority,       // a priority class name or an integer
   ClassPath,      // a string, or a list joined with ";"
-  CommandLine,    // a string, or a list joined with blanks
+  CommandLine,    // a string taken as written, or a list of arguments, each quoted as needed
   Environment,    // a list of NAME=VALUE entries joined with tabs
   InputFile,      // a file next to the configuration file, embedded as a resource
   CodePage,       // the code page of the 8-bit texts

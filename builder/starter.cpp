@@ -33,9 +33,12 @@ std::string starterConfiguration() {
       "#\n"
       "# Every key writes one value the launcher reads; an absent key writes nothing, and the\n"
       "# launcher then behaves as its \"Absent:\" note says. Texts are converted to\n"
-      "# executable.code_page (1252 unless set). Paths the launcher uses are relative to the\n"
-      "# executable's folder and may be written with \"/\"; files this tool reads (bitmap, icon,\n"
-      "# manifest) are relative to this file. Remove the \"# \" in front of a key to set it.\n";
+      "# executable.code_page (1252 unless set). runtime.bundled, application.jar and\n"
+      "# application.working_directory are relative to the executable's folder; class-path\n"
+      "# entries are passed as written, so they are relative to the working directory (%EXEDIR%\n"
+      "# is the executable's folder). Paths may be written with \"/\"; files this tool reads\n"
+      "# (bitmap, icon, manifest) are relative to this file. Remove the \"# \" in front of a key\n"
+      "# to set it.\n";
   for (const std::string& table : allTables()) {
     out += "\n[" + table + "]\n";
     if (table == "version") out += "# The version record Windows shows in the file's properties.\n";

@@ -438,6 +438,23 @@ class Starter(ToolTest):
         parsed = tomllib.loads(full.read_text())
         self.assertEqual(sum(len(table) for table in parsed.values()), 43)
 
+    def test_starter_and_help_say_where_class_path_entries_are_relative_to(self):
+        """What docs/configuration.md says: class-path entries are passed as written, so they are
+        relative to the working directory, not to the executable's folder."""
+        def words(text):
+            return " ".join(text.replace("#", " ").split())
+        phrase = "relative to the working directory"
+        self.assertIn(phrase, words((SOURCE / "docs" / "configuration.md").read_text()))
+        lines = run("init").stdout.splitlines()
+        at = next(i for i, line in enumerate(lines) if line.startswith("# class_path = "))
+        start = at
+        while start > 0 and lines[start - 1].startswith("# ") and " = " not in lines[start - 1]:
+            start -= 1
+        comment = words("\n".join(lines[start:at]))
+        self.assertIn("passed to the runtime as written, so " + phrase, comment)
+        self.assertNotIn("relative to the executable's folder", comment)
+        self.assertIn("passed as written, so they are " + phrase, words(run("--help").stdout))
+
     def test_the_documentation_covers_every_key(self):
         docs = (SOURCE / "docs" / "configuration.md").read_text()
         parsed = tomllib.loads("\n".join(line[2:] if line.startswith("# ") and " = " in line else line

@@ -75,12 +75,13 @@ class Outcome:
 
 
 class App:
-    """A fresh application folder C:\\cases\\NAME holding NAME.exe."""
+    """A fresh application folder C:\\cases\\NAME holding NAME.exe, or one below another
+    folder of drive C: (such as "Program Files/My App")."""
 
-    def __init__(self, session, name):
+    def __init__(self, session, name, folder="cases"):
         self.session = session
         self.name = name
-        self.dir = session.drive_c / "cases" / name
+        self.dir = session.drive_c / folder / name
         self.state = session.root / "cases" / name   # the harness's files, outside the app folder
         for folder in (self.dir, self.state):
             if folder.exists():
