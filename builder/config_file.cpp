@@ -42,6 +42,14 @@ std::string namedList(const std::vector<NamedNumber>& names) {
   return list;
 }
 
+// "idle (64), below-normal (16384), ..., or 0 (the system's default)".
+std::string priorityList() {
+  std::string list;
+  for (const NamedNumber& n : priorityNames())
+    list += (list.empty() ? "" : ", ") + std::string(n.name) + " (" + std::to_string(n.value) + ")";
+  return list + ", or 0 (the system's default)";
+}
+
 bool isAbsolutePath(const std::string& path) {
   return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
 }
@@ -294,7 +302,7 @@ class Reader {
     const bool preference = def.kind == ValueKind::Preference;
     const auto& names = preference ? preferenceNames() : priorityNames();
     const std::string allowed = preference ? "0 to 3, or one of " + namedList(names)
-                                           : "one of " + namedList(names) + ", or an integer";
+                                           : "one of " + namedList(names) + ", or their numbers, or 0";
     if (const auto* text = node.as_string()) {
       for (const NamedNumber& n : names) {
         if (text->get() == n.name) {
@@ -304,10 +312,17 @@ class Reader {
       }
       report(lineOf(node), fullName(def), quoted(text->get()) + " is not a known name", allowed, false);
     } else if (const auto* number = node.as_integer()) {
-      if (preference)
+      if (preference) {
         storeNumber(def, node, number->get(), 0, 3, allowed);
-      else
-        storeNumber(def, node, number->get(), INT32_MIN, INT32_MAX, "a signed 32-bit integer");
+      } else {
+        // The value goes to process creation as its flags: any other bit would ask for a
+        // suspended, debugged or extended start.
+        const std::int64_t value = number->get();
+        const bool known = value == 0 || std::any_of(names.begin(), names.end(),
+                                                     [&](const NamedNumber& n) { return n.value == value; });
+        if (!known) report(lineOf(node), fullName(def), std::to_string(value) + " is not a priority class", priorityList(), true);
+        store(def, lineOf(node), std::to_string(value));
+      }
     } else {
       report(lineOf(node), fullName(def), "wrong type: " + typeName(node), "a string or an integer", false);
     }

@@ -63,7 +63,7 @@ const std::vector<KeySpec>& allKeys() {
       {"application", "priority", 20, "PriorityClass", K::Priority, kNumberCapacity, false,
        "0: the system's default",
        "the application's priority: \"idle\", \"below-normal\", \"normal\", \"above-normal\", \"high\", "
-       "\"realtime\", or the creation flags as an integer",
+       "\"realtime\", or their numbers 64, 16384, 32, 32768, 128, 256, or 0",
        "\"normal\"", false},
       {"application", "stay_alive", 11, "StayAlive", K::Flag, kNumberCapacity, false,
        "off: the launcher ends once the application has started",

@@ -45,6 +45,10 @@ struct ProblemCase {
 
 std::string lineOf(int n, const std::string& rest) { return "t.toml:" + std::to_string(n) + ": " + rest; }
 
+const std::string kNoPriority =
+    "is not a priority class (idle (64), below-normal (16384), normal (32), above-normal (32768), high (128), "
+    "realtime (256), or 0 (the system's default))";
+
 TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
   const std::string long128(128, 'x'), long127(127, 'x'), long260(260, 'p'), long1024(1024, 'm'), long256(256, 'u');
   const std::string jvm31744(31744, 'j'), text32768(32768, 'a');
@@ -73,9 +77,15 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
                   "jdk-only)")}},
       {"[application]\npriority = \"urgent\"\n",
        {lineOf(2, "application.priority: \"urgent\" is not a known name (one of idle, below-normal, normal, "
-                  "above-normal, high, realtime, or an integer)")}},
-      {"[application]\npriority = 4294967296\n",
-       {lineOf(2, "application.priority: 4294967296 is out of range (a signed 32-bit integer)")}},
+                  "above-normal, high, realtime, or their numbers, or 0)")}},
+      // Only a priority class reaches process creation: other flags would suspend or debug
+      // the application, or make the system read a start-up record that was never filled.
+      {"[application]\npriority = 4294967296\n", {lineOf(2, "application.priority: 4294967296 " + kNoPriority)}},
+      {"[application]\npriority = 2147483647\n", {lineOf(2, "application.priority: 2147483647 " + kNoPriority)}},
+      {"[application]\npriority = 4\n", {lineOf(2, "application.priority: 4 " + kNoPriority)}},
+      {"[application]\npriority = 524320\n", {lineOf(2, "application.priority: 524320 " + kNoPriority)}},
+      {"[application]\npriority = -32\n", {lineOf(2, "application.priority: -32 " + kNoPriority)}},
+      {"[application]\npriority = 96\n", {lineOf(2, "application.priority: 96 " + kNoPriority)}},
       {"[heap]\nmax_mb = 2147483648\ninitial_mb = -2147483649\n",
        {lineOf(2, "heap.max_mb: 2147483648 is out of range (a signed 32-bit integer, -2147483648 to 2147483647)"),
         lineOf(3, "heap.initial_mb: -2147483649 is out of range (a signed 32-bit integer, -2147483648 to "
@@ -193,6 +203,9 @@ TEST_F(ConfigFiles, UncheckedTurnsLimitsIntoWarningsButNotTypesOrUnknownKeys) {
   const ConfigResult replaced = read("[messages]\ntitle = \"a\u4E2Db\"\n", true);
   EXPECT_FALSE(hasErrors(replaced.diagnostics));
   EXPECT_EQ(replaced.config.values.at(10), "a?b");
+  EXPECT_EQ(problems("[application]\npriority = 8\n", true),
+            (std::vector<std::string>{lineOf(2, "application.priority: warning: 8 " + kNoPriority)}));
+  EXPECT_EQ(read("[application]\npriority = 8\n", true).config.values.at(20), "8");
   // The splash time-out buffer holds 9 characters.
   EXPECT_EQ(problems("[splash]\ntimeout = -1234567890\n", true),
             (std::vector<std::string>{
@@ -236,6 +249,9 @@ TEST_F(ConfigFiles, ValuesAreStoredInTheFormsTheLauncherReads) {
       {"[application]\npriority = \"high\"\n", 20, "128"},
       {"[application]\npriority = \"realtime\"\n", 20, "256"},
       {"[application]\npriority = 32\n", 20, "32"},
+      {"[application]\npriority = 0\n", 20, "0"},
+      {"[application]\npriority = 256\n", 20, "256"},
+      {"[application]\npriority = 16384\n", 20, "16384"},
       {"[application]\nstay_alive = true\n", 11, "true"},
       {"[heap]\nmax_percent = -5\n", 28, "-5"},
       {"[splash]\ntimeout = 900\n", 6, "900"},
