@@ -348,7 +348,8 @@ class Reader {
         result_.config.icon = readIconFile(bytes, name);
       } else {
         result_.config.manifest = bytes;
-        checkManifest(bytes, name);
+        result_.config.manifest = manifestAsUtf8(bytes, name);
+        checkManifest(*result_.config.manifest, name);
       }
     } catch (const FormatError& error) {
       const char* kind = key == "bitmap" ? "a Windows BMP file" : key == "icon" ? "a Windows ICO file" : "an XML manifest";

@@ -116,10 +116,13 @@ class UnderWine(unittest.TestCase):
         subprocess.run(["wineserver", "-k"], env=cls.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(cls.dir, ignore_errors=True)
 
-    def report(self, config_text, name):
+    def report(self, config_text, name, bitmap=None):
         work = self.dir / name
         work.mkdir()
-        shutil.copy(EXAMPLE / "splash.bmp", work)
+        if bitmap is None:
+            shutil.copy(EXAMPLE / "splash.bmp", work)
+        else:
+            (work / "splash.bmp").write_bytes(bitmap)
         shutil.copy(EXAMPLE / "app.ico", work)
         (work / "app.manifest").write_bytes(MANIFEST)
         config = work / "check.toml"
@@ -156,6 +159,21 @@ class UnderWine(unittest.TestCase):
         self.assertIn("manifest %d" % len(MANIFEST), lines)
         self.assertIn("rcdata500 1", lines)
         self.assertIn("string7 fixture string", lines)
+
+    def test_a_top_down_bitmap_loads_as_drawn(self):
+        """Wine draws a top-down bitmap resource black; the tool stores it bottom-up, so Wine's
+        loader gives the corners of the picture."""
+        data = (EXAMPLE / "splash.bmp").read_bytes()
+        offset = struct.unpack_from("<I", data, 10)[0]
+        width, height = struct.unpack_from("<ii", data, 18)
+        row = (width * 3 + 3) // 4 * 4
+        rows = [data[offset + i * row:offset + (i + 1) * row] for i in range(height)]
+        top_down = bytearray(data[:offset] + b"".join(reversed(rows)))
+        struct.pack_into("<i", top_down, 22, -height)
+        lines = self.report(LATIN, "top-down", bitmap=bytes(top_down))
+        _, _, top_left, bottom_right = bitmap_corners(EXAMPLE / "splash.bmp")
+        self.assertNotEqual(top_left, bottom_right)
+        self.assertIn("bitmap %dx%d top-left %s bottom-right %s" % (width, height, top_left, bottom_right), lines)
 
     def test_another_code_page_and_the_kept_defaults(self):
         lines = self.report(CYRILLIC, "cyrillic")
