@@ -400,8 +400,21 @@ class Reader {
     if (result_.config.version) {
       for (const KeySpec& def : allKeys()) {
         auto found = versionStrings_.find(&def);
-        if (found != versionStrings_.end()) result_.config.version->strings.emplace_back(def.member, found->second);
+        if (found == versionStrings_.end()) continue;
+        result_.config.version->strings.emplace_back(def.member, found->second);
+        checkVersionRecordLength(def);
       }
+    }
+  }
+
+  // The record's blocks carry 16-bit lengths: the string that makes one overflow is named.
+  void checkVersionRecordLength(const KeySpec& def) {
+    if (versionTooLong_) return;
+    try {
+      buildVersionRecord(*result_.config.version);
+    } catch (const FormatError& error) {
+      versionTooLong_ = true;
+      report(present_.at(&def), fullName(def), error.what(), "shorter version texts: the whole record holds at most 65535 bytes", false);
     }
   }
 
@@ -409,6 +422,7 @@ class Reader {
   std::string baseDir_;
   bool unchecked_;
   bool codePageKnown_ = true;
+  bool versionTooLong_ = false;
   ConfigResult result_;
   std::map<const KeySpec*, int> present_;  // the keys given, with their lines
   std::map<const KeySpec*, std::string> versionStrings_;

@@ -167,6 +167,19 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
       {"[runtime]\nbundled = \"jre\"\nbundled = \"x\"\n",
        {lineOf(3, "syntax: Error while parsing key-value pair: cannot redefine existing string 'bundled' (TOML)")}},
       {"[messages]\ntitle = \"" + long127 + "\"\n", {}},
+      // The version record's blocks have 16-bit lengths; the string that overflows one is named.
+      {"[version]\ncompany = \"" + std::string(32760, 'c') + "\"\n",
+       {lineOf(2, "version.company: the version record's \"CompanyName\" block would be 65554 bytes long, more "
+                  "than its 16-bit length holds (65535) (shorter version texts: the whole record holds at most "
+                  "65535 bytes)")}},
+      {"[version]\nproduct_name = \"" + std::string(20000, 'p') + "\"\ncompany = \"" + std::string(20000, 'c') +
+           "\"\ndescription = \"" + std::string(20000, 'd') + "\"\n",
+       {lineOf(3, "version.company: the version record's \"040904B0\" block would be 80094 bytes long, more "
+                  "than its 16-bit length holds (65535) (shorter version texts: the whole record holds at most "
+                  "65535 bytes)")}},
+      {"[version]\nproduct_name = \"" + std::string(16000, 'p') + "\"\ncompany = \"" + std::string(16000, 'c') +
+           "\"\n",
+       {}},
   };
   for (const ProblemCase& row : table) {
     SCOPED_TRACE(row.toml.substr(0, 200));
