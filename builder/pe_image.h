@@ -31,6 +31,7 @@ enum DirectoryIndex : unsigned {
   kResourceDirectory = 2,
   kSecurityDirectory = 4,
   kRelocationDirectory = 5,
+  kBoundImportDirectory = 11,  // its address is a file offset, normally in the header slack
 };
 
 class PeImage {
@@ -45,6 +46,8 @@ class PeImage {
   std::uint32_t storedChecksum() const;
   std::uint32_t computeChecksum() const;  // of the file as it is
   bool hasSignature() const { return directory(kSecurityDirectory).size != 0; }
+  bool isDll() const;
+  std::uint16_t subsystem() const;  // 2: a Windows GUI program, 3: a console program
 
   // `size` bytes at `rva`, which must lie inside one section's data in the file.
   ByteView atRva(std::uint32_t rva, std::uint32_t size) const;
@@ -60,6 +63,9 @@ class PeImage {
 
  private:
   int sectionOfRva(std::uint32_t rva) const;
+  // Throws when `count` section headers would reach past the header slack: into the headers'
+  // end, the first section's data, or data a linker keeps there (a bound import directory).
+  void checkSectionTableRoom(std::size_t count) const;
   bool canReplaceInPlace(int section) const;
 
   Bytes file_;

@@ -11,6 +11,19 @@
 
 namespace pravonix {
 
+// The launcher is a Windows GUI program: a DLL or a console program given as --launcher
+// would be written with a configuration nothing reads.
+void checkLauncherKind(const PeImage& launcher) {
+  if (launcher.isDll())
+    throw FormatError(launcher.label() + ": a DLL, not a program; --launcher takes the Pravonix launcher "
+                                         "(pravonix-launcher.exe)");
+  if (launcher.subsystem() != 2)
+    throw FormatError(launcher.label() + ": not a Windows GUI program (subsystem " +
+                      std::to_string(launcher.subsystem()) +
+                      (launcher.subsystem() == 3 ? ", a console program" : "") +
+                      "); --launcher takes the Pravonix launcher (pravonix-launcher.exe)");
+}
+
 Bytes wrapImage(const PeImage& launcher, const Configuration& config, std::vector<std::string>& notes) {
   ResourceTree tree = readResources(launcher);
   // A wrapped executable's old configuration goes entirely, whatever languages it used.
@@ -80,6 +93,7 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
   if (!launcherPath.empty()) {
     try {
       launcher.emplace(readFileBytes(launcherPath), launcherPath);
+      checkLauncherKind(*launcher);
     } catch (const FormatError& error) {
       err << "pravonix: " << error.what() << "\n";
       failed = true;

@@ -300,9 +300,20 @@ class Errors(ToolTest):
         text.write_text("not a program")
         truncated = self.dir / "truncated.exe"
         truncated.write_bytes(STUB.read_bytes()[:3000])
+        # The fixture marked as a DLL, and as a console program; pefile finds the fields.
+        pe = pefile.PE(str(STUB))
+        pe.FILE_HEADER.Characteristics |= 0x2000
+        dll = self.dir / "library.dll"
+        pe.write(str(dll))
+        pe = pefile.PE(str(STUB))
+        pe.OPTIONAL_HEADER.Subsystem = 3
+        console = self.dir / "console.exe"
+        pe.write(str(console))
         before = sorted(p.name for p in self.dir.iterdir())
         for launcher, message in [(text, "text.exe: not a Windows executable (no MZ header)"),
                                   (truncated, "extends past the end of the file (truncated?)"),
+                                  (dll, "library.dll: a DLL, not a program; --launcher takes the Pravonix launcher"),
+                                  (console, "console.exe: not a Windows GUI program (subsystem 3, a console program)"),
                                   (self.dir / "missing.exe", "cannot read the launcher"),
                                   (self.dir, "cannot read the launcher")]:
             with self.subTest(launcher.name):

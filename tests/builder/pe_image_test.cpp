@@ -224,12 +224,55 @@ TEST(PeImage, LayoutLimitsAreReported) {
     wrapImage(PeImage(test::makePe(full), "full.exe"), sampleConfiguration(), notes);
     ADD_FAILURE() << "accepted";
   } catch (const FormatError& error) {
-    EXPECT_STREQ(error.what(), "full.exe: no room in the headers for another section");
+    EXPECT_STREQ(error.what(), "full.exe: no room in the headers for another section: the section table would run "
+                               "into the end of the headers at 0x200");
   }
   test::PeSpec few;
   few.directoryCount = 2;
   few.sections = {{".text", Bytes(16, 1)}};
   EXPECT_THROW(wrapImage(PeImage(test::makePe(few), "few.exe"), sampleConfiguration(), notes), FormatError);
+}
+
+// Two sections whose table ends at 0x188, with `bytes` of a bound import directory at `at`.
+Bytes withBoundImports(std::uint32_t at, const Bytes& bytes) {
+  test::PeSpec spec;
+  spec.sections = {{".text", Bytes(16, 1)}, {".data", Bytes(16, 2)}};
+  Bytes pe = test::makePe(spec);
+  put32(pe, 0x58 + 96 + 8 * 11, at);
+  put32(pe, 0x58 + 96 + 8 * 11 + 4, static_cast<std::uint32_t>(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), pe.begin() + at);
+  return pe;
+}
+
+TEST(PeImage, TheNewSectionHeaderNeverOverwritesWhatTheHeaderSlackHolds) {
+  const Bytes bound(0x20, 0xB1);
+  std::vector<std::string> notes;
+  // Right behind the table, where the new header would go: refused, nothing overwritten.
+  try {
+    wrapImage(PeImage(withBoundImports(0x188, bound), "bound.exe"), sampleConfiguration(), notes);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormatError& error) {
+    EXPECT_STREQ(error.what(), "bound.exe: no room in the headers for another section: the section table would run "
+                               "into the bound import directory at 0x188");
+  }
+  // One header further on there is room, and the directory is kept as it was.
+  const Bytes out = wrapImage(PeImage(withBoundImports(0x1B0, bound), "bound.exe"), sampleConfiguration(), notes);
+  EXPECT_EQ(Bytes(out.begin() + 0x1B0, out.begin() + 0x1D0), bound);
+  EXPECT_EQ(PeImage(out, "out.exe").sections().size(), 3u);
+
+  // A first section whose data begin inside the headers, right behind the table.
+  test::PeSpec spec;
+  spec.sections = {{".text", Bytes(16, 1)}, {".data", Bytes(16, 2)}};
+  Bytes early = test::makePe(spec);
+  put32(early, 0x58 + 224 + 20, 0x190);
+  std::fill(early.begin() + 0x190, early.begin() + 0x1A0, 1);
+  try {
+    wrapImage(PeImage(early, "early.exe"), sampleConfiguration(), notes);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormatError& error) {
+    EXPECT_STREQ(error.what(), "early.exe: no room in the headers for another section: the section table would run "
+                               "into the data of section .text at 0x190");
+  }
 }
 
 TEST(ResourceTree, BuildsAndReadsBackNamesNumbersAndLanguages) {
