@@ -275,6 +275,47 @@ TEST(PeImage, TheNewSectionHeaderNeverOverwritesWhatTheHeaderSlackHolds) {
   }
 }
 
+// A resource section at 0x1000 whose `count` language entries all name one data entry of
+// `size` bytes: each would be copied again.
+Bytes sharedDataSection(std::uint32_t count, std::uint32_t size) {
+  Bytes section(64 + 8 * count + 16, 0);
+  const auto table = [&](std::size_t at, std::uint32_t entries) { put16(section, at + 14, static_cast<std::uint16_t>(entries)); };
+  table(0, 1);
+  put32(section, 16, kRtRcData);
+  put32(section, 20, 0x80000000u | 24);
+  table(24, 1);
+  put32(section, 40, 1);
+  put32(section, 44, 0x80000000u | 48);
+  table(48, count);
+  const std::uint32_t dataEntry = 64 + 8 * count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    put32(section, 64 + 8 * i, i);
+    put32(section, 68 + 8 * i, dataEntry);
+  }
+  put32(section, dataEntry, 0x1000 + dataEntry + 16);
+  put32(section, dataEntry + 4, size);
+  section.resize(section.size() + size, 0xAB);
+  return section;
+}
+
+TEST(ResourceTree, ReadingIsBoundedByWhatTheFileHolds) {
+  const auto image = [](std::uint32_t count, std::uint32_t size) {
+    test::PeSpec layout;
+    layout.sections = {{".rsrc", sharedDataSection(count, size), 0x40000040, kResourceDirectory}};
+    return PeImage(test::makePe(layout), "shared.exe");
+  };
+  // Two languages sharing their data still fit the file.
+  EXPECT_EQ(readResources(image(2, 1000)).at(ResourceKey::number(kRtRcData)).at(ResourceKey::number(1)).size(), 2u);
+  // Two hundred copies of 4000 bytes do not: refused before they are made.
+  try {
+    readResources(image(200, 4000));
+    ADD_FAILURE() << "accepted";
+  } catch (const FormatError& error) {
+    EXPECT_EQ(std::string(error.what()), "shared.exe: the resources and their names add up to more bytes than the "
+                                         "file holds (entries share them)");
+  }
+}
+
 TEST(ResourceTree, BuildsAndReadsBackNamesNumbersAndLanguages) {
   ResourceTree tree;
   ResourceKey namedType{true, 0, u"MYTYPE"}, namedName{true, 0, u"\u00C9L\u00C9MENT"};
