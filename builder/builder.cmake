@@ -24,7 +24,8 @@ set(BUILDER_SOURCES
 
 function(add_builder_library name)
   add_library(${name} STATIC ${BUILDER_SOURCES})
-  target_include_directories(${name} PUBLIC ${BUILDER_DIR})
+  # The launcher's table of accepted lengths (launcher/config/limits.h).
+  target_include_directories(${name} PUBLIC ${BUILDER_DIR} ${CMAKE_SOURCE_DIR}/launcher)
   target_compile_options(${name} PUBLIC -Wall -Wextra -Werror=return-type ${ARGN})
   target_link_options(${name} PUBLIC ${ARGN})
   target_link_libraries(${name} PUBLIC tomlplusplus::tomlplusplus)
@@ -60,7 +61,7 @@ foreach(variant builder_tests builder_tests_sanitized)
   add_executable(${variant} ${BUILDER_TEST_SOURCES})
   target_link_libraries(${variant} PRIVATE GTest::gtest GTest::gtest_main)
   target_compile_definitions(${variant} PRIVATE
-    FIXTURE_DIR="${FIXTURE_OUT}" EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+    FIXTURE_DIR="${FIXTURE_OUT}" EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples" SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(${variant} builder_fixture)
 endforeach()
 target_link_libraries(builder_tests PRIVATE pravonix_core)

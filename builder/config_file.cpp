@@ -375,10 +375,11 @@ class Reader {
                               std::to_string(result_.config.codePage),
                "characters of that code page; see executable.code_page", true);
     }
-    if (def.capacity != 0 && encoded.bytes.size() >= def.capacity)
+    const std::optional<AcceptedLength> limit = acceptedLength(def);
+    if (limit && encoded.bytes.size() > limit->characters)
       report(line, key, "the value is " + std::to_string(encoded.bytes.size()) + " characters long",
-             "at most " + std::to_string(def.capacity - 1) + ": the launcher reads it into " +
-                 std::to_string(def.capacity) + " bytes with the terminating NUL",
+             "at most " + std::to_string(limit->characters) + ": the launcher " +
+                 (limit->cut ? "cuts a longer value" : "refuses to start with a longer one"),
              true);
     if (def.expanded && std::count(encoded.bytes.begin(), encoded.bytes.end(), '%') % 2 != 0)
       warn(line, key, "a lone \"%\" ends the placeholder expansion; the text after the last complete placeholder is dropped",

@@ -1,9 +1,10 @@
 // Every key of the configuration file: its table, the launcher value it writes (ConfigId),
-// its form and capacity, and what it means. The reader, `show`, `init` and the docs use it.
+// its form, and what it means. The reader, `show`, `init` and the docs use it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,6 @@ struct KeySpec {
   std::uint16_t id;      // the ConfigId; 0 for keys that are not a configuration value
   const char* member;    // the ConfigId member, the resource, or the version record key
   ValueKind kind;
-  std::size_t capacity;  // the launcher's buffer in bytes with the terminator; 0: no limit
   bool expanded;         // %NAME% placeholders are expanded by the launcher
   const char* whenAbsent;
   const char* meaning;
@@ -55,7 +55,12 @@ struct NamedNumber {
 const std::vector<NamedNumber>& preferenceNames();
 const std::vector<NamedNumber>& priorityNames();
 
-// The largest number of characters a flag or number value can have (a 20-byte scratch buffer).
-constexpr std::size_t kNumberCapacity = 20;
+// The most characters the launcher accepts for a value, and what it does with a longer one;
+// none for keys that are no configuration value.
+struct AcceptedLength {
+  std::size_t characters;
+  bool cut;  // the launcher cuts a longer value; otherwise it refuses to launch
+};
+std::optional<AcceptedLength> acceptedLength(const KeySpec& def);
 
 }  // namespace pravonix

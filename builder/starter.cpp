@@ -14,10 +14,12 @@ std::string describe(const KeySpec& def) {
   std::string text = def.id ? std::string(def.member) + " (" + std::to_string(def.id) + "): " : std::string(def.member) + ": ";
   text += def.meaning;
   text += ".";
-  if (def.capacity == kNumberCapacity && (def.kind == ValueKind::Number))
+  const bool numeric = def.kind == ValueKind::Flag || def.kind == ValueKind::Number || def.kind == ValueKind::Preference ||
+                       def.kind == ValueKind::Priority || def.kind == ValueKind::SplashTimeout;
+  if (def.kind == ValueKind::Number)
     text += " A signed 32-bit integer.";
-  else if (def.capacity != 0 && def.capacity != kNumberCapacity && def.kind != ValueKind::SplashTimeout)
-    text += " At most " + std::to_string(def.capacity - 1) + " characters.";
+  else if (const std::optional<AcceptedLength> limit = acceptedLength(def); limit && !numeric)
+    text += " At most " + std::to_string(limit->characters) + " characters.";
   if (def.expanded) text += " %NAME% placeholders are expanded.";
   text += " Absent: ";
   text += def.whenAbsent;

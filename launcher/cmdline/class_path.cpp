@@ -88,9 +88,10 @@ int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPa
     char* args = state.launcherArgs;
     const int capacity = sizeof state.launcherArgs;
     passScratch[0] = 0;
-    if (!readConfigString(ClassPath, passScratch, sizeof passScratch)) return 0;
-    // A value that fills the scratch text may have been cut by the reader.
-    if (textLength(passScratch) >= (int)sizeof passScratch - 1)
+    static_assert(configReadCapacity(ClassPath) <= (int)sizeof passScratch, "read into the scratch text");
+    if (!readConfigString(ClassPath, passScratch, configReadCapacity(ClassPath))) return 0;
+    // A value longer than accepted may have been cut by the reader.
+    if (textLength(passScratch) > configMaxLength(ClassPath))
         return failAssembly(ErrorInsufficientBuffer);
     classPathText[0] = 0;
     if (!appendExpansion(classPathText, sizeof classPathText, passScratch, exePath, exeDirLength))

@@ -13,7 +13,7 @@ const int VariableLength = 32767;
 const int SettableLength = VariableLength - 1;
 
 void changeWorkingDirectory() {
-    char configured[PathCapacity];
+    char configured[configReadCapacity(WorkingDirectory)];
     zeroFill(configured, sizeof configured);
     if (!readConfigString(WorkingDirectory, configured, sizeof configured)) return;
     zeroFill(state.workingDir, sizeof state.workingDir);
@@ -48,7 +48,7 @@ int extendSearchPath(const char* directory) {
     return setEnvironmentVariable("Path", searchPath);
 }
 
-static char assignments[TextCapacity];
+static char assignments[configReadCapacity(EnvironmentAssignments)];
 
 // Sets one NAME=VALUE entry, its value expanded after every earlier entry is in place.
 // An entry without "=" names no assignment and is passed over.

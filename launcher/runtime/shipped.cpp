@@ -31,7 +31,7 @@ static char expanded[TextCapacity];
 // Fills launcherPath from the shipped runtime's configured folder. A folder that does
 // not fit leaves launcherPath empty, so the registry fall-back decides.
 static void readShippedHome() {
-    char configured[PathCapacity];
+    char configured[configReadCapacity(BundledRuntimePath)];
     zeroFill(configured, sizeof configured);
     if (!readConfigString(BundledRuntimePath, configured, sizeof configured)) return;
     zeroFill(expanded, sizeof expanded);

@@ -93,22 +93,31 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
       {"[splash]\ntimeout = 0\n", {lineOf(2, "splash.timeout: 0 is out of range (1 to 900 seconds)")}},
       {"[splash]\ntimeout = 901\n", {lineOf(2, "splash.timeout: 901 is out of range (1 to 900 seconds)")}},
       {"[messages]\ntitle = \"" + long128 + "\"\n",
-       {lineOf(2, "messages.title: the value is 128 characters long (at most 127: the launcher reads it into 128 "
-                  "bytes with the terminating NUL)")}},
+       {lineOf(2, "messages.title: the value is 128 characters long (at most 127: the launcher cuts a longer "
+                  "value)")}},
       {"[runtime]\nbundled = \"" + long260 + "\"\n",
-       {lineOf(2, "runtime.bundled: the value is 260 characters long (at most 259: the launcher reads it into 260 "
-                  "bytes with the terminating NUL)")}},
+       {lineOf(2, "runtime.bundled: the value is 260 characters long (at most 259: the launcher cuts a longer "
+                  "value)")}},
       {"[messages]\nstartup_error = \"" + long1024 + "\"\nsupport_url = \"" + long256 + "\"\n",
-       {lineOf(2, "messages.startup_error: the value is 1024 characters long (at most 1023: the launcher reads it "
-                  "into 1024 bytes with the terminating NUL)"),
-        lineOf(3, "messages.support_url: the value is 256 characters long (at most 255: the launcher reads it "
-                  "into 256 bytes with the terminating NUL)")}},
+       {lineOf(2, "messages.startup_error: the value is 1024 characters long (at most 1023: the launcher cuts "
+                  "a longer value)"),
+        lineOf(3, "messages.support_url: the value is 256 characters long (at most 255: the launcher cuts a "
+                  "longer value)")}},
       {"[application]\njvm_options = \"" + jvm31744 + "\"\n",
        {lineOf(2, "application.jvm_options: the value is 31744 characters long (at most 31743: the launcher "
-                  "reads it into 31744 bytes with the terminating NUL)")}},
+                  "refuses to start with a longer one)")}},
       {"[application]\narguments = [\"" + text32768.substr(0, 20000) + "\", \"" + text32768.substr(0, 12767) + "\"]\n",
-       {lineOf(2, "application.arguments: the value is 32768 characters long (at most 32767: the launcher reads "
-                  "it into 32768 bytes with the terminating NUL)")}},
+       {lineOf(2, "application.arguments: the value is 32768 characters long (at most 32766: the launcher "
+                  "refuses to start with a longer one)")}},
+      // The launcher refuses a class path or arguments of 32767 characters: so does the tool.
+      {"[application]\narguments = \"" + text32768.substr(0, 32767) + "\"\n",
+       {lineOf(2, "application.arguments: the value is 32767 characters long (at most 32766: the launcher "
+                  "refuses to start with a longer one)")}},
+      {"[application]\nmain_class = \"M\"\nclass_path = \"" + text32768.substr(0, 32767) + "\"\n",
+       {lineOf(3, "application.class_path: the value is 32767 characters long (at most 32766: the launcher "
+                  "refuses to start with a longer one)")}},
+      {"[application]\nmain_class = \"M\"\nclass_path = \"" + text32768.substr(0, 32766) + "\"\n", {}},
+      {"[application]\nenvironment = [\"A=" + text32768.substr(0, 32765) + "\"]\n", {}},
       {"[application]\nworking_directory = \"C:\\\\data\"\njar = \"/opt/app.jar\"\n",
        {lineOf(2, "application.working_directory: \"C:\\data\" is an absolute path (a path relative to the "
                   "executable's folder, which the launcher always puts in front)"),
@@ -224,7 +233,7 @@ TEST_F(ConfigFiles, UncheckedTurnsLimitsIntoWarningsButNotTypesOrUnknownKeys) {
             (std::vector<std::string>{
                 lineOf(2, "splash.timeout: warning: -1234567890 is out of range (1 to 900 seconds)"),
                 lineOf(2, "splash.timeout: warning: the value is 11 characters long (at most 9: the launcher "
-                          "reads it into 10 bytes with the terminating NUL)")}));
+                          "cuts a longer value)")}));
 }
 
 struct ValueCase {
