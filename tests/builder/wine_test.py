@@ -116,7 +116,7 @@ class UnderWine(unittest.TestCase):
         subprocess.run(["wineserver", "-k"], env=cls.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(cls.dir, ignore_errors=True)
 
-    def report(self, config_text, name, bitmap=None):
+    def report(self, config_text, name, bitmap=None, patch=None):
         work = self.dir / name
         work.mkdir()
         if bitmap is None:
@@ -130,6 +130,8 @@ class UnderWine(unittest.TestCase):
         wrapped = subprocess.run([str(TOOL), "wrap", str(config), "--launcher", str(FIXTURES / "stub.exe")],
                                  capture_output=True, text=True)
         self.assertEqual(wrapped.returncode, 0, wrapped.stderr)
+        if patch:
+            patch(work / "check.exe")
         report = work / "report.txt"
         ran = subprocess.run([self.wine, str(work / "check.exe"), "Z:" + str(report).replace("/", "\\")],
                              env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
@@ -174,6 +176,35 @@ class UnderWine(unittest.TestCase):
         _, _, top_left, bottom_right = bitmap_corners(EXAMPLE / "splash.bmp")
         self.assertNotEqual(top_left, bottom_right)
         self.assertIn("bitmap %dx%d top-left %s bottom-right %s" % (width, height, top_left, bottom_right), lines)
+
+    def test_values_in_another_language_are_read_as_show_says(self):
+        """An executable whose values stand in language 0x0409 instead of 0x0400: Wine's
+        loader falls back to them, and show reports those values, not an ignored copy."""
+        import pefile
+        import tomllib
+
+        def relabel(path):
+            pe = pefile.PE(str(path))
+            for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+                if kind.id != 10:
+                    continue
+                for name in kind.directory.entries:
+                    for language in name.directory.entries:
+                        if language.id == 0x0400:
+                            language.struct.Name = 0x0409
+            data = pe.write()
+            pe.close()
+            path.write_bytes(data)
+
+        lines = self.report(LATIN, "english", patch=relabel)
+        self.assertEqual(self.values(lines), {k: v + b"\0" for k, v in LATIN_VALUES.items()})
+        shown = subprocess.run([str(TOOL), "show", str(self.dir / "english" / "check.exe")], capture_output=True,
+                               text=True)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        parsed = tomllib.loads(shown.stdout)
+        self.assertEqual(("Café", "jre\\x", "high", 900),
+                         (parsed["messages"]["title"], parsed["runtime"]["bundled"],
+                          parsed["application"]["priority"], parsed["splash"]["timeout"]), shown.stdout)
 
     def test_another_code_page_and_the_kept_defaults(self):
         lines = self.report(CYRILLIC, "cyrillic")
