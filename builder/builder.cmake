@@ -69,10 +69,14 @@ target_link_libraries(builder_tests_sanitized PRIVATE pravonix_core_sanitized)
 add_test(NAME builder-unit COMMAND builder_tests)
 add_test(NAME builder-unit-sanitized COMMAND builder_tests_sanitized)
 
+# Faults the file system or the user make while the tool writes, preloaded into the tool.
+add_library(io_faults MODULE ${CMAKE_SOURCE_DIR}/tests/builder/io_faults.c)
+target_link_libraries(io_faults PRIVATE dl)
+
 # The command line end to end, checked with Debian's pefile as an independent PE reader.
 add_test(NAME builder-cli
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/cli_test.py
-          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR} $<TARGET_FILE:io_faults>)
 # The fixture under Wine reads back what wrap wrote through the Windows resource functions.
 add_test(NAME builder-wine
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/wine_test.py
