@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "config/limits.h"
@@ -22,17 +22,42 @@ std::string sourceFile(const std::string& name) {
   return text.str();
 }
 
+std::string trimmed(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? "" : text.substr(start, text.find_last_not_of(' ') - start + 1);
+}
+
 std::vector<std::string> cellsOf(const std::string& row) {
   std::vector<std::string> cells;
   std::stringstream in(row);
   std::string cell;
-  while (std::getline(in, cell, '|')) cells.push_back(std::regex_replace(cell, std::regex("^ +| +$"), ""));
+  while (std::getline(in, cell, '|')) cells.push_back(trimmed(cell));
   return cells;  // cells[0] is the empty text before the first "|"
 }
 
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The number the text begins with, or -1.
 int leadingNumber(const std::string& text) {
-  std::smatch match;
-  return std::regex_search(text, match, std::regex("^([0-9]+)")) ? std::stoi(match[1]) : -1;
+  std::size_t end = 0;
+  while (end < text.size() && isDigit(text[end])) ++end;
+  return end ? std::stoi(text.substr(0, end)) : -1;
+}
+
+// The ids a "(4, 5, 7)" or "(25 to 28)" list names; none when `list` is not such a list.
+std::vector<int> idsOf(const std::string& list) {
+  std::vector<int> ids;
+  std::stringstream in(list);
+  for (std::string part; std::getline(in, part, ',');) {
+    part = trimmed(part);
+    const std::size_t to = part.find(" to ");
+    const std::string first = part.substr(0, to), last = to == std::string::npos ? first : part.substr(to + 4);
+    if (first.empty() || last.empty() || leadingNumber(first) < 0 || std::to_string(leadingNumber(first)) != first ||
+        std::to_string(leadingNumber(last)) != last)
+      return {};
+    for (int id = leadingNumber(first); id <= leadingNumber(last); ++id) ids.push_back(id);
+  }
+  return ids;
 }
 
 // Id -> limit from the table of "### The configuration" in the README: the first cell names
@@ -44,20 +69,14 @@ std::map<int, int> readmeLimits() {
   EXPECT_NE(start, std::string::npos) << "the README has no \"### The configuration\" section";
   std::map<int, int> limits;
   std::stringstream rows(readme.substr(start, end - start));
-  const std::regex idList("\\(([0-9]+(?:(?:, | to )[0-9]+)*)\\)");
   for (std::string row; std::getline(rows, row);) {
     if (row.rfind("| ", 0) != 0) continue;
     const std::vector<std::string> cells = cellsOf(row);
     if (cells.size() < 3) continue;
-    for (std::sregex_iterator it(cells[1].begin(), cells[1].end(), idList), done; it != done; ++it) {
-      const std::string list = (*it)[1];
-      std::smatch part;
-      for (std::string rest = list; std::regex_search(rest, part, std::regex("([0-9]+)( to ([0-9]+))?"));
-           rest = part.suffix()) {
-        const int first = std::stoi(part[1]);
-        const int last = part[3].matched ? std::stoi(part[3]) : first;
-        for (int id = first; id <= last; ++id) limits[id] = leadingNumber(cells[2]);
-      }
+    for (std::size_t open = cells[1].find('('); open != std::string::npos; open = cells[1].find('(', open + 1)) {
+      const std::size_t close = cells[1].find(')', open);
+      if (close == std::string::npos) break;
+      for (int id : idsOf(cells[1].substr(open + 1, close - open - 1))) limits[id] = leadingNumber(cells[2]);
     }
   }
   return limits;

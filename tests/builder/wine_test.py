@@ -103,13 +103,16 @@ class UnderWine(unittest.TestCase):
         if not cls.wine:
             raise AssertionError("wine is not installed; tools/setup.sh installs it")
         cls.dir = pathlib.Path(tempfile.mkdtemp(prefix="pravonix-wine-"))
-        cls.env = dict(os.environ, WINEPREFIX=str(cls.dir / "prefix"), WINEDLLOVERRIDES="mscoree,mshtml=",
+        # A prefix of its own below the build folder, its program files shared with the
+        # other 64-bit prefixes of the build (tools/wine_prefix.py).
+        build = TOOL.parent.parent
+        prefix = build / "host" / "builder-wine" / "prefix"
+        sys.path.insert(0, str(SOURCE / "tools"))
+        import wine_prefix
+        wine_prefix.clone(build, "win64", prefix)
+        cls.env = dict(os.environ, WINEPREFIX=str(prefix), WINEARCH="win64", WINEDLLOVERRIDES=wine_prefix.DLL_OVERRIDES,
                        WINEDEBUG="-all")
         cls.env.pop("DISPLAY", None)
-        subprocess.run(["wineboot", "-i"], env=cls.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=120, check=True)
-        # The new prefix goes on setting itself up for a moment after wineboot returns.
-        subprocess.run(["wineserver", "-w"], env=cls.env, timeout=120, check=True)
 
     @classmethod
     def tearDownClass(cls):
