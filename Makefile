@@ -8,6 +8,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 600
+# WERROR=1 (CI) makes every compiler warning of the project's own code an error.
+WERROR ?= 0
+CMAKE_WERROR = -DPRAVONIX_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
 .PHONY: all setup host windows test demo bench fuzz fuzz-build install clean
 
@@ -19,17 +22,17 @@ setup:
 	@./tools/setup.sh
 
 host: setup
-	@cmake -S . -B $(BUILD)/host -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD)/host -DCMAKE_BUILD_TYPE=Release $(CMAKE_WERROR) >/dev/null
 	@cmake --build $(BUILD)/host -j $(JOBS)
 
 windows: setup
-	@cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+	@cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_WERROR) >/dev/null
 	@cmake --build $(BUILD)/windows -j $(JOBS)
 
 # The libFuzzer targets, built with clang into build/fuzz; `make fuzz` runs each for
 # FUZZ_SECONDS, `make test` briefly.
 fuzz-build: setup
-	@cmake -S fuzz -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake -S fuzz -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_WERROR) >/dev/null
 	@cmake --build $(BUILD)/fuzz -j $(JOBS)
 
 fuzz: fuzz-build

@@ -10,6 +10,7 @@ set(BUILDER_DIR ${CMAKE_SOURCE_DIR}/builder)
 set(BUILDER_SOURCES
   ${BUILDER_DIR}/byte_io.cpp
   ${BUILDER_DIR}/codepage.cpp
+  ${BUILDER_DIR}/command_line.cpp
   ${BUILDER_DIR}/config_file.cpp
   ${BUILDER_DIR}/config_schema.cpp
   ${BUILDER_DIR}/diagnostics.cpp
@@ -26,7 +27,8 @@ set(BUILDER_SOURCES
 
 function(add_builder_library name)
   add_library(${name} STATIC ${BUILDER_SOURCES})
-  target_include_directories(${name} PUBLIC ${BUILDER_DIR})
+  # The launcher's table of accepted lengths (launcher/config/limits.h).
+  target_include_directories(${name} PUBLIC ${BUILDER_DIR} ${CMAKE_SOURCE_DIR}/launcher)
   target_compile_options(${name} PUBLIC -Wall -Wextra -Werror=return-type ${ARGN})
   target_link_options(${name} PUBLIC ${ARGN})
   target_link_libraries(${name} PUBLIC tomlplusplus::tomlplusplus ZLIB::ZLIB)
@@ -62,7 +64,7 @@ foreach(variant builder_tests builder_tests_sanitized)
   add_executable(${variant} ${BUILDER_TEST_SOURCES})
   target_link_libraries(${variant} PRIVATE GTest::gtest GTest::gtest_main)
   target_compile_definitions(${variant} PRIVATE
-    FIXTURE_DIR="${FIXTURE_OUT}" EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+    FIXTURE_DIR="${FIXTURE_OUT}" EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples" SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(${variant} builder_fixture)
 endforeach()
 target_link_libraries(builder_tests PRIVATE pravonix_core)
@@ -70,10 +72,14 @@ target_link_libraries(builder_tests_sanitized PRIVATE pravonix_core_sanitized)
 add_test(NAME builder-unit COMMAND builder_tests)
 add_test(NAME builder-unit-sanitized COMMAND builder_tests_sanitized)
 
+# Faults the file system or the user make while the tool writes, preloaded into the tool.
+add_library(io_faults MODULE ${CMAKE_SOURCE_DIR}/tests/builder/io_faults.c)
+target_link_libraries(io_faults PRIVATE dl)
+
 # The command line end to end, checked with Debian's pefile as an independent PE reader.
 add_test(NAME builder-cli
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/cli_test.py
-          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR} $<TARGET_FILE:io_faults>)
 # wrap --set: values from the command line.
 add_test(NAME builder-set
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/set_test.py

@@ -11,6 +11,7 @@
 
 #include <toml++/toml.h>
 
+#include "command_line.h"
 #include "config_schema.h"
 #include "file_io.h"
 #include "overrides.h"
@@ -39,6 +40,14 @@ std::string namedList(const std::vector<NamedNumber>& names) {
   std::string list;
   for (const NamedNumber& n : names) list += (list.empty() ? "" : ", ") + std::string(n.name);
   return list;
+}
+
+// "idle (64), below-normal (16384), ..., or 0 (the system's default)".
+std::string priorityList() {
+  std::string list;
+  for (const NamedNumber& n : priorityNames())
+    list += (list.empty() ? "" : ", ") + std::string(n.name) + " (" + std::to_string(n.value) + ")";
+  return list + ", or 0 (the system's default)";
 }
 
 bool isAbsolutePath(const std::string& path) {
@@ -289,7 +298,9 @@ class Reader {
       case ValueKind::CommandLine:
         if (auto parts = pieces(def, node, true)) {
           std::string joined;
-          for (std::size_t i = 0; i < parts->size(); ++i) joined += (i ? " " : "") + (*parts)[i].first;
+          // Each list item is one argument; a string is the command-line text itself.
+          for (std::size_t i = 0; i < parts->size(); ++i)
+            joined += (i ? " " : "") + (node.is_array() ? quoteArgument((*parts)[i].first) : (*parts)[i].first);
           store(def, line, joined);
         }
         break;
@@ -398,7 +409,7 @@ class Reader {
     const bool preference = def.kind == ValueKind::Preference;
     const auto& names = preference ? preferenceNames() : priorityNames();
     const std::string allowed = preference ? "0 to 3, or one of " + namedList(names)
-                                           : "one of " + namedList(names) + ", or an integer";
+                                           : "one of " + namedList(names) + ", or their numbers, or 0";
     if (const auto* text = node.as_string()) {
       for (const NamedNumber& n : names) {
         if (text->get() == n.name) {
@@ -408,10 +419,17 @@ class Reader {
       }
       report(lineOf(node), fullName(def), quoted(text->get()) + " is not a known name", allowed, false);
     } else if (const auto* number = node.as_integer()) {
-      if (preference)
+      if (preference) {
         storeNumber(def, node, number->get(), 0, 3, allowed);
-      else
-        storeNumber(def, node, number->get(), INT32_MIN, INT32_MAX, "a signed 32-bit integer");
+      } else {
+        // The value goes to process creation as its flags: any other bit would ask for a
+        // suspended, debugged or extended start.
+        const std::int64_t value = number->get();
+        const bool known = value == 0 || std::any_of(names.begin(), names.end(),
+                                                     [&](const NamedNumber& n) { return n.value == value; });
+        if (!known) report(lineOf(node), fullName(def), std::to_string(value) + " is not a priority class", priorityList(), true);
+        store(def, lineOf(node), std::to_string(value));
+      }
     } else {
       report(lineOf(node), fullName(def), "wrong type: " + typeName(node), "a string or an integer", false);
     }
@@ -440,7 +458,8 @@ class Reader {
         result_.config.icon = readIconFile(bytes, name);
       } else {
         result_.config.manifest = bytes;
-        checkManifest(bytes, name);
+        result_.config.manifest = manifestAsUtf8(bytes, name);
+        checkManifest(*result_.config.manifest, name);
       }
     } catch (const FormatError& error) {
       const char* kind = key == "bitmap"      ? "a Windows BMP file"
@@ -469,13 +488,14 @@ class Reader {
                               std::to_string(result_.config.codePage),
                "characters of that code page; see executable.code_page", true);
     }
-    if (def.capacity != 0 && encoded.bytes.size() >= def.capacity) {
-      // Capacities count bytes; in an 8-bit code page a byte is a character.
+    const std::optional<AcceptedLength> limit = acceptedLength(def);
+    if (limit && encoded.bytes.size() > limit->characters) {
+      // Limits count bytes; in an 8-bit code page a byte is a character.
       const bool utf8 = result_.config.codePage == kUtf8CodePage;
       report(line, key,
              "the value is " + std::to_string(encoded.bytes.size()) + (utf8 ? " bytes long in UTF-8" : " characters long"),
-             "at most " + std::to_string(def.capacity - 1) + (utf8 ? " bytes" : "") + ": the launcher reads it into " +
-                 std::to_string(def.capacity) + " bytes with the terminating NUL",
+             "at most " + std::to_string(limit->characters) + (utf8 ? " bytes" : "") + ": the launcher " +
+                 (limit->cut ? "cuts a longer value" : "refuses to start with a longer one"),
              true);
     }
     if (def.expanded && std::count(encoded.bytes.begin(), encoded.bytes.end(), '%') % 2 != 0)
@@ -524,8 +544,21 @@ class Reader {
     if (result_.config.version) {
       for (const KeySpec& def : allKeys()) {
         auto found = versionStrings_.find(&def);
-        if (found != versionStrings_.end()) result_.config.version->strings.emplace_back(def.member, found->second);
+        if (found == versionStrings_.end()) continue;
+        result_.config.version->strings.emplace_back(def.member, found->second);
+        checkVersionRecordLength(def);
       }
+    }
+  }
+
+  // The record's blocks carry 16-bit lengths: the string that makes one overflow is named.
+  void checkVersionRecordLength(const KeySpec& def) {
+    if (versionTooLong_) return;
+    try {
+      buildVersionRecord(*result_.config.version);
+    } catch (const FormatError& error) {
+      versionTooLong_ = true;
+      report(present_.at(&def), fullName(def), error.what(), "shorter version texts: the whole record holds at most 65535 bytes", false);
     }
   }
 
@@ -534,6 +567,7 @@ class Reader {
   bool unchecked_;
   std::vector<Override> overrides_;
   bool codePageKnown_ = true;
+  bool versionTooLong_ = false;
   ConfigResult result_;
   std::map<const KeySpec*, int> present_;  // the keys given, with their lines
   std::map<const KeySpec*, std::string> versionStrings_;

@@ -1,177 +1,181 @@
-// The table of configuration keys. Capacities are the launcher's buffers for each value,
-// in bytes with the terminating NUL, so a value may hold one character less.
+// The table of configuration keys. The lengths the launcher accepts come from its own
+// table (launcher/config/limits.h), so that the tool's checks and its buffers agree.
 #include "config_schema.h"
+
+#include "config/limits.h"
 
 namespace pravonix {
 
 const std::vector<KeySpec>& allKeys() {
   using K = ValueKind;
   static const std::vector<KeySpec> keys = {
-      {"runtime", "bundled", 1, "BundledRuntimePath", K::RuntimePath, 260, true,
+      {"runtime", "bundled", 1, "BundledRuntimePath", K::RuntimePath, true,
        "no shipped runtime: the registry is searched",
        "the folder of a Java runtime shipped with the application (the folder holding bin\\javaw.exe), "
        "relative to the executable's folder unless it begins with \"\\\" or a drive",
        "\"jre\"", true},
-      {"runtime", "min_version", 2, "MinRuntimeVersion", K::Text, 128, false,
+      {"runtime", "min_version", 2, "MinRuntimeVersion", K::Text, false,
        "a registry search then fails with messages.bundled_runtime_error",
        "the lowest acceptable version of a registered runtime, such as \"1.6.0\", compared as runtime.version_order "
        "says (as text when it is absent)",
        "\"1.8.0\"", false},
-      {"runtime", "max_version", 3, "MaxRuntimeVersion", K::Text, 128, false, "no upper limit",
+      {"runtime", "max_version", 3, "MaxRuntimeVersion", K::Text, false, "no upper limit",
        "the highest acceptable version of a registered runtime, compared the same way", "\"1.8.0_999\"", false},
-      {"runtime", "preference", 18, "RuntimePreference", K::Preference, kNumberCapacity, false,
+      {"runtime", "preference", 18, "RuntimePreference", K::Preference, false,
        "0 (jre-only)",
        "which registry keys are searched, and in which order: \"jre-only\" (0), \"jre-first\" (1), "
        "\"jdk-first\" (2), \"jdk-only\" (3)",
        "\"jre-first\"", false},
-      {"runtime", "search", 105, "RuntimeSearch", K::SourceList, kSourceListCapacity, false,
+      {"runtime", "search", 105, "RuntimeSearch", K::SourceList, false,
        "the JavaSoft and IBM keys as always (with version_order \"numeric\": as [\"javasoft\"])",
        "where the registry search looks for runtimes, in order: \"javasoft\" (the JavaSoft and IBM keys up to "
        "Java 8, with runtime.preference), \"javasoft-9\" (Oracle since Java 9), \"adoptium\" (Eclipse Temurin "
        "and AdoptOpenJDK), \"microsoft\", \"zulu\", \"liberica\", \"semeru\", \"java_home\" (the JAVA_HOME "
        "variable). The newest runtime in range that holds bin\\javaw.exe wins; on a tie, the source listed first",
        "[\"adoptium\", \"microsoft\", \"javasoft-9\", \"zulu\", \"liberica\", \"semeru\", \"javasoft\"]", false},
-      {"runtime", "version_order", 106, "RuntimeVersionOrder", K::VersionOrder, kNumberCapacity, false,
+      {"runtime", "version_order", 106, "RuntimeVersionOrder", K::VersionOrder, false,
        "\"text\"",
        "how versions and min_version and max_version compare: \"text\" byte by byte, or \"numeric\" number by "
        "number (17 above 9, 1.8.0_381 above 1.8.0_65, and 1.8 as 8); \"numeric\" alone searches the JavaSoft "
        "and IBM keys that way",
        "\"numeric\"", false},
-      {"runtime", "private_process_name", 9, "PrivateProcessName", K::Flag, kNumberCapacity, false,
+      {"runtime", "private_process_name", 9, "PrivateProcessName", K::Flag, false,
        "off: the runtime's own launcher is started",
        "start the runtime through a private copy of its launcher named like this executable, so that "
        "the process carries the application's name",
        "true", false},
 
-      {"application", "jar", 14, "JarPath", K::RelativePath, 260, false, "empty",
+      {"application", "jar", 14, "JarPath", K::RelativePath, false, "empty",
        "the application's jar file, relative to the executable's folder", "\"app.jar\"", true},
-      {"application", "jar_is_executable", 17, "JarIsExecutable", K::Flag, kNumberCapacity, false, "off",
+      {"application", "jar_is_executable", 17, "JarIsExecutable", K::Flag, false, "off",
        "the executable itself is the jar (a jar appended to the launcher; embed_jar sets it)", "true", false},
-      {"application", "embed_jar", 0, "Appended jar", K::InputFile, 0, false,
+      {"application", "embed_jar", 0, "Appended jar", K::InputFile, false,
        "the executable carries no jar of its own (one it carries already is kept)",
        "a jar file (relative to this file) appended to the executable, which then is the application's "
        "jar: wrap sets jar_is_executable, takes main_class from the jar's manifest (Main-Class) unless it "
        "is set, and writes an empty class_path unless one is set; the manifest's Class-Path entries count "
        "too. The file stays a valid zip archive, also once signed",
        "\"build/libs/app.jar\"", false},
-      {"application", "main_class", 15, "MainClass", K::Text, 128, false, "the application starts with -jar",
+      {"application", "main_class", 15, "MainClass", K::Text, false, "the application starts with -jar",
        "the class to run; with it the application starts from application.class_path instead of a jar",
        "\"com.example.Main\"", false},
-      {"application", "class_path", 16, "ClassPath", K::ClassPath, 32768, true,
+      {"application", "class_path", 16, "ClassPath", K::ClassPath, true,
        "with a main class the launch fails",
-       "class-path entries relative to the executable's folder; entries with \"*\" or \"?\" are file "
+       "class-path entries, passed to the runtime as written, so relative to the working directory "
+       "(write %EXEDIR%/lib/*.jar for the executable's folder); entries with \"*\" or \"?\" are file "
        "patterns. A list is joined with \";\", a string is taken as it is",
-       "[\"lib/*.jar\"]", false},
-      {"application", "jvm_options", 12, "JvmOptions", K::CommandLine, 31744, true, "none",
-       "options for the Java runtime as written on a command line. A list is joined with blanks, a "
-       "string is taken as it is. With the options file it must stay under 31744 bytes",
+       "[\"%EXEDIR%/lib/*.jar\"]", false},
+      {"application", "jvm_options", 12, "JvmOptions", K::CommandLine, true, "none",
+       "options for the Java runtime. Each list item is one option, quoted when it holds a blank, a "
+       "tab, a quote or a \"%\"; a string is taken as the command-line text it is. With the options "
+       "file it must stay under 31744 bytes",
        "[\"-Xss1m\", \"-Dapp.home=%EXEDIR%\"]", false},
-      {"application", "arguments", 13, "AppArguments", K::CommandLine, 32768, false, "none",
-       "arguments for the application, before the user's own. A list is joined with blanks, a string is "
-       "taken as it is",
-       "\"--mode fast\"", false},
-      {"application", "working_directory", 8, "WorkingDirectory", K::RelativePath, 260, false,
+      {"application", "arguments", 13, "AppArguments", K::CommandLine, false, "none",
+       "arguments for the application, before the user's own. Each list item is one argument, quoted "
+       "when it holds a blank, a tab, a quote or a \"%\"; a string is taken as the command-line text it is",
+       "[\"--title\", \"My App\"]", false},
+      {"application", "working_directory", 8, "WorkingDirectory", K::RelativePath, false,
        "the current directory is not changed",
        "the working directory, always relative to the executable's folder (empty: that folder itself)",
        "\"\"", false},
-      {"application", "environment", 19, "EnvironmentAssignments", K::Environment, 32768, true,
+      {"application", "environment", 19, "EnvironmentAssignments", K::Environment, true,
        "no variable is set",
        "environment variables for the application, NAME=VALUE, set in order (\"PATH=%PATH%;more\" "
        "extends a variable)",
        "[\"APP_MODE=production\"]", false},
-      {"application", "priority", 20, "PriorityClass", K::Priority, kNumberCapacity, false,
+      {"application", "priority", 20, "PriorityClass", K::Priority, false,
        "0: the system's default",
        "the application's priority: \"idle\", \"below-normal\", \"normal\", \"above-normal\", \"high\", "
-       "\"realtime\", or the creation flags as an integer",
+       "\"realtime\", or their numbers 64, 16384, 32, 32768, 128, 256, or 0",
        "\"normal\"", false},
-      {"application", "stay_alive", 11, "StayAlive", K::Flag, kNumberCapacity, false,
+      {"application", "stay_alive", 11, "StayAlive", K::Flag, false,
        "off: the launcher ends once the application has started",
        "the launcher waits until the application ends and passes its exit code on", "false", false},
 
-      {"heap", "initial_mb", 25, "InitialHeapMb", K::Number, kNumberCapacity, false, "0: no -Xms option",
+      {"heap", "initial_mb", 25, "InitialHeapMb", K::Number, false, "0: no -Xms option",
        "initial heap size in MiB (-Xms)", "32", false},
-      {"heap", "initial_percent", 26, "InitialHeapPercent", K::Number, kNumberCapacity, false, "0",
+      {"heap", "initial_percent", 26, "InitialHeapPercent", K::Number, false, "0",
        "initial heap size in per cent of the free physical memory", "10", false},
-      {"heap", "max_mb", 27, "MaxHeapMb", K::Number, kNumberCapacity, false, "0: no -Xmx option",
+      {"heap", "max_mb", 27, "MaxHeapMb", K::Number, false, "0: no -Xmx option",
        "maximum heap size in MiB (-Xmx)", "512", false},
-      {"heap", "max_percent", 28, "MaxHeapPercent", K::Number, kNumberCapacity, false, "0",
+      {"heap", "max_percent", 28, "MaxHeapPercent", K::Number, false, "0",
        "maximum heap size in per cent of the free physical memory", "50", false},
 
-      {"splash", "bitmap", 0, "RT_BITMAP 1 (SplashBitmap)", K::InputFile, 0, false, "no splash bitmap",
+      {"splash", "bitmap", 0, "RT_BITMAP 1 (SplashBitmap)", K::InputFile, false, "no splash bitmap",
        "a .bmp file (relative to this file) shown while the application starts", "\"splash.bmp\"", false},
-      {"splash", "show", 4, "ShowSplash", K::Flag, kNumberCapacity, false, "off",
+      {"splash", "show", 4, "ShowSplash", K::Flag, false, "off",
        "show the splash bitmap while the application starts (needs splash.bitmap)", "true", false},
-      {"splash", "until_window", 5, "SplashUntilWindow", K::Flag, kNumberCapacity, false, "off",
+      {"splash", "until_window", 5, "SplashUntilWindow", K::Flag, false, "off",
        "the splash ends when the application shows a window", "true", false},
-      {"splash", "timeout", 6, "SplashTimeoutSeconds", K::SplashTimeout, 10, false, "60",
+      {"splash", "timeout", 6, "SplashTimeoutSeconds", K::SplashTimeout, false, "60",
        "the longest time the splash is shown, in seconds (1 to 900)", "60", false},
-      {"splash", "timeout_fails", 7, "SplashTimeoutFails", K::Flag, kNumberCapacity, false, "off",
+      {"splash", "timeout_fails", 7, "SplashTimeoutFails", K::Flag, false, "off",
        "with until_window, a time-out without a window is reported as a failure", "false", false},
 
-      {"single_instance", "mutex", 23, "InstanceMutexName", K::Text, 128, false,
+      {"single_instance", "mutex", 23, "InstanceMutexName", K::Text, false,
        "no single-instance check",
        "the name of the mutex that allows one instance only", "\"com.example.app\"", false},
-      {"single_instance", "window_title", 24, "InstanceWindowTitle", K::Text, 128, false,
+      {"single_instance", "window_title", 24, "InstanceWindowTitle", K::Text, false,
        "the running instance's window is not searched",
        "part of the title of the running instance's window, which is brought to the front", "\"My App\"",
        false},
 
-      {"messages", "title", 10, "MessageTitle", K::Text, 128, false, "\"Pravonix\"",
+      {"messages", "title", 10, "MessageTitle", K::Text, false, "\"Pravonix\"",
        "the caption of failure messages", "\"My App\"", false},
-      {"messages", "startup_error", 101, "StartupErrorText", K::Text, 1024, false,
+      {"messages", "startup_error", 101, "StartupErrorText", K::Text, false,
        "the launch fails at once with an empty message",
        "the general failure message; the launcher needs it",
        "\"An error occurred while starting the application.\"", true},
-      {"messages", "bundled_runtime_error", 102, "BundledRuntimeErrorText", K::Text, 1024, false,
+      {"messages", "bundled_runtime_error", 102, "BundledRuntimeErrorText", K::Text, false,
        "messages.startup_error is shown",
        "the message when the shipped runtime is missing and no runtime.min_version allows a registry search",
        "\"The bundled Java runtime is missing or damaged.\"", false},
-      {"messages", "runtime_version_error", 103, "RuntimeVersionErrorText", K::Text, 1024, false,
+      {"messages", "runtime_version_error", 103, "RuntimeVersionErrorText", K::Text, false,
        "messages.startup_error is shown",
        "the message when no registered runtime fits the version range; the range is appended to it",
        "\"This application needs a Java runtime\"", false},
-      {"messages", "launcher_error", 104, "LauncherErrorText", K::Text, 1024, false,
+      {"messages", "launcher_error", 104, "LauncherErrorText", K::Text, false,
        "messages.startup_error is shown",
        "the message when the registered runtime's launcher is missing",
        "\"The registered Java runtime is missing or damaged.\"", false},
-      {"messages", "download_url", 21, "DownloadUrl", K::Text, 256, false, "no page is opened for it",
+      {"messages", "download_url", 21, "DownloadUrl", K::Text, false, "no page is opened for it",
        "the web page opened after a failed registry search", "\"https://example.com/java\"", false},
-      {"messages", "support_url", 22, "SupportUrl", K::Text, 256, false, "no page is opened",
+      {"messages", "support_url", 22, "SupportUrl", K::Text, false, "no page is opened",
        "the web page opened after any other failure", "\"https://example.com/support\"", false},
 
-      {"executable", "icon", 0, "RT_GROUP_ICON 1 and its RT_ICON images", K::InputFile, 0, false,
+      {"executable", "icon", 0, "RT_GROUP_ICON 1 and its RT_ICON images", K::InputFile, false,
        "the launcher's own icon",
        "an .ico file (relative to this file); it replaces the launcher's icon", "\"app.ico\"", false},
-      {"executable", "manifest", 0, "RT_MANIFEST 1", K::InputFile, 0, false, "the launcher's own manifest",
+      {"executable", "manifest", 0, "RT_MANIFEST 1", K::InputFile, false, "the launcher's own manifest",
        "an application manifest file (relative to this file); it replaces the launcher's manifest",
        "\"app.manifest\"", false},
-      {"executable", "code_page", 107, "TextCodePage", K::CodePage, 0, false, "1252",
+      {"executable", "code_page", 107, "TextCodePage", K::CodePage, false, "1252",
        "the code page the texts are written in. \"utf-8\" (or 65001) writes them as UTF-8, stores \"65001\" "
        "in TextCodePage and asks Windows 10 1903 and later, through the manifest's activeCodePage, to make "
        "the launcher's 8-bit calls speak UTF-8, so that any character works in paths, arguments and texts; "
        "a number names an 8-bit Windows code page, which must be the ANSI code page of the systems the "
        "application runs on",
        "\"utf-8\"", true},
-      {"executable", "console", 108, "ConsoleMode", K::Flag, kNumberCapacity, false,
+      {"executable", "console", 108, "ConsoleMode", K::Flag, false,
        "off: a GUI program that starts bin\\javaw.exe",
        "a console program: it starts bin\\java.exe, which shares the console and the standard handles, "
        "waits for the application and ends with its exit code, and writes failures to standard error",
        "false", false},
 
-      {"version", "file_version", 0, "FileVersion", K::VersionNumber, 0, false, "0.0.0.0",
+      {"version", "file_version", 0, "FileVersion", K::VersionNumber, false, "0.0.0.0",
        "the file version: up to four numbers 0 to 65535 separated by dots, optionally followed by text",
        "\"1.0.0.0\"", false},
-      {"version", "product_version", 0, "ProductVersion", K::VersionNumber, 0, false, "0.0.0.0",
+      {"version", "product_version", 0, "ProductVersion", K::VersionNumber, false, "0.0.0.0",
        "the product version, in the same form", "\"1.0\"", false},
-      {"version", "product_name", 0, "ProductName", K::VersionText, 0, false, "none", "the product's name",
+      {"version", "product_name", 0, "ProductName", K::VersionText, false, "none", "the product's name",
        "\"My App\"", false},
-      {"version", "company", 0, "CompanyName", K::VersionText, 0, false, "none", "the company's name",
+      {"version", "company", 0, "CompanyName", K::VersionText, false, "none", "the company's name",
        "\"Example Ltd\"", false},
-      {"version", "description", 0, "FileDescription", K::VersionText, 0, false, "none",
+      {"version", "description", 0, "FileDescription", K::VersionText, false, "none",
        "the file description that Windows shows for the process", "\"My application\"", false},
-      {"version", "copyright", 0, "LegalCopyright", K::VersionText, 0, false, "none", "the copyright notice",
+      {"version", "copyright", 0, "LegalCopyright", K::VersionText, false, "none", "the copyright notice",
        "\"(c) 2026 Example Ltd\"", false},
-      {"version", "original_filename", 0, "OriginalFilename", K::VersionText, 0, false, "none",
+      {"version", "original_filename", 0, "OriginalFilename", K::VersionText, false, "none",
        "the executable's original file name", "\"MyApp.exe\"", false},
   };
   return keys;
@@ -197,6 +201,12 @@ const KeySpec* keyForId(std::uint16_t id) {
 }
 
 std::string fullName(const KeySpec& def) { return std::string(def.table) + "." + def.key; }
+
+std::optional<AcceptedLength> acceptedLength(const KeySpec& def) {
+  const ConfigLimit* limit = def.id ? findConfigLimit(def.id) : nullptr;
+  if (!limit) return std::nullopt;
+  return AcceptedLength{static_cast<std::size_t>(limit->maxLength), limit->beyond == CutBeyond};
+}
 
 const std::vector<NamedNumber>& preferenceNames() {
   static const std::vector<NamedNumber> names = {

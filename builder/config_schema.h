@@ -1,9 +1,10 @@
 // Every key of the configuration file: its table, the launcher value it writes (ConfigId),
-// its form and capacity, and what it means. The reader, `show`, `init` and the docs use it.
+// its form, and what it means. The reader, `show`, `init` and the docs use it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ enum class ValueKind {
   Preference,     // a runtime preference name or 0 to 3
   Priority,       // a priority class name or an integer
   ClassPath,      // a string, or a list joined with ";"
-  CommandLine,    // a string, or a list joined with blanks
+  CommandLine,    // a string taken as written, or a list of arguments, each quoted as needed
   Environment,    // a list of NAME=VALUE entries joined with tabs
   InputFile,      // a file next to the configuration file, embedded as a resource (or appended: a jar)
   CodePage,       // the code page of the 8-bit texts
@@ -35,7 +36,6 @@ struct KeySpec {
   std::uint16_t id;      // the ConfigId; 0 for keys that are not a configuration value
   const char* member;    // the ConfigId member, the resource, or the version record key
   ValueKind kind;
-  std::size_t capacity;  // the launcher's buffer in bytes with the terminator; 0: no limit
   bool expanded;         // %NAME% placeholders are expanded by the launcher
   const char* whenAbsent;
   const char* meaning;
@@ -61,13 +61,16 @@ const std::vector<NamedNumber>& priorityNames();
 // version orders.
 const std::vector<std::string>& runtimeSourceNames();
 const std::vector<std::string>& versionOrderNames();
-// The launcher reads runtime.search into 128 bytes and runtime.version_order into 20.
-constexpr std::size_t kSourceListCapacity = 128;
 
 // executable.console: the configuration value that also makes the output a console program.
 constexpr std::uint16_t kConsoleModeId = 108;
 
-// The largest number of characters a flag or number value can have (a 20-byte scratch buffer).
-constexpr std::size_t kNumberCapacity = 20;
+// The most characters the launcher accepts for a value, and what it does with a longer one;
+// none for keys that are no configuration value.
+struct AcceptedLength {
+  std::size_t characters;
+  bool cut;  // the launcher cuts a longer value; otherwise it refuses to launch
+};
+std::optional<AcceptedLength> acceptedLength(const KeySpec& def);
 
 }  // namespace pravonix

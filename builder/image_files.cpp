@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cctype>
 
+#include "codepage.h"
+
 namespace pravonix {
 namespace {
 
@@ -75,6 +77,59 @@ DibLayout layoutOf(ByteView dib) {
   return layout;
 }
 
+// Walks RLE8 or RLE4 data as a loader decodes it: 0 when the image is complete (an
+// end-of-bitmap mark, or every row ended), otherwise the row the data ran out in.
+std::int64_t rleShortfall(ByteView data, std::uint32_t compression, std::int64_t rows) {
+  std::uint64_t at = 0;
+  std::int64_t row = 0;
+  while (row < rows) {
+    if (!data.has(at, 2)) return row + 1;
+    const std::uint8_t count = data.u8(at), code = data.u8(at + 1);
+    at += 2;
+    if (count != 0) continue;            // a run of one value
+    if (code == 0) {                     // end of the row
+      ++row;
+    } else if (code == 1) {              // end of the bitmap
+      return 0;
+    } else if (code == 2) {              // a move right and up
+      if (!data.has(at, 2)) return row + 1;
+      row += data.u8(at + 1);
+      at += 2;
+    } else {                             // literal pixels, padded to a 16-bit boundary
+      const std::uint64_t bytes = compression == kBiRle8 ? code : (code + 1u) / 2;
+      at += alignUp(bytes, 2);
+      if (at > data.size()) return row + 1;
+    }
+  }
+  return 0;
+}
+
+constexpr std::uint32_t kProfileLinked = 0x4C494E4B, kProfileEmbedded = 0x4D424544, kSrgb = 0x73524742;
+
+// The resource holds header, table and pixels only, so a V5 header's colour profile (which
+// follows the pixels in a file) is left behind: the header says sRGB and points at nothing.
+void dropColourProfile(Bytes& dib) {
+  if (ByteView(dib, "dib").u32(0) != 124) return;
+  const std::uint32_t space = ByteView(dib, "dib").u32(56);
+  if (space != kProfileLinked && space != kProfileEmbedded) return;
+  put32(dib, 56, kSrgb);
+  put32(dib, 112, 0);  // profile data offset
+  put32(dib, 116, 0);  // profile size
+}
+
+// Rows in the order every loader draws them: a top-down image is turned bottom-up.
+void storeBottomUp(Bytes& dib, const DibLayout& layout) {
+  if (layout.summary.height > 0 || layout.pixelSize == 0) return;
+  const std::uint64_t rows = static_cast<std::uint64_t>(-static_cast<std::int64_t>(layout.summary.height));
+  const std::uint64_t row = layout.pixelSize / rows;
+  const std::uint64_t start = layout.headerSize + layout.tableSize;
+  for (std::uint64_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(dib.begin() + static_cast<std::ptrdiff_t>(start + top * row),
+                     dib.begin() + static_cast<std::ptrdiff_t>(start + (top + 1) * row),
+                     dib.begin() + static_cast<std::ptrdiff_t>(start + bottom * row));
+  put32(dib, 8, static_cast<std::uint32_t>(-layout.summary.height));
+}
+
 }  // namespace
 
 Bytes readBitmapFile(const Bytes& file, const std::string& label) {
@@ -85,17 +140,28 @@ Bytes readBitmapFile(const Bytes& file, const std::string& label) {
   const DibLayout layout = layoutOf(dib);
   const std::uint64_t tableEnd = 14 + layout.headerSize + layout.tableSize;
   if (tableEnd > view.size()) throw FormatError(label + ": truncated colour table");
-  if (pixelOffset < tableEnd || pixelOffset >= view.size())
+  if (pixelOffset < tableEnd)
+    throw FormatError(label + ": the header and colour table (bytes 14 to " + std::to_string(tableEnd) +
+                      ") overlap the pixel data, which the file says begin at byte " + std::to_string(pixelOffset));
+  if (pixelOffset >= view.size())
     throw FormatError(label + ": the pixel data offset " + std::to_string(pixelOffset) + " is outside the file");
   const std::uint64_t available = view.size() - pixelOffset;
   if (available < layout.pixelSize)
     throw FormatError(label + ": truncated pixel data (" + std::to_string(available) + " of " +
                       std::to_string(layout.pixelSize) + " bytes)");
+  const std::int64_t rows = std::abs(static_cast<std::int64_t>(layout.summary.height));
+  if (layout.summary.compression == kBiRle8 || layout.summary.compression == kBiRle4) {
+    if (const std::int64_t row = rleShortfall(view.sub(pixelOffset, available), layout.summary.compression, rows))
+      throw FormatError(label + ": truncated RLE pixel data (they end in row " + std::to_string(row) + " of " +
+                        std::to_string(rows) + ", before the end-of-bitmap mark)");
+  }
   // The resource form has the pixels right after the colour table, so any gap is dropped.
   Bytes packed = view.copy(14, tableEnd - 14);
   const std::uint64_t pixels = layout.pixelSize ? layout.pixelSize : available;
   const Bytes data = view.copy(pixelOffset, pixels);
   appendBytes(packed, data);
+  dropColourProfile(packed);
+  storeBottomUp(packed, layout);
   return packed;
 }
 
@@ -311,6 +377,35 @@ Bytes withoutActiveCodePage(const Bytes& manifest) {
   if (!found) return manifest;
   const std::size_t begin = tags[found->first].begin;
   return bytesOf(text.erase(begin, tags[found->second].end - begin));
+}
+
+}  // namespace pravonix
+
+namespace pravonix {
+
+Bytes manifestAsUtf8(const Bytes& file, const std::string& label) {
+  const bool little = file.size() >= 2 && file[0] == 0xFF && file[1] == 0xFE;
+  const bool big = file.size() >= 2 && file[0] == 0xFE && file[1] == 0xFF;
+  if (!little && !big) return file;
+  const char* encoding = little ? "UTF-16LE" : "UTF-16BE";
+  if (file.size() % 2 != 0) throw FormatError(label + ": a " + std::string(encoding) + " text of an odd number of bytes");
+  std::u16string units;
+  for (std::size_t i = 2; i < file.size(); i += 2)
+    units += static_cast<char16_t>(little ? file[i] | file[i + 1] << 8 : file[i] << 8 | file[i + 1]);
+  std::string text = utf16ToUtf8(units);
+  if (text.find("\xEF\xBF\xBD") != std::string::npos && units.find(u'\uFFFD') == std::u16string::npos)
+    throw FormatError(label + ": not a valid " + std::string(encoding) + " text (an unpaired surrogate)");
+  // The declaration must name the encoding the bytes now have.
+  if (text.compare(0, 5, "<?xml") == 0) {
+    const std::size_t end = text.find("?>");
+    const std::size_t at = text.find("encoding", 0);
+    if (end != std::string::npos && at != std::string::npos && at < end) {
+      const std::size_t open = text.find_first_of("\"'", at);
+      const std::size_t close = open == std::string::npos ? open : text.find(text[open], open + 1);
+      if (close != std::string::npos && close < end) text.replace(open + 1, close - open - 1, "UTF-8");
+    }
+  }
+  return Bytes(text.begin(), text.end());
 }
 
 }  // namespace pravonix

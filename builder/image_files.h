@@ -45,6 +45,9 @@ std::vector<IconGroupEntry> parseIconGroup(ByteView group);
 
 // A manifest must be an XML text with an assembly element.
 void checkManifest(const Bytes& file, const std::string& label);
+// The manifest as it is embedded: a UTF-16 file with its byte-order mark becomes UTF-8 (its
+// XML declaration then names UTF-8); other files are kept as they are.
+Bytes manifestAsUtf8(const Bytes& file, const std::string& label);
 
 // The activeCodePage a manifest sets (its text: "UTF-8", "Legacy", a locale name), or
 // nullopt when it sets none.

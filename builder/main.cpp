@@ -39,6 +39,12 @@ constexpr const char* kHelp =
     "    --format FORMAT    toml (default, a file wrap accepts) or json\n"
     "  init [FILE]        write a commented starter configuration to FILE or standard output\n"
     "\n"
+    "paths: runtime.bundled, application.jar and application.working_directory are relative to\n"
+    "the executable's folder. Class-path entries (and the jar when it heads a class path) are\n"
+    "passed as written, so they are relative to the working directory: write %EXEDIR%/lib/*.jar\n"
+    "for the executable's folder. Each list item of application.jvm_options and\n"
+    "application.arguments is one argument; a string is taken as the command-line text it is.\n"
+    "\n"
     "exit codes: 0 success, 1 invalid input (nothing written), 2 usage\n";
 
 struct UsageError {

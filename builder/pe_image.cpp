@@ -14,6 +14,9 @@ constexpr std::uint32_t kResourceCharacteristics = 0x40000040;  // initialized d
 
 // Offsets inside the COFF header and the PE32 optional header.
 constexpr std::uint32_t kNumberOfSections = 2;
+constexpr std::uint32_t kCharacteristics = 18;
+constexpr std::uint16_t kFileDll = 0x2000;
+constexpr std::uint32_t kSubsystem = 68;
 constexpr std::uint32_t kPointerToSymbolTable = 8;
 constexpr std::uint32_t kSizeOfOptionalHeader = 16;
 constexpr std::uint32_t kSizeOfInitializedData = 8;
@@ -22,7 +25,6 @@ constexpr std::uint32_t kFileAlignment = 36;
 constexpr std::uint32_t kSizeOfImage = 56;
 constexpr std::uint32_t kSizeOfHeaders = 60;
 constexpr std::uint32_t kCheckSum = 64;
-constexpr std::uint32_t kSubsystem = 68;
 constexpr std::uint32_t kNumberOfRvaAndSizes = 92;
 constexpr std::uint32_t kDataDirectories = 96;
 
@@ -109,9 +111,35 @@ DataDirectory PeImage::directory(unsigned index) const {
   return {view.u32(at), view.u32(at + 4)};
 }
 
-std::uint32_t PeImage::storedChecksum() const { return ByteView(file_, label_).u32(optionalOffset_ + kCheckSum); }
+bool PeImage::isDll() const { return (ByteView(file_, label_).u16(coffOffset_ + kCharacteristics) & kFileDll) != 0; }
 
 std::uint16_t PeImage::subsystem() const { return ByteView(file_, label_).u16(optionalOffset_ + kSubsystem); }
+
+void PeImage::checkSectionTableRoom(std::size_t count) const {
+  const std::uint64_t end = sectionTableOffset_ + std::uint64_t{kSectionHeaderSize} * count;
+  std::uint64_t limit = sizeOfHeaders_;
+  std::string what = "the end of the headers";
+  for (const Section& section : sections_) {
+    if (section.rawSize != 0 && section.rawPointer < limit) {
+      limit = section.rawPointer;
+      what = "the data of section " + section.name;
+    }
+  }
+  for (unsigned d = 0; d < directoryCount_; ++d) {
+    const DataDirectory entry = directory(d);
+    if (d == kSecurityDirectory || entry.rva == 0 || entry.size == 0) continue;
+    // Below the first section, an address is a file offset too.
+    if (entry.rva >= sectionTableOffset_ && entry.rva < limit) {
+      limit = entry.rva;
+      what = d == kBoundImportDirectory ? "the bound import directory" : "data directory " + std::to_string(d);
+    }
+  }
+  if (end > limit)
+    throw FormatError(label_ + ": no room in the headers for another section: the section table would run into " +
+                      what + " at " + hex(limit));
+}
+
+std::uint32_t PeImage::storedChecksum() const { return ByteView(file_, label_).u32(optionalOffset_ + kCheckSum); }
 
 void setSubsystem(Bytes& image, const PeImage& layout, std::uint16_t subsystem) {
   const std::size_t optional = layout.optionalHeaderOffset();
@@ -212,8 +240,7 @@ Bytes PeImage::withResourceSection(const std::function<Bytes(std::uint32_t)>& bu
       movedFrom.push_back(i);
     }
   }
-  if (sectionTableOffset_ + std::uint64_t{kSectionHeaderSize} * table.size() > sizeOfHeaders_)
-    throw FormatError(label_ + ": no room in the headers for another section");
+  checkSectionTableRoom(table.size());
 
   // What follows the last section in the file: kept, except a code signature.
   const DataDirectory signature = directory(kSecurityDirectory);

@@ -31,6 +31,7 @@ enum DirectoryIndex : unsigned {
   kResourceDirectory = 2,
   kSecurityDirectory = 4,
   kRelocationDirectory = 5,
+  kBoundImportDirectory = 11,  // its address is a file offset, normally in the header slack
 };
 
 class PeImage {
@@ -45,7 +46,8 @@ class PeImage {
   std::uint32_t storedChecksum() const;
   std::uint32_t computeChecksum() const;  // of the file as it is
   bool hasSignature() const { return directory(kSecurityDirectory).size != 0; }
-  std::uint16_t subsystem() const;  // the optional header's Subsystem field
+  bool isDll() const;
+  std::uint16_t subsystem() const;  // 2: a Windows GUI program, 3: a console program
   std::uint32_t optionalHeaderOffset() const { return optionalOffset_; }
 
   // `size` bytes at `rva`, which must lie inside one section's data in the file.
@@ -62,6 +64,9 @@ class PeImage {
 
  private:
   int sectionOfRva(std::uint32_t rva) const;
+  // Throws when `count` section headers would reach past the header slack: into the headers'
+  // end, the first section's data, or data a linker keeps there (a bound import directory).
+  void checkSectionTableRoom(std::size_t count) const;
   bool canReplaceInPlace(int section) const;
 
   Bytes file_;

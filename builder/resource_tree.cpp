@@ -15,7 +15,6 @@ constexpr std::uint32_t kNamedEntry = 0x80000000u;
 constexpr std::size_t kTableHeader = 16;
 constexpr std::size_t kEntrySize = 8;
 constexpr std::size_t kDataEntrySize = 16;
-constexpr std::uint64_t kMaxCopiedBytes = 512ull << 20;
 
 struct RawEntry {
   ResourceKey key;
@@ -32,6 +31,7 @@ class DirectoryReader {
       throw FormatError(base_.label() + ": the resource directory refers to one table twice");
     const std::uint32_t named = base_.u16(std::uint64_t{offset} + 12);
     const std::uint32_t numbered = base_.u16(std::uint64_t{offset} + 14);
+    spend(kTableHeader + kEntrySize * (named + numbered));
     std::vector<RawEntry> entries;
     for (std::uint32_t i = 0; i < named + numbered; ++i) {
       const std::uint64_t at = std::uint64_t{offset} + kTableHeader + kEntrySize * i;
@@ -53,8 +53,8 @@ class DirectoryReader {
   ResourceData data(std::uint32_t offset) {
     const std::uint32_t rva = base_.u32(offset);
     const std::uint32_t size = base_.u32(std::uint64_t{offset} + 4);
-    copied_ += size;
-    if (copied_ > kMaxCopiedBytes) throw FormatError(base_.label() + ": the resources add up to more than 512 MiB");
+    if (dataEntries_.insert(offset).second) spend(kDataEntrySize);
+    copy(size);
     ResourceData result;
     ByteView bytes = image_.atRva(rva, size);
     result.bytes.assign(bytes.data(), bytes.data() + bytes.size());
@@ -63,8 +63,29 @@ class DirectoryReader {
   }
 
  private:
+  // Tables, entries, data entries and names of a sound directory are disjoint parts of its
+  // section; more than the section holds means they overlap, which could make reading them
+  // quadratic in the section's size.
+  void spend(std::uint64_t bytes) {
+    structure_ += bytes;
+    if (structure_ > base_.size())
+      throw FormatError(base_.label() + ": the resource directory's tables, entries and names add up to more than "
+                                        "its section holds (" + std::to_string(base_.size()) + " bytes): they overlap");
+  }
+
+  // Resources and names that do not share bytes fit the file; shared ones would be copied
+  // again for each entry that names them.
+  void copy(std::uint64_t bytes) {
+    copied_ += bytes;
+    if (copied_ > image_.file().size())
+      throw FormatError(base_.label() + ": the resources and their names add up to more bytes than the file holds "
+                                        "(entries share them)");
+  }
+
   std::u16string string(std::uint32_t offset) {
     const std::uint16_t length = base_.u16(offset);
+    if (strings_.insert(offset).second) spend(2 + 2ull * length);
+    copy(2ull * length);
     std::u16string text;
     for (std::uint16_t i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(base_.u16(std::uint64_t{offset} + 2 + 2 * i)));
     return text;
@@ -73,6 +94,9 @@ class DirectoryReader {
   const PeImage& image_;
   ByteView base_;
   std::set<std::uint32_t> visited_;
+  std::set<std::uint32_t> dataEntries_;
+  std::set<std::uint32_t> strings_;
+  std::uint64_t structure_ = 0;  // bytes of tables, entries and names read so far
   std::uint64_t copied_ = 0;
 };
 

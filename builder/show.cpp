@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "config/limits.h"
 #include "config_schema.h"
 #include "embedded_jar.h"
 #include "file_io.h"
@@ -41,16 +42,45 @@ struct Shown {
   std::string resourcesJson;
 };
 
-// The launcher's number reading: optional blanks and sign, then digits.
-long long atoiValue(const std::string& text) {
+// The launcher's number reading: only the first `length` characters count (its read
+// buffer), then optional blanks and sign and digits, held in the signed 32-bit range.
+long long launcherNumber(const std::string& stored, std::size_t length) {
+  const std::string text = stored.substr(0, length);
   std::size_t pos = text.find_first_not_of(" \t\n\v\f\r");
   if (pos == std::string::npos) return 0;
   bool negative = false;
   if (text[pos] == '+' || text[pos] == '-') negative = text[pos++] == '-';
   long long value = 0;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && value < 100000000000LL)
-    value = value * 10 + (text[pos++] - '0');
-  return negative ? -value : value;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+    value = std::min(value * 10 + (text[pos++] - '0'), 2147483648LL);
+  return std::min(negative ? -value : value, 2147483647LL);
+}
+
+// The language whose value the launcher reads. It asks for 0x0400; where that is missing,
+// Windows and Wine fall back to the neutral language 0x0000, then to the user's and the
+// system's languages, then to US English 0x0409, and at last to the first language stored.
+struct ReadLanguage {
+  const ResourceData* data = nullptr;
+  std::uint16_t language = 0;
+  bool machineDependent = false;  // another language of the user's or system's comes first
+};
+
+ReadLanguage languageRead(const LanguageMap& languages) {
+  for (std::uint16_t wanted : {kConfigLanguage, std::uint16_t{0x0000}}) {
+    auto found = languages.find(wanted);
+    if (found != languages.end()) return {&found->second, wanted, false};
+  }
+  if (languages.empty()) return {};
+  const bool several = languages.size() > 1;
+  auto english = languages.find(0x0409);
+  if (english != languages.end()) return {&english->second, 0x0409, several};
+  return {&languages.begin()->second, languages.begin()->first, several};
+}
+
+std::string languageName(std::uint16_t language) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", language);
+  return text;
 }
 
 // The number when `text` is exactly how the tool writes one.
@@ -74,11 +104,19 @@ Strings split(const std::string& text, char separator) {
   }
 }
 
+// The value of id the launcher reads, or null.
+const ResourceData* valueRead(const ResourceTree& tree, std::uint16_t id) {
+  auto type = tree.find(ResourceKey::number(kRtRcData));
+  if (type == tree.end()) return nullptr;
+  auto name = type->second.find(ResourceKey::number(id));
+  return name == type->second.end() ? nullptr : languageRead(name->second).data;
+}
+
 int storedCodePage(const ResourceTree& tree, Strings& notes) {
   std::optional<std::uint32_t> found;
   bool mixed = false;
   for (const KeySpec& def : allKeys()) {
-    const ResourceData* data = def.id ? findResource(tree, kRtRcData, def.id, kConfigLanguage) : nullptr;
+    const ResourceData* data = def.id ? valueRead(tree, def.id) : nullptr;
     if (!data) continue;
     if (found && *found != data->codePage) mixed = true;
     found = data->codePage;
@@ -95,7 +133,7 @@ void showValue(const KeySpec& def, const ResourceData& data, int codePage, Shown
   std::string raw(data.bytes.begin(), data.bytes.end());
   const std::size_t nul = raw.find('\0');
   if (nul == std::string::npos) {
-    table.notes.push_back(label + " has no terminating NUL; the launcher may read past it");
+    table.notes.push_back(label + " has no terminating NUL; the launcher reads it to the end of its data");
   } else {
     if (nul + 1 != raw.size()) table.notes.push_back(label + " has bytes after its terminating NUL, which the launcher ignores");
     raw.resize(nul);
@@ -132,9 +170,15 @@ void showValue(const KeySpec& def, const ResourceData& data, int codePage, Shown
     case ValueKind::SplashTimeout:
     case ValueKind::Preference:
     case ValueKind::Priority: {
+      const std::size_t length = static_cast<std::size_t>(configMaxLength(static_cast<ConfigId>(def.id)));
+      const long long read = launcherNumber(raw, length);
       const auto number = canonicalNumber(text);
-      if (!number) {
-        cannotWrite("the launcher reads it as " + std::to_string(atoiValue(text)));
+      if (def.kind == ValueKind::SplashTimeout && (read < 1 || read > 900)) {
+        cannotWrite("the launcher reads it as " + std::to_string(read) + ", outside 1 to 900, so it uses 60");
+        break;
+      }
+      if (!number || *number != read) {
+        cannotWrite("the launcher reads it as " + std::to_string(read));
         break;
       }
       const auto& names = def.kind == ValueKind::Preference ? preferenceNames() : priorityNames();
@@ -466,13 +510,25 @@ std::string showConfiguration(const PeImage& image, ShowFormat format) {
         continue;
       }
       configured = true;
+      const ReadLanguage read = languageRead(languages);
+      const std::string label = std::string(def->member) + " (" + std::to_string(def->id) + ")";
+      Strings& notes = shown.tables[def->table].notes;
+      if (read.language != kConfigLanguage && read.data) {
+        std::string stored;
+        for (const auto& entry : languages) stored += (stored.empty() ? "" : ", ") + languageName(entry.first);
+        if (read.machineDependent)
+          notes.push_back(label + " is stored in languages " + stored + ", not in 0x0400: the launcher reads the one "
+                          "of the user's or the system's language where there is one, else " +
+                          languageName(read.language) + ", which is shown; wrap writes it as 0x0400");
+        else
+          notes.push_back(label + " is stored in language " + languageName(read.language) +
+                          ", not in 0x0400; the system falls back to it, so the launcher reads it; wrap writes it as "
+                          "0x0400");
+      }
       for (const auto& entry : languages) {
-        if (entry.first == kConfigLanguage) continue;
-        char language[8];
-        std::snprintf(language, sizeof language, "0x%04X", entry.first);
-        shown.tables[def->table].notes.push_back(std::string(def->member) + " (" + std::to_string(def->id) +
-                                                  ") is also stored in language " + language +
-                                                  ", which the launcher does not read; wrap removes it");
+        if (entry.first == read.language || read.machineDependent) continue;
+        notes.push_back(label + " is also stored in language " + languageName(entry.first) + ", which the launcher "
+                        "does not read (" + languageName(read.language) + " comes first); wrap removes it");
       }
     }
   }
@@ -483,8 +539,7 @@ std::string showConfiguration(const PeImage& image, ShowFormat format) {
   if (!codePageStored) codePage = -codePage;
   for (const KeySpec& def : allKeys()) {
     if (def.id == 0) continue;
-    if (const ResourceData* data = findResource(tree, kRtRcData, def.id, kConfigLanguage))
-      showValue(def, *data, codePage, shown);
+    if (const ResourceData* data = valueRead(tree, def.id)) showValue(def, *data, codePage, shown);
   }
   if (codePageStored) showCodePage(tree, codePage, shown);
   showResources(image, tree, shown);

@@ -14,10 +14,12 @@ std::string describe(const KeySpec& def) {
   std::string text = def.id ? std::string(def.member) + " (" + std::to_string(def.id) + "): " : std::string(def.member) + ": ";
   text += def.meaning;
   text += ".";
-  if (def.capacity == kNumberCapacity && (def.kind == ValueKind::Number))
+  const bool numeric = def.kind == ValueKind::Flag || def.kind == ValueKind::Number || def.kind == ValueKind::Preference ||
+                       def.kind == ValueKind::Priority || def.kind == ValueKind::SplashTimeout;
+  if (def.kind == ValueKind::Number)
     text += " A signed 32-bit integer.";
-  else if (def.capacity != 0 && def.capacity != kNumberCapacity && def.kind != ValueKind::SplashTimeout)
-    text += " At most " + std::to_string(def.capacity - 1) + " characters.";
+  else if (const std::optional<AcceptedLength> limit = acceptedLength(def); limit && !numeric)
+    text += " At most " + std::to_string(limit->characters) + " characters.";
   if (def.expanded) text += " %NAME% placeholders are expanded.";
   text += " Absent: ";
   text += def.whenAbsent;
@@ -33,10 +35,12 @@ std::string starterConfiguration() {
       "#\n"
       "# Every key writes one value the launcher reads; an absent key writes nothing, and the\n"
       "# launcher then behaves as its \"Absent:\" note says. Texts are converted to\n"
-      "# executable.code_page (1252 when absent; this file sets \"utf-8\"). Paths the launcher\n"
-      "# uses are relative to the executable's folder and may be written with \"/\"; files this\n"
-      "# tool reads (bitmap, icon, manifest, embed_jar) are relative to this file. Remove the\n"
-      "# \"# \" in front of a key to set it.\n";
+      "# executable.code_page (1252 when absent; this file sets \"utf-8\"). runtime.bundled,\n"
+      "# application.jar and application.working_directory are relative to the executable's\n"
+      "# folder; class-path entries are passed as written, so they are relative to the working\n"
+      "# directory (%EXEDIR% is the executable's folder). Paths may be written with \"/\"; files\n"
+      "# this tool reads (bitmap, icon, manifest, embed_jar) are relative to this file. Remove\n"
+      "# the \"# \" in front of a key to set it.\n";
   for (const std::string& table : allTables()) {
     out += "\n[" + table + "]\n";
     if (table == "version") out += "# The version record Windows shows in the file's properties.\n";

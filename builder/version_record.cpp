@@ -2,6 +2,7 @@
 // (1 for text), a NUL-terminated UTF-16 key, padding to 4, the value, padding, children.
 #include "version_record.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "codepage.h"
@@ -29,6 +30,10 @@ Bytes block(const std::string& key, const Bytes& value, std::uint16_t valueLengt
     padTo(out, 4);
     appendBytes(out, child);
   }
+  // Every length field has 16 bits: a block that does not fit is refused, never cut.
+  if (out.size() > 0xFFFF)
+    throw FormatError("the version record's \"" + key + "\" block would be " + std::to_string(out.size()) +
+                      " bytes long, more than its 16-bit length holds (65535)");
   put16(out, 0, static_cast<std::uint16_t>(out.size()));
   put16(out, 2, valueLength);
   put16(out, 4, type);
@@ -127,7 +132,8 @@ Bytes buildVersionRecord(const VersionRecord& record) {
     const std::u16string wide = utf8ToUtf16(value);
     for (char16_t c : wide) append16(text, c);
     append16(text, 0);
-    strings.push_back(block(key, text, static_cast<std::uint16_t>(wide.size() + 1), 1, {}));
+    // The block's own length check covers the value length in characters, which is smaller.
+    strings.push_back(block(key, text, static_cast<std::uint16_t>(std::min<std::size_t>(wide.size() + 1, 0xFFFF)), 1, {}));
   }
   Bytes translation;
   append32(translation, kTranslation);

@@ -24,6 +24,7 @@ struct VersionRecord {
 std::optional<std::array<std::uint16_t, 4>> parseVersionNumbers(const std::string& text);
 std::string formatVersionNumbers(const std::array<std::uint16_t, 4>& numbers);
 
+// Throws FormatError when a block would be longer than its 16-bit length allows.
 Bytes buildVersionRecord(const VersionRecord& record);
 // Throws FormatError when the record is malformed; only the first string table is read.
 VersionRecord parseVersionRecord(ByteView data);

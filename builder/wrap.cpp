@@ -100,6 +100,22 @@ void applyEmbeddedJar(Configuration& config, const JarArchive& jar, const std::s
   values[kMainClassId] = std::move(encoded.bytes);
 }
 
+// The launcher is a Windows GUI program: a DLL or a console program given as --launcher
+// would be written with a configuration nothing reads.
+void checkLauncherKind(const PeImage& launcher) {
+  if (launcher.isDll())
+    throw FormatError(launcher.label() + ": a DLL, not a program; --launcher takes the Pravonix launcher "
+                                         "(pravonix-launcher.exe)");
+  // A console program is taken when an earlier wrap made it one (executable.console).
+  const bool wrappedConsole = launcher.subsystem() == 3 &&
+                              findResource(readResources(launcher), kRtRcData, kConsoleModeId, kConfigLanguage);
+  if (launcher.subsystem() != 2 && !wrappedConsole)
+    throw FormatError(launcher.label() + ": not a Windows GUI program (subsystem " +
+                      std::to_string(launcher.subsystem()) +
+                      (launcher.subsystem() == 3 ? ", a console program" : "") +
+                      "); --launcher takes the Pravonix launcher (pravonix-launcher.exe)");
+}
+
 Bytes wrapImage(const PeImage& input, const Configuration& config, std::vector<std::string>& notes) {
   // A jar the input carries already is taken off and appended again behind the new
   // resources (or replaced by the configuration's), its offsets made to fit its new place.
@@ -191,6 +207,7 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
   if (!launcherPath.empty()) {
     try {
       launcher.emplace(readFileBytes(launcherPath), launcherPath);
+      checkLauncherKind(*launcher);
     } catch (const FormatError& error) {
       err << "pravonix: " << error.what() << "\n";
       failed = true;

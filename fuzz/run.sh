@@ -17,7 +17,13 @@ if [ ! -d "$seeds" ]; then
 fi
 [ "${FUZZ_KEEP_CORPUS:-0}" = 1 ] || rm -rf "$work/corpus" "$work/findings"
 mkdir -p "$work/corpus" "$work/findings"
-set -- -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
+# The PE reader's work is bounded by the size of its input (its resource reading by the
+# section's size), so an input that takes seconds is a finding there.
+case $name in
+  fuzz_pe_image) timeout=2 ;;
+  *) timeout=25 ;;
+esac
+set -- -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2560 -print_final_stats=1 \
   -artifact_prefix="$work/findings/"
 if [ -n "$dictionary" ] && [ -f "$dictionary" ]; then set -- "$@" -dict="$dictionary"; fi
 if "$binary" "$@" "$work/corpus" "$seeds" >"$work/log" 2>&1; then

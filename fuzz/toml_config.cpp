@@ -15,6 +15,7 @@
 
 #include "builder_support.h"
 #include "config_file.h"
+#include "config/limits.h"
 #include "config_schema.h"
 #include "fuzz_support.h"
 #include "pe_image.h"
@@ -51,16 +52,21 @@ void checkValue(std::uint16_t id, const std::string& value) {
     const KeySpec* def = keyForId(id);
     FUZZ_CHECK(def, "a value for id %u, which no key writes", id);
     FUZZ_CHECK(value.find('\0') == std::string::npos, "%s holds a NUL", def->key);
-    if (def->capacity)
-        FUZZ_CHECK(value.size() < def->capacity, "%s: %zu characters for a buffer of %zu", def->key, value.size(),
-                   def->capacity);
+    if (const ConfigLimit* limit = findConfigLimit(id))
+        FUZZ_CHECK(value.size() <= (size_t)limit->maxLength, "%s: %zu characters, the launcher accepts %d", def->key,
+                   value.size(), limit->maxLength);
     switch (def->kind) {
         case ValueKind::Flag:
             FUZZ_CHECK(value == "true" || value == "false", "flag %s is \"%s\"", def->key, value.c_str());
             break;
         case ValueKind::Number:
-        case ValueKind::Priority:
             FUZZ_CHECK(isCanonicalNumber(value, INT32_MIN, INT32_MAX), "%s is \"%s\"", def->key, value.c_str());
+            break;
+        case ValueKind::Priority:
+            // Only a priority class or 0 reaches process creation.
+            FUZZ_CHECK(value == "0" || value == "64" || value == "16384" || value == "32" || value == "32768" ||
+                           value == "128" || value == "256",
+                       "%s is \"%s\"", def->key, value.c_str());
             break;
         case ValueKind::SplashTimeout:
             FUZZ_CHECK(isCanonicalNumber(value, 1, 900), "%s is \"%s\"", def->key, value.c_str());

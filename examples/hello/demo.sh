@@ -13,7 +13,7 @@ app=$out/hello
 for need in "$build/pravonix" "$build/pravonix-launcher.exe" "$build/windows/recorder.exe"; do
   [ -e "$need" ] || { echo "demo: $need is missing; run make first" >&2; exit 1; }
 done
-for tool in wine wineboot wineserver xvfb-run; do
+for tool in wine wineserver xvfb-run xwd; do
   command -v "$tool" >/dev/null || { echo "demo: $tool is missing; tools/setup.sh installs it" >&2; exit 1; }
 done
 
@@ -29,23 +29,35 @@ echo
 echo "== pravonix show $app/hello.exe"
 "$build/pravonix" show "$app/hello.exe"
 
-export WINEPREFIX=$out/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-if [ ! -d "$WINEPREFIX" ]; then
-  # A new prefix goes on setting itself up after wineboot returns; a launch during that
-  # can fail to load the splash bitmap, so wait for it to settle.
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
+export WINEPREFIX=$out/prefix WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEDEBUG=-all
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  # Its program files are shared with the tests' 64-bit prefixes (tools/wine_prefix.py).
+  /usr/bin/python3 "$here/../../tools/wine_prefix.py" "$build" win64 "$WINEPREFIX"
 fi
+# The same executable without the runtime beside it fails, with its message.
+broken=$out/broken
+rm -rf "$broken"
+mkdir -p "$broken"
+cp "$app/hello.exe" "$broken/hello.exe"
+shots=$out/shots
+rm -rf "$shots"
+mkdir -p "$shots"
+
 echo
-echo "== wine hello.exe --name demo"
+echo "== wine hello.exe --name demo, then the same without its jre folder"
 status=0
-# Wine's own processes are ended while the screen is still there, so they leave quietly.
-xvfb-run -a sh -c 'wine "$1" --name demo; status=$?; wineserver -k 2>/dev/null; exit $status' \
-  demo "$app/hello.exe" || status=$?
+xvfb-run -a -s "-screen 0 1024x768x24 -br" sh "$here/on-screen.sh" "$app/hello.exe" "$broken/hello.exe" "$shots" ||
+  status=$?
 echo "launcher exit code: $status"
+# The README's pictures: the splash, and the message of the failed launch.
+for picture in splash failure; do
+  if [ -f "$shots/$picture.png" ]; then
+    cp "$shots/$picture.png" "$here/../../docs/images/$picture.png"
+    echo "picture: docs/images/$picture.png"
+  else
+    echo "demo: no $picture picture was taken; docs/images/$picture.png stays as it was" >&2
+  fi
+done
 echo
 echo "== what the runtime received (jre/bin/pvx-record.txt)"
-grep -E '^(cmdline|arg|cwd|module)'$'\t' "$app/jre/bin/pvx-record.txt" || {
-  echo "demo: the runtime left no record" >&2
-  exit 1
-}
+/usr/bin/python3 "$here/print_record.py" "$app/jre/bin/pvx-record.txt"

@@ -33,9 +33,10 @@ int appendExpansion(char* dst, int capacity, char* src, const char* exePath,
 // options.
 static int appendJvmOptions(const char* exePath, int exeDirLength) {
     passScratch[0] = 0;
-    if (readConfigString(JvmOptions, passScratch, sizeof passScratch)) {
+    static_assert(configReadCapacity(JvmOptions) <= (int)sizeof passScratch, "read into the scratch text");
+    if (readConfigString(JvmOptions, passScratch, configReadCapacity(JvmOptions))) {
         // With its blank the value must end within the options text's limit.
-        if (textLength(passScratch) + 1 > OptionsTextLimit)
+        if (textLength(passScratch) > configMaxLength(JvmOptions))
             return failAssembly(ErrorInsufficientBuffer);
         textAppendChar(passScratch, sizeof passScratch, ' ');
     }
@@ -66,8 +67,9 @@ static int appendJarForm(const char* exePath, int exeDirLength, const char* jarP
 // lone blank.
 static int appendApplicationArguments() {
     passScratch[0] = 0;
-    if (!readConfigString(AppArguments, passScratch, sizeof passScratch)) return 1;
-    if (textLength(passScratch) >= (int)sizeof passScratch - 1)  // maybe cut by the reader
+    static_assert(configReadCapacity(AppArguments) <= (int)sizeof passScratch, "read into the scratch text");
+    if (!readConfigString(AppArguments, passScratch, configReadCapacity(AppArguments))) return 1;
+    if (textLength(passScratch) > configMaxLength(AppArguments))  // maybe cut by the reader
         return failAssembly(ErrorInsufficientBuffer);
     if (!textAppendChar(state.launcherArgs, sizeof state.launcherArgs, ' ') ||
         !textAppend(state.launcherArgs, sizeof state.launcherArgs, passScratch))
@@ -95,18 +97,18 @@ int assembleArguments(const char* exePath, int exeDirLength, const char* tail) {
     if (!appendJvmOptions(exePath, exeDirLength)) return 0;
 
     // One byte beyond what each value may use, so that a longer value shows as one.
-    char jarPath[PathCapacity + 1];
-    char mainClass[ShortCapacity + 1];
+    char jarPath[configReadCapacity(JarPath)];
+    char mainClass[configReadCapacity(MainClass)];
     zeroFill(jarPath, sizeof jarPath);
     zeroFill(mainClass, sizeof mainClass);
     readConfigString(JarPath, jarPath, sizeof jarPath);
     int hasMainClass = readConfigString(MainClass, mainClass, sizeof mainClass);
     int jarIsExecutable = readConfigBool(JarIsExecutable);
-    if (!jarIsExecutable && textLength(jarPath) >= PathCapacity)
+    if (!jarIsExecutable && textLength(jarPath) > configMaxLength(JarPath))
         return failAssembly(ErrorFilenameTooLong);
 
     if (hasMainClass) {
-        if (textLength(mainClass) >= ShortCapacity) return failAssembly(ErrorInsufficientBuffer);
+        if (textLength(mainClass) > configMaxLength(MainClass)) return failAssembly(ErrorInsufficientBuffer);
         if (!appendClassPathForm(exePath, exeDirLength, jarPath, jarIsExecutable, mainClass))
             return 0;
     } else if (!appendJarForm(exePath, exeDirLength, jarPath, jarIsExecutable)) {

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "config/limits.h"
 
 // The JVM options with their blank and the options file together end within these bytes.
-const int OptionsTextLimit = 31744;
+const int OptionsTextLimit = configMaxLength(JvmOptions) + 1;
 
 // Fails the assembly: the last-error code tells the report why (a path or the command
 // line too long: ErrorFilenameTooLong; another configured text too long for its buffer:

@@ -115,9 +115,10 @@ int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPa
     char* args = state.launcherArgs;
     const int capacity = sizeof state.launcherArgs;
     passScratch[0] = 0;
-    if (!readConfigString(ClassPath, passScratch, sizeof passScratch)) return 0;
-    // A value that fills the scratch text may have been cut by the reader.
-    if (textLength(passScratch) >= (int)sizeof passScratch - 1)
+    static_assert(configReadCapacity(ClassPath) <= (int)sizeof passScratch, "read into the scratch text");
+    if (!readConfigString(ClassPath, passScratch, configReadCapacity(ClassPath))) return 0;
+    // A value longer than accepted may have been cut by the reader.
+    if (textLength(passScratch) > configMaxLength(ClassPath))
         return failAssembly(ErrorInsufficientBuffer);
     if (!expandClassPath(passScratch, exePath, exeDirLength)) return failAssembly(ErrorFilenameTooLong);
     // The expanded value is split in place into its entries.

@@ -13,7 +13,7 @@ const int VariableLength = 32767;
 const int SettableLength = VariableLength - 1;
 
 void changeWorkingDirectory() {
-    char configured[PathCapacity];
+    char configured[configReadCapacity(WorkingDirectory)];
     zeroFill(configured, sizeof configured);
     if (!readConfigString(WorkingDirectory, configured, sizeof configured)) return;
     zeroFill(state.workingDir, sizeof state.workingDir);

@@ -1,6 +1,7 @@
 // The configuration readers: the only way any step obtains a configured value. Values
 // are read straight from the executable's resources at the moment they are needed.
 #include "config/config.h"
+#include "config/limits.h"
 #include "common/text.h"
 #include "launch/state.h"
 
@@ -25,16 +26,16 @@ int readConfigString(ConfigId id, char* buffer, int capacity) {
     return 1;
 }
 
-// Flags and numbers go through a 20-byte scratch buffer: at most 19 characters count.
+// Flags and numbers go through one scratch buffer: at most NumberLength characters count.
 int readConfigBool(ConfigId id) {
-    char scratch[20];
+    char scratch[NumberLength + 1];
     zeroFill(scratch, sizeof scratch);
     readConfigString(id, scratch, sizeof scratch);
     return textEqual(scratch, "true");
 }
 
 int readConfigInt(ConfigId id) {
-    char scratch[20];
+    char scratch[NumberLength + 1];
     zeroFill(scratch, sizeof scratch);
     readConfigString(id, scratch, sizeof scratch);
     return parseDecimal(scratch);

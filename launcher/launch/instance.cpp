@@ -20,7 +20,7 @@ int claimSingleInstance() {
 }
 
 Window findInstanceWindow() {
-    char wanted[ShortCapacity];
+    char wanted[configReadCapacity(InstanceWindowTitle)];
     zeroFill(wanted, sizeof wanted);
     if (!readConfigString(InstanceWindowTitle, wanted, sizeof wanted)) return nullptr;
     for (Window window = nextTopLevelWindow(nullptr); window; window = nextTopLevelWindow(window)) {

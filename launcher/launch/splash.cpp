@@ -13,7 +13,7 @@ const int MaxSplashSeconds = 900;
 // The configured time-out goes through a 10-byte buffer: a longer text is cut to its
 // first nine characters and converted as those, so "120 seconds" still means 120.
 static void readSplashTimeout() {
-    char text[10];
+    char text[configReadCapacity(SplashTimeoutSeconds)];
     zeroFill(text, sizeof text);
     if (!readConfigString(SplashTimeoutSeconds, text, sizeof text)) return;
     int seconds = parseDecimal(text);

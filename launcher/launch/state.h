@@ -4,12 +4,19 @@
 
 #include "platform/platform.h"
 #include "common/text.h"
+#include "config/limits.h"
 
 const int PathCapacity = 260;
 const int TextCapacity = 32768;  // the argument text and the large scratch texts
-const int ShortCapacity = 128;   // message title, mutex name, version names
-const int MessageCapacity = 1024;
-const int UrlCapacity = 256;
+const int ShortCapacity = 128;   // version names found in the registry
+// The failure texts (101 to 104) share one buffer, and so do the two pages (21, 22).
+const int MessageCapacity = configReadCapacity(StartupErrorText);
+const int UrlCapacity = configReadCapacity(SupportUrl);
+static_assert(configReadCapacity(BundledRuntimeErrorText) == MessageCapacity &&
+                  configReadCapacity(RuntimeVersionErrorText) == MessageCapacity &&
+                  configReadCapacity(LauncherErrorText) == MessageCapacity,
+              "the failure texts share errorMessage");
+static_assert(configReadCapacity(DownloadUrl) == UrlCapacity, "the pages share errorUrl");
 
 // Every path of the private-copy step, built before anything on disk is touched.
 struct PrivateCopyPaths {
@@ -25,15 +32,15 @@ struct LaunchState {
     ModuleHandle moduleHandle = nullptr;     // own module; set by pass step 1, read by every configuration read
     char exePath[PathCapacity] = {};         // full path of the own executable (pass step 1)
     int exeDirLength = 0;                    // index of the last backslash in exePath (pass step 1)
-    char messageTitle[ShortCapacity] = {};  // caption of failure messages: "Pravonix", or MessageTitle
+    char messageTitle[configReadCapacity(MessageTitle)] = {};  // caption of failure messages: "Pravonix", or MessageTitle
     char errorMessage[MessageCapacity] = {}; // text shown on failure (StartupErrorText, runtime texts)
     char errorUrl[UrlCapacity] = {};         // page opened after a failure; empty: none
-    char mutexName[ShortCapacity] = {};      // single-instance mutex name; empty: no check
+    char mutexName[configReadCapacity(InstanceMutexName)] = {}; // single-instance mutex name; empty: no check
     char oldWorkingDir[PathCapacity] = {};   // current directory at start (pass step 6)
     char workingDir[PathCapacity] = {};      // working directory chosen by the configuration
     char launcherPath[PathCapacity] = {};    // runtime home until the private-copy step, then the executable to start
-    char minVersion[ShortCapacity] = {};     // lowest acceptable runtime version (registry fall-back)
-    char maxVersion[ShortCapacity] = {};     // highest acceptable runtime version; empty: no limit
+    char minVersion[configReadCapacity(MinRuntimeVersion)] = {}; // lowest acceptable runtime version (registry fall-back)
+    char maxVersion[configReadCapacity(MaxRuntimeVersion)] = {}; // highest acceptable runtime version; empty: no limit
     char bestVersion[ShortCapacity] = {};    // best version found so far by the registry search
     char bestKey[PathCapacity] = {};         // registry path of the best match below HKEY_LOCAL_MACHINE
     int bestSearchFlags = 0;                 // search flags of the best match; 0: nothing matched

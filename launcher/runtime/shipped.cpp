@@ -32,7 +32,7 @@ int launcherExists(const char* home) {
 // that starts at the drive's root only because its leading placeholder yielded nothing
 // ("%JAVA_HOME%\jre" without JAVA_HOME): that is not where the application put its runtime.
 static void readShippedHome() {
-    char configured[PathCapacity];
+    char configured[configReadCapacity(BundledRuntimePath)];
     zeroFill(configured, sizeof configured);
     if (!readConfigString(BundledRuntimePath, configured, sizeof configured)) return;
     char* expanded = state.shippedHome;
@@ -76,7 +76,7 @@ static void describeVersionRange() {
 // reports exactly what it always did.
 static int readSearchSettings(char* sources, int capacity) {
     unsigned saved = lastError();
-    char order[20];
+    char order[configReadCapacity(RuntimeVersionOrder)];
     zeroFill(order, sizeof order);
     readConfigString(RuntimeVersionOrder, order, sizeof order);
     state.numericVersions = textEqual(order, "numeric");
@@ -95,7 +95,7 @@ int resolveRuntime() {
     }
     readConfigString(MaxRuntimeVersion, state.maxVersion, sizeof state.maxVersion);
     int preference = readConfigInt(RuntimePreference);
-    char sources[ShortCapacity];
+    char sources[configReadCapacity(RuntimeSearch)];
     zeroFill(sources, sizeof sources);
     int found = readSearchSettings(sources, sizeof sources)
                     ? locateInstalledRuntime(state.launcherPath, sizeof state.launcherPath, preference, sources)

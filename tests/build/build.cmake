@@ -25,8 +25,12 @@ add_test(NAME launcher-pseudo-relocations
   ${CMAKE_SOURCE_DIR}/launcher/platform/no_pseudo_relocations.ld)
 
 # The platform layer against the real system: the smoke test under Wine, in a 32-bit and
-# a 64-bit prefix of its own (kept between runs below this build folder).
+# a 64-bit prefix of its own (kept between runs below this build folder, its DLLs shared
+# with the build's other prefixes).
 get_filename_component(build_root ${CMAKE_BINARY_DIR}/.. ABSOLUTE)
+add_test(NAME wine-prefixes
+  COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/platform/prefix_test.py ${build_root})
+set_tests_properties(wine-prefixes PROPERTIES TIMEOUT 300)
 foreach(arch win32 win64)
   add_test(NAME platform-smoke-${arch}
     COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/platform/run_smoke.py

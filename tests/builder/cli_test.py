@@ -23,6 +23,7 @@ import pefile
 TOOL = pathlib.Path(sys.argv[1]).resolve()
 FIXTURES = pathlib.Path(sys.argv[2]).resolve()
 SOURCE = pathlib.Path(sys.argv[3]).resolve()
+IO_FAULTS = pathlib.Path(sys.argv[4]).resolve()  # a preload library: see tests/builder/io_faults.c
 STUB = FIXTURES / "stub.exe"
 EXAMPLE = SOURCE / "examples" / "hello"
 CONFIG_IDS = set(range(1, 29)) | {101, 102, 103, 104, 107, 108}
@@ -362,9 +363,20 @@ class Errors(ToolTest):
         text.write_text("not a program")
         truncated = self.dir / "truncated.exe"
         truncated.write_bytes(STUB.read_bytes()[:3000])
+        # The fixture marked as a DLL, and as a console program; pefile finds the fields.
+        pe = pefile.PE(str(STUB))
+        pe.FILE_HEADER.Characteristics |= 0x2000
+        dll = self.dir / "library.dll"
+        pe.write(str(dll))
+        pe = pefile.PE(str(STUB))
+        pe.OPTIONAL_HEADER.Subsystem = 3
+        console = self.dir / "console.exe"
+        pe.write(str(console))
         before = sorted(p.name for p in self.dir.iterdir())
         for launcher, message in [(text, "text.exe: not a Windows executable (no MZ header)"),
                                   (truncated, "extends past the end of the file (truncated?)"),
+                                  (dll, "library.dll: a DLL, not a program; --launcher takes the Pravonix launcher"),
+                                  (console, "console.exe: not a Windows GUI program (subsystem 3, a console program)"),
                                   (self.dir / "missing.exe", "cannot read the launcher"),
                                   (self.dir, "cannot read the launcher")]:
             with self.subTest(launcher.name):
@@ -372,6 +384,33 @@ class Errors(ToolTest):
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(message, result.stderr)
                 self.assert_nothing_written(before)
+
+    def test_an_existing_output_keeps_its_permission_bits(self):
+        config = self.write('[messages]\nstartup_error = "e"\n')
+        out = self.dir / "app.exe"
+        for mode in (0o640, 0o700, 0o755):
+            with self.subTest(oct(mode)):
+                out.write_bytes(b"old")
+                out.chmod(mode)
+                self.wrap(config)
+                self.assertEqual(mode, out.stat().st_mode & 0o7777)
+                self.assertNotEqual(b"old", out.read_bytes())
+
+    def test_an_interrupted_wrap_leaves_no_temporary_file(self):
+        """SIGTERM or SIGINT while the output is still a temporary file: the tool ends by the
+        signal, the temporary file is gone and an existing output is as it was."""
+        config = self.write('[messages]\nstartup_error = "e"\n')
+        out = self.dir / "app.exe"
+        for fault, signal in (("term", 15), ("int", 2)):
+            with self.subTest(fault):
+                out.write_bytes(b"old")
+                before = sorted(p.name for p in self.dir.iterdir())
+                result = subprocess.run([str(TOOL), "wrap", str(config), "--launcher", str(STUB), "-o", str(out)],
+                                        capture_output=True, text=True,
+                                        env=dict(os.environ, LD_PRELOAD=str(IO_FAULTS), PVX_FAULT=fault))
+                self.assertEqual(-signal, result.returncode, result.stderr)
+                self.assertEqual(before, sorted(p.name for p in self.dir.iterdir()))
+                self.assertEqual(b"old", out.read_bytes())
 
     def test_an_unwritable_output_folder(self):
         config = self.write('[messages]\nstartup_error = "e"\n')
@@ -502,6 +541,37 @@ class Starter(ToolTest):
                                         r"not used: the executable itself is the jar\n$")
         parsed = tomllib.loads(full.read_text())
         self.assertEqual(sum(len(table) for table in parsed.values()), 47)
+
+    def test_init_works_where_the_file_system_has_no_hard_links(self):
+        path = self.dir / "new.toml"
+        env = dict(os.environ, LD_PRELOAD=str(IO_FAULTS), PVX_FAULT="nolink")
+        made = subprocess.run([str(TOOL), "init", str(path)], capture_output=True, text=True, env=env)
+        self.assertEqual(0, made.returncode, made.stderr)
+        self.assertEqual(run("init").stdout, path.read_text())
+        self.assertEqual(["new.toml"], sorted(p.name for p in self.dir.iterdir() if p.suffix == ".toml" or
+                                              p.name.startswith(".")))
+        path.write_text("mine")
+        refused = subprocess.run([str(TOOL), "init", str(path)], capture_output=True, text=True, env=env)
+        self.assertEqual(1, refused.returncode)
+        self.assertIn("exists already", refused.stderr)
+        self.assertEqual("mine", path.read_text())
+
+    def test_starter_and_help_say_where_class_path_entries_are_relative_to(self):
+        """What docs/configuration.md says: class-path entries are passed as written, so they are
+        relative to the working directory, not to the executable's folder."""
+        def words(text):
+            return " ".join(text.replace("#", " ").split())
+        phrase = "relative to the working directory"
+        self.assertIn(phrase, words((SOURCE / "docs" / "configuration.md").read_text()))
+        lines = run("init").stdout.splitlines()
+        at = next(i for i, line in enumerate(lines) if line.startswith("# class_path = "))
+        start = at
+        while start > 0 and lines[start - 1].startswith("# ") and " = " not in lines[start - 1]:
+            start -= 1
+        comment = words("\n".join(lines[start:at]))
+        self.assertIn("passed to the runtime as written, so " + phrase, comment)
+        self.assertNotIn("relative to the executable's folder", comment)
+        self.assertIn("passed as written, so they are " + phrase, words(run("--help").stdout))
 
     def test_the_documentation_covers_every_key(self):
         docs = (SOURCE / "docs" / "configuration.md").read_text()

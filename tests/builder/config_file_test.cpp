@@ -49,6 +49,10 @@ struct ProblemCase {
 
 std::string lineOf(int n, const std::string& rest) { return "t.toml:" + std::to_string(n) + ": " + rest; }
 
+const std::string kNoPriority =
+    "is not a priority class (idle (64), below-normal (16384), normal (32), above-normal (32768), high (128), "
+    "realtime (256), or 0 (the system's default))";
+
 TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
   const std::string long128(128, 'x'), long127(127, 'x'), long260(260, 'p'), long1024(1024, 'm'), long256(256, 'u');
   const std::string jvm31744(31744, 'j'), text32768(32768, 'a');
@@ -77,9 +81,15 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
                   "jdk-only)")}},
       {"[application]\npriority = \"urgent\"\n",
        {lineOf(2, "application.priority: \"urgent\" is not a known name (one of idle, below-normal, normal, "
-                  "above-normal, high, realtime, or an integer)")}},
-      {"[application]\npriority = 4294967296\n",
-       {lineOf(2, "application.priority: 4294967296 is out of range (a signed 32-bit integer)")}},
+                  "above-normal, high, realtime, or their numbers, or 0)")}},
+      // Only a priority class reaches process creation: other flags would suspend or debug
+      // the application, or make the system read a start-up record that was never filled.
+      {"[application]\npriority = 4294967296\n", {lineOf(2, "application.priority: 4294967296 " + kNoPriority)}},
+      {"[application]\npriority = 2147483647\n", {lineOf(2, "application.priority: 2147483647 " + kNoPriority)}},
+      {"[application]\npriority = 4\n", {lineOf(2, "application.priority: 4 " + kNoPriority)}},
+      {"[application]\npriority = 524320\n", {lineOf(2, "application.priority: 524320 " + kNoPriority)}},
+      {"[application]\npriority = -32\n", {lineOf(2, "application.priority: -32 " + kNoPriority)}},
+      {"[application]\npriority = 96\n", {lineOf(2, "application.priority: 96 " + kNoPriority)}},
       {"[heap]\nmax_mb = 2147483648\ninitial_mb = -2147483649\n",
        {lineOf(2, "heap.max_mb: 2147483648 is out of range (a signed 32-bit integer, -2147483648 to 2147483647)"),
         lineOf(3, "heap.initial_mb: -2147483649 is out of range (a signed 32-bit integer, -2147483648 to "
@@ -87,22 +97,31 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
       {"[splash]\ntimeout = 0\n", {lineOf(2, "splash.timeout: 0 is out of range (1 to 900 seconds)")}},
       {"[splash]\ntimeout = 901\n", {lineOf(2, "splash.timeout: 901 is out of range (1 to 900 seconds)")}},
       {"[messages]\ntitle = \"" + long128 + "\"\n",
-       {lineOf(2, "messages.title: the value is 128 characters long (at most 127: the launcher reads it into 128 "
-                  "bytes with the terminating NUL)")}},
+       {lineOf(2, "messages.title: the value is 128 characters long (at most 127: the launcher cuts a longer "
+                  "value)")}},
       {"[runtime]\nbundled = \"" + long260 + "\"\n",
-       {lineOf(2, "runtime.bundled: the value is 260 characters long (at most 259: the launcher reads it into 260 "
-                  "bytes with the terminating NUL)")}},
+       {lineOf(2, "runtime.bundled: the value is 260 characters long (at most 259: the launcher cuts a longer "
+                  "value)")}},
       {"[messages]\nstartup_error = \"" + long1024 + "\"\nsupport_url = \"" + long256 + "\"\n",
-       {lineOf(2, "messages.startup_error: the value is 1024 characters long (at most 1023: the launcher reads it "
-                  "into 1024 bytes with the terminating NUL)"),
-        lineOf(3, "messages.support_url: the value is 256 characters long (at most 255: the launcher reads it "
-                  "into 256 bytes with the terminating NUL)")}},
+       {lineOf(2, "messages.startup_error: the value is 1024 characters long (at most 1023: the launcher cuts "
+                  "a longer value)"),
+        lineOf(3, "messages.support_url: the value is 256 characters long (at most 255: the launcher cuts a "
+                  "longer value)")}},
       {"[application]\njvm_options = \"" + jvm31744 + "\"\n",
        {lineOf(2, "application.jvm_options: the value is 31744 characters long (at most 31743: the launcher "
-                  "reads it into 31744 bytes with the terminating NUL)")}},
+                  "refuses to start with a longer one)")}},
       {"[application]\narguments = [\"" + text32768.substr(0, 20000) + "\", \"" + text32768.substr(0, 12767) + "\"]\n",
-       {lineOf(2, "application.arguments: the value is 32768 characters long (at most 32767: the launcher reads "
-                  "it into 32768 bytes with the terminating NUL)")}},
+       {lineOf(2, "application.arguments: the value is 32768 characters long (at most 32766: the launcher "
+                  "refuses to start with a longer one)")}},
+      // The launcher refuses a class path or arguments of 32767 characters: so does the tool.
+      {"[application]\narguments = \"" + text32768.substr(0, 32767) + "\"\n",
+       {lineOf(2, "application.arguments: the value is 32767 characters long (at most 32766: the launcher "
+                  "refuses to start with a longer one)")}},
+      {"[application]\nmain_class = \"M\"\nclass_path = \"" + text32768.substr(0, 32767) + "\"\n",
+       {lineOf(3, "application.class_path: the value is 32767 characters long (at most 32766: the launcher "
+                  "refuses to start with a longer one)")}},
+      {"[application]\nmain_class = \"M\"\nclass_path = \"" + text32768.substr(0, 32766) + "\"\n", {}},
+      {"[application]\nenvironment = [\"A=" + text32768.substr(0, 32765) + "\"]\n", {}},
       {"[application]\nworking_directory = \"C:\\\\data\"\njar = \"/opt/app.jar\"\n",
        {lineOf(2, "application.working_directory: \"C:\\data\" is an absolute path (a path relative to the "
                   "executable's folder, which the launcher always puts in front)"),
@@ -195,6 +214,19 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
                   "runtime.min_version, such as \"1.8\")"),
         lineOf(3, "runtime.version_order: warning: the registry is searched only when runtime.min_version is set "
                   "(set runtime.min_version, such as \"1.8\")")}},
+      // The version record's blocks have 16-bit lengths; the string that overflows one is named.
+      {"[version]\ncompany = \"" + std::string(32760, 'c') + "\"\n",
+       {lineOf(2, "version.company: the version record's \"CompanyName\" block would be 65554 bytes long, more "
+                  "than its 16-bit length holds (65535) (shorter version texts: the whole record holds at most "
+                  "65535 bytes)")}},
+      {"[version]\nproduct_name = \"" + std::string(20000, 'p') + "\"\ncompany = \"" + std::string(20000, 'c') +
+           "\"\ndescription = \"" + std::string(20000, 'd') + "\"\n",
+       {lineOf(3, "version.company: the version record's \"040904B0\" block would be 80094 bytes long, more "
+                  "than its 16-bit length holds (65535) (shorter version texts: the whole record holds at most "
+                  "65535 bytes)")}},
+      {"[version]\nproduct_name = \"" + std::string(16000, 'p') + "\"\ncompany = \"" + std::string(16000, 'c') +
+           "\"\n",
+       {}},
   };
   for (const ProblemCase& row : table) {
     SCOPED_TRACE(row.toml.substr(0, 200));
@@ -231,12 +263,15 @@ TEST_F(ConfigFiles, UncheckedTurnsLimitsIntoWarningsButNotTypesOrUnknownKeys) {
   const ConfigResult replaced = read("[messages]\ntitle = \"a\u4E2Db\"\n", true);
   EXPECT_FALSE(hasErrors(replaced.diagnostics));
   EXPECT_EQ(replaced.config.values.at(10), "a?b");
+  EXPECT_EQ(problems("[application]\npriority = 8\n", true),
+            (std::vector<std::string>{lineOf(2, "application.priority: warning: 8 " + kNoPriority)}));
+  EXPECT_EQ(read("[application]\npriority = 8\n", true).config.values.at(20), "8");
   // The splash time-out buffer holds 9 characters.
   EXPECT_EQ(problems("[splash]\ntimeout = -1234567890\n", true),
             (std::vector<std::string>{
                 lineOf(2, "splash.timeout: warning: -1234567890 is out of range (1 to 900 seconds)"),
                 lineOf(2, "splash.timeout: warning: the value is 11 characters long (at most 9: the launcher "
-                          "reads it into 10 bytes with the terminating NUL)")}));
+                          "cuts a longer value)")}));
 }
 
 struct ValueCase {
@@ -262,7 +297,14 @@ TEST_F(ConfigFiles, ValuesAreStoredInTheFormsTheLauncherReads) {
       {"[application]\nmain_class = \"a.B\"\nclass_path = [\"lib/*.jar\", \"conf\", \"%APP%/x\"]\n", 16,
        "lib\\*.jar;conf;%APP%\\x"},
       {"[application]\nclass_path = \"a/b;c\"\n", 16, "a\\b;c"},
-      {"[application]\njvm_options = [\"-Xss1m\", \"-Dx=a b\"]\n", 12, "-Xss1m -Dx=a b"},
+      // A list item is one argument: quoted when it holds a blank, a tab, a quote or a "%".
+      {"[application]\njvm_options = [\"-Xss1m\", \"-Dx=a b\"]\n", 12, "-Xss1m \"-Dx=a b\""},
+      {"[application]\njvm_options = [\"-Dhome=%EXEDIR%\", \"-Dt=a\\tb\"]\n", 12,
+       "\"-Dhome=%EXEDIR%\" \"-Dt=a\tb\""},
+      {"[application]\narguments = [\"--title\", \"My App\", \"\", \"C:\\\\x\\\\\"]\n", 13,
+       "--title \"My App\" \"\" C:\\x\\"},
+      {"[application]\narguments = ['say \"hi\"', 'a\\\"b', 'end\\ \\']\n", 13,
+       "\"say \\\"hi\\\"\" \"a\\\\\\\"b\" \"end\\ \\\\\""},
       {"[application]\njvm_options = \"-Da=1  -Db=2\"\n", 12, "-Da=1  -Db=2"},
       {"[application]\narguments = []\n", 13, ""},
       {"[application]\nenvironment = [\"A=1\", \"PATH=%PATH%;x\", \"E=\"]\n", 19, "A=1\tPATH=%PATH%;x\tE="},
@@ -272,6 +314,9 @@ TEST_F(ConfigFiles, ValuesAreStoredInTheFormsTheLauncherReads) {
       {"[application]\npriority = \"high\"\n", 20, "128"},
       {"[application]\npriority = \"realtime\"\n", 20, "256"},
       {"[application]\npriority = 32\n", 20, "32"},
+      {"[application]\npriority = 0\n", 20, "0"},
+      {"[application]\npriority = 256\n", 20, "256"},
+      {"[application]\npriority = 16384\n", 20, "16384"},
       {"[application]\nstay_alive = true\n", 11, "true"},
       {"[heap]\nmax_percent = -5\n", 28, "-5"},
       {"[splash]\ntimeout = 900\n", 6, "900"},

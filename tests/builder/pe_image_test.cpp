@@ -224,12 +224,96 @@ TEST(PeImage, LayoutLimitsAreReported) {
     wrapImage(PeImage(test::makePe(full), "full.exe"), sampleConfiguration(), notes);
     ADD_FAILURE() << "accepted";
   } catch (const FormatError& error) {
-    EXPECT_STREQ(error.what(), "full.exe: no room in the headers for another section");
+    EXPECT_STREQ(error.what(), "full.exe: no room in the headers for another section: the section table would run "
+                               "into the end of the headers at 0x200");
   }
   test::PeSpec few;
   few.directoryCount = 2;
   few.sections = {{".text", Bytes(16, 1)}};
   EXPECT_THROW(wrapImage(PeImage(test::makePe(few), "few.exe"), sampleConfiguration(), notes), FormatError);
+}
+
+// Two sections whose table ends at 0x188, with `bytes` of a bound import directory at `at`.
+Bytes withBoundImports(std::uint32_t at, const Bytes& bytes) {
+  test::PeSpec spec;
+  spec.sections = {{".text", Bytes(16, 1)}, {".data", Bytes(16, 2)}};
+  Bytes pe = test::makePe(spec);
+  put32(pe, 0x58 + 96 + 8 * 11, at);
+  put32(pe, 0x58 + 96 + 8 * 11 + 4, static_cast<std::uint32_t>(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), pe.begin() + at);
+  return pe;
+}
+
+TEST(PeImage, TheNewSectionHeaderNeverOverwritesWhatTheHeaderSlackHolds) {
+  const Bytes bound(0x20, 0xB1);
+  std::vector<std::string> notes;
+  // Right behind the table, where the new header would go: refused, nothing overwritten.
+  try {
+    wrapImage(PeImage(withBoundImports(0x188, bound), "bound.exe"), sampleConfiguration(), notes);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormatError& error) {
+    EXPECT_STREQ(error.what(), "bound.exe: no room in the headers for another section: the section table would run "
+                               "into the bound import directory at 0x188");
+  }
+  // One header further on there is room, and the directory is kept as it was.
+  const Bytes out = wrapImage(PeImage(withBoundImports(0x1B0, bound), "bound.exe"), sampleConfiguration(), notes);
+  EXPECT_EQ(Bytes(out.begin() + 0x1B0, out.begin() + 0x1D0), bound);
+  EXPECT_EQ(PeImage(out, "out.exe").sections().size(), 3u);
+
+  // A first section whose data begin inside the headers, right behind the table.
+  test::PeSpec spec;
+  spec.sections = {{".text", Bytes(16, 1)}, {".data", Bytes(16, 2)}};
+  Bytes early = test::makePe(spec);
+  put32(early, 0x58 + 224 + 20, 0x190);
+  std::fill(early.begin() + 0x190, early.begin() + 0x1A0, 1);
+  try {
+    wrapImage(PeImage(early, "early.exe"), sampleConfiguration(), notes);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormatError& error) {
+    EXPECT_STREQ(error.what(), "early.exe: no room in the headers for another section: the section table would run "
+                               "into the data of section .text at 0x190");
+  }
+}
+
+// A resource section at 0x1000 whose `count` language entries all name one data entry of
+// `size` bytes: each would be copied again.
+Bytes sharedDataSection(std::uint32_t count, std::uint32_t size) {
+  Bytes section(64 + 8 * count + 16, 0);
+  const auto table = [&](std::size_t at, std::uint32_t entries) { put16(section, at + 14, static_cast<std::uint16_t>(entries)); };
+  table(0, 1);
+  put32(section, 16, kRtRcData);
+  put32(section, 20, 0x80000000u | 24);
+  table(24, 1);
+  put32(section, 40, 1);
+  put32(section, 44, 0x80000000u | 48);
+  table(48, count);
+  const std::uint32_t dataEntry = 64 + 8 * count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    put32(section, 64 + 8 * i, i);
+    put32(section, 68 + 8 * i, dataEntry);
+  }
+  put32(section, dataEntry, 0x1000 + dataEntry + 16);
+  put32(section, dataEntry + 4, size);
+  section.resize(section.size() + size, 0xAB);
+  return section;
+}
+
+TEST(ResourceTree, ReadingIsBoundedByWhatTheFileHolds) {
+  const auto image = [](std::uint32_t count, std::uint32_t size) {
+    test::PeSpec layout;
+    layout.sections = {{".rsrc", sharedDataSection(count, size), 0x40000040, kResourceDirectory}};
+    return PeImage(test::makePe(layout), "shared.exe");
+  };
+  // Two languages sharing their data still fit the file.
+  EXPECT_EQ(readResources(image(2, 1000)).at(ResourceKey::number(kRtRcData)).at(ResourceKey::number(1)).size(), 2u);
+  // Two hundred copies of 4000 bytes do not: refused before they are made.
+  try {
+    readResources(image(200, 4000));
+    ADD_FAILURE() << "accepted";
+  } catch (const FormatError& error) {
+    EXPECT_EQ(std::string(error.what()), "shared.exe: the resources and their names add up to more bytes than the "
+                                         "file holds (entries share them)");
+  }
 }
 
 TEST(ResourceTree, BuildsAndReadsBackNamesNumbersAndLanguages) {

@@ -71,31 +71,44 @@ TEST(Show, ValuesBecomeTheKeysAndFormsWrapTakes) {
             "#   InternalName = \"stub\"\n");
 }
 
+// The stored bytes as text (a table of vectors makes g++ 12 warn about its temporaries).
 struct ForeignCase {
   std::uint16_t id;
-  ResourceData data;
+  std::string stored;
+  std::uint32_t codePage;
   std::string note;  // a comment line the value must produce
   std::string absentLine;  // a key line that must not appear
+  bool terminated = true;  // a NUL follows `stored`
 };
 
 TEST(Show, FormsTheToolDoesNotWriteBecomeComments) {
   const std::vector<ForeignCase> table = {
-      {4, {text("TRUE"), 1252}, "# show is stored as \"TRUE\", a form this tool does not write; the launcher reads it",
+      {4, "TRUE", 1252, "# show is stored as \"TRUE\", a form this tool does not write; the launcher reads it",
        "show ="},
-      {11, {text("true "), 1252}, "# stay_alive is stored as \"true \", a form this tool does not write;", "stay_alive ="},
-      {25, {text(" 42abc"), 1252}, "reads it as 42", "initial_mb ="},
-      {18, {text("+1"), 1252}, "the launcher reads it as 1", "preference ="},
-      {6, {text("abc"), 1252}, "the launcher reads it as 0", "timeout ="},
-      {10, {text("no end", false), 1252}, "# MessageTitle (10) has no terminating NUL; the launcher may read past it", ""},
-      {10, {Bytes{'a', 0, 'b', 0}, 1252}, "# MessageTitle (10) has bytes after its terminating NUL, which the launcher", ""},
-      {14, {text("lib/app.jar"), 1252}, "# jar is stored with \"/\", which wrap writes as \"\\\"", ""},
-      {10, {text("x"), 0}, "# the values do not name one supported code page; they are shown as code page 1252",
+      {11, "true ", 1252, "# stay_alive is stored as \"true \", a form this tool does not write;", "stay_alive ="},
+      {25, " 42abc", 1252, "reads it as 42", "initial_mb ="},
+      {18, "+1", 1252, "the launcher reads it as 1", "preference ="},
+      {6, "abc", 1252, "the launcher reads it as 0", "timeout ="},
+      {10, "no end", 1252, "# MessageTitle (10) has no terminating NUL; the launcher reads it to the end of its data", "",
+       false},
+      {10, std::string("a\0b", 3), 1252, "# MessageTitle (10) has bytes after its terminating NUL, which the launcher", ""},
+      {14, "lib/app.jar", 1252, "# jar is stored with \"/\", which wrap writes as \"\\\"", ""},
+      {10, "x", 0, "# the values do not name one supported code page; they are shown as code page 1252",
        "code_page ="},
-      {10, {text("\xAA"), 1253}, "# MessageTitle (10) holds 1 bytes that code page 1253 does not define (shown as U+FFFD)", ""},
+      {10, "\xAA", 1253, "# MessageTitle (10) holds 1 bytes that code page 1253 does not define (shown as U+FFFD)", ""},
+      // Numbers as the launcher reads them: their first 19 characters, held in the signed 32-bit range.
+      {25, "12345678901234567890123", 1252, "the launcher reads it as 2147483647", "initial_mb ="},
+      {27, "9223372036854775807", 1252, "the launcher reads it as 2147483647", "max_mb ="},
+      {26, "-9999999999", 1252, "the launcher reads it as -2147483648", "initial_percent ="},
+      {28, "0000000000000000000042", 1252, "the launcher reads it as 0", "max_percent ="},
+      // The time-out is read through 9 characters, and outside 1 to 900 means 60.
+      {6, "0000000090", 1252, "the launcher reads it as 9", "timeout ="},
+      {6, "1000", 1252, "the launcher reads it as 1000, outside 1 to 900, so it uses 60", "timeout ="},
   };
   for (const ForeignCase& row : table) {
     SCOPED_TRACE(row.note);
-    const std::string shown = unwrapped(showConfiguration(withValues({{row.id, row.data}}), ShowFormat::Toml));
+    const ResourceData data{text(row.stored, row.terminated), row.codePage};
+    const std::string shown = unwrapped(showConfiguration(withValues({{row.id, data}}), ShowFormat::Toml));
     EXPECT_NE(shown.find(row.note), std::string::npos) << shown;
     if (!row.absentLine.empty()) {
       EXPECT_EQ(shown.find("\n" + row.absentLine), std::string::npos) << shown;
@@ -155,13 +168,47 @@ TEST(Show, NamesFromTheExecutableStayInsideTheirComments) {
   EXPECT_NE(shown.find("Odd\\x0a[runtime]"), std::string::npos) << shown;
 }
 
+// The fixture with MessageTitle stored in each of `languages`, its text naming the language.
+PeImage withTitleIn(const std::vector<std::uint16_t>& languages) {
+  const PeImage stub(test::readFixture("stub.exe"), "stub.exe");
+  ResourceTree tree = readResources(stub);
+  for (std::uint16_t language : languages) putResource(tree, kRtRcData, 10, language, {text(std::to_string(language)), 1252});
+  std::vector<std::string> notes;
+  return PeImage(stub.withResourceSection([&](std::uint32_t rva) { return buildResourceSection(tree, rva); }, notes),
+                 "app.exe");
+}
+
+struct LanguageCase {
+  std::vector<std::uint16_t> stored;
+  std::string title;  // the value the launcher reads
+  std::string note;
+};
+
+TEST(Show, AValueInAnotherLanguageIsTheOneTheLauncherReads) {
+  const std::vector<LanguageCase> table = {
+      {{0x0400, 0x0409}, "1024",
+       "# MessageTitle (10) is also stored in language 0x0409, which the launcher does not read (0x0400 comes first); "
+       "wrap removes it"},
+      {{0x0409}, "1033",
+       "# MessageTitle (10) is stored in language 0x0409, not in 0x0400; the system falls back to it, so the launcher "
+       "reads it; wrap writes it as 0x0400"},
+      {{0x0000, 0x0409}, "0",
+       "# MessageTitle (10) is also stored in language 0x0409, which the launcher does not read (0x0000 comes first); "
+       "wrap removes it"},
+      {{0x0407, 0x0409}, "1033",
+       "# MessageTitle (10) is stored in languages 0x0407, 0x0409, not in 0x0400: the launcher reads the one of the "
+       "user's or the system's language where there is one, else 0x0409, which is shown; wrap writes it as 0x0400"},
+      {{0x0407, 0x040C}, "1031", "else 0x0407, which is shown"},
+  };
+  for (const LanguageCase& row : table) {
+    SCOPED_TRACE(row.note);
+    const std::string shown = unwrapped(showConfiguration(withTitleIn(row.stored), ShowFormat::Toml));
+    EXPECT_NE(shown.find("\ntitle = \"" + row.title + "\"\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(row.note), std::string::npos) << shown;
+  }
+}
+
 TEST(Show, OtherLanguagesAndMissingConfiguration) {
-  const std::string shown =
-      unwrapped(showConfiguration(withValues({{10, {text("x"), 1252}}}, 0x0409), ShowFormat::Toml));
-  EXPECT_NE(shown.find("# MessageTitle (10) is also stored in language 0x0409, which the launcher does not read; wrap"),
-            std::string::npos)
-      << shown;
-  EXPECT_EQ(shown.find("title ="), std::string::npos);
   try {
     showConfiguration(PeImage(test::readFixture("stub.exe"), "stub.exe"), ShowFormat::Toml);
     ADD_FAILURE() << "shown";

@@ -103,23 +103,29 @@ class UnderWine(unittest.TestCase):
         if not cls.wine:
             raise AssertionError("wine is not installed; tools/setup.sh installs it")
         cls.dir = pathlib.Path(tempfile.mkdtemp(prefix="pravonix-wine-"))
-        cls.env = dict(os.environ, WINEPREFIX=str(cls.dir / "prefix"), WINEDLLOVERRIDES="mscoree,mshtml=",
+        # A prefix of its own below the build folder, its program files shared with the
+        # other 64-bit prefixes of the build (tools/wine_prefix.py).
+        build = TOOL.parent.parent
+        prefix = build / "host" / "builder-wine" / "prefix"
+        sys.path.insert(0, str(SOURCE / "tools"))
+        import wine_prefix
+        wine_prefix.clone(build, "win64", prefix)
+        cls.env = dict(os.environ, WINEPREFIX=str(prefix), WINEARCH="win64", WINEDLLOVERRIDES=wine_prefix.DLL_OVERRIDES,
                        WINEDEBUG="-all")
         cls.env.pop("DISPLAY", None)
-        subprocess.run(["wineboot", "-i"], env=cls.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=120, check=True)
-        # The new prefix goes on setting itself up for a moment after wineboot returns.
-        subprocess.run(["wineserver", "-w"], env=cls.env, timeout=120, check=True)
 
     @classmethod
     def tearDownClass(cls):
         subprocess.run(["wineserver", "-k"], env=cls.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(cls.dir, ignore_errors=True)
 
-    def report(self, config_text, name):
+    def report(self, config_text, name, bitmap=None, patch=None):
         work = self.dir / name
         work.mkdir()
-        shutil.copy(EXAMPLE / "splash.bmp", work)
+        if bitmap is None:
+            shutil.copy(EXAMPLE / "splash.bmp", work)
+        else:
+            (work / "splash.bmp").write_bytes(bitmap)
         shutil.copy(EXAMPLE / "app.ico", work)
         (work / "app.manifest").write_bytes(MANIFEST)
         config = work / "check.toml"
@@ -127,6 +133,8 @@ class UnderWine(unittest.TestCase):
         wrapped = subprocess.run([str(TOOL), "wrap", str(config), "--launcher", str(FIXTURES / "stub.exe")],
                                  capture_output=True, text=True)
         self.assertEqual(wrapped.returncode, 0, wrapped.stderr)
+        if patch:
+            patch(work / "check.exe")
         report = work / "report.txt"
         ran = subprocess.run([self.wine, str(work / "check.exe"), "Z:" + str(report).replace("/", "\\")],
                              env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
@@ -156,6 +164,50 @@ class UnderWine(unittest.TestCase):
         self.assertIn("manifest %d" % len(MANIFEST), lines)
         self.assertIn("rcdata500 1", lines)
         self.assertIn("string7 fixture string", lines)
+
+    def test_a_top_down_bitmap_loads_as_drawn(self):
+        """Wine draws a top-down bitmap resource black; the tool stores it bottom-up, so Wine's
+        loader gives the corners of the picture."""
+        data = (EXAMPLE / "splash.bmp").read_bytes()
+        offset = struct.unpack_from("<I", data, 10)[0]
+        width, height = struct.unpack_from("<ii", data, 18)
+        row = (width * 3 + 3) // 4 * 4
+        rows = [data[offset + i * row:offset + (i + 1) * row] for i in range(height)]
+        top_down = bytearray(data[:offset] + b"".join(reversed(rows)))
+        struct.pack_into("<i", top_down, 22, -height)
+        lines = self.report(LATIN, "top-down", bitmap=bytes(top_down))
+        _, _, top_left, bottom_right = bitmap_corners(EXAMPLE / "splash.bmp")
+        self.assertNotEqual(top_left, bottom_right)
+        self.assertIn("bitmap %dx%d top-left %s bottom-right %s" % (width, height, top_left, bottom_right), lines)
+
+    def test_values_in_another_language_are_read_as_show_says(self):
+        """An executable whose values stand in language 0x0409 instead of 0x0400: Wine's
+        loader falls back to them, and show reports those values, not an ignored copy."""
+        import pefile
+        import tomllib
+
+        def relabel(path):
+            pe = pefile.PE(str(path))
+            for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+                if kind.id != 10:
+                    continue
+                for name in kind.directory.entries:
+                    for language in name.directory.entries:
+                        if language.id == 0x0400:
+                            language.struct.Name = 0x0409
+            data = pe.write()
+            pe.close()
+            path.write_bytes(data)
+
+        lines = self.report(LATIN, "english", patch=relabel)
+        self.assertEqual(self.values(lines), {k: v + b"\0" for k, v in LATIN_VALUES.items()})
+        shown = subprocess.run([str(TOOL), "show", str(self.dir / "english" / "check.exe")], capture_output=True,
+                               text=True)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        parsed = tomllib.loads(shown.stdout)
+        self.assertEqual(("Café", "jre\\x", "high", 900),
+                         (parsed["messages"]["title"], parsed["runtime"]["bundled"],
+                          parsed["application"]["priority"], parsed["splash"]["timeout"]), shown.stdout)
 
     def test_another_code_page_and_the_kept_defaults(self):
         lines = self.report(CYRILLIC, "cyrillic")

@@ -51,12 +51,37 @@ class CommandLine(LaunchCase):
         d = app.dir_windows
         self.assertArguments(
             outcome, app,
-            f'-Xms32m -Xmx{size}m -Xss1m -Dhome={d} -Dfile.one=1 -Dfile.dir={d}\\x -Dlast=\tz '
+            f'-Xms32m -Xmx{size}m -Xss1m "-Dhome={d}" -Dfile.one=1 -Dfile.dir={d}\\x -Dlast=\tz '
             f'-jar "{d}\\app.jar" --mode %EXEDIR% one "two three"')
         self.assertEqual(
             [f"32 MB / 0%, Free: {heap_free_mb(outcome.log)} MB, Heap size: 32 MB",
              f"64 MB / 50%, Free: {heap_free_mb(outcome.log)} MB, Heap size: {size} MB"],
             outcome.log.values("Heap -Xms") + outcome.log.values("Heap -Xmx"), outcome)
+
+    def test_list_items_are_arguments_below_program_files(self):
+        """Each list item of jvm_options and arguments reaches the runtime as one argument,
+        as its own argument parser splits the command line, also when the application sits
+        below a folder with blanks and a placeholder expands to that folder."""
+        jvm_options = ["-Dapp.home=%EXEDIR%", "-Dtitle=My App", '-Dq=say "hi"', "-Dplain=1",
+                       "-Dtab=a\tb", "-Djar=%EXEDIR%\\app.jar"]
+        arguments = ["--title", "My App", 'a "quoted" word', "", "C:\\dir\\", "C:\\My Dir\\",
+                     'back\\"slash', "50%", "%EXEDIR%"]
+        app = self.make_app({
+            "runtime": {"bundled": "jre"},
+            "application": {"jar": "app.jar", "jvm_options": jvm_options, "arguments": arguments},
+            "messages": {"startup_error": STARTUP_ERROR},
+        }, folder="Program Files/My App")
+        self.assertIn(" ", app.dir_windows)
+        outcome = app.launch('user "two words"')
+        self.assertStarted(outcome, 0)
+        d = app.dir_windows
+        expected = [f"-Dapp.home={d}", "-Dtitle=My App", '-Dq=say "hi"', "-Dplain=1", "-Dtab=a\tb",
+                    f"-Djar={d}\\app.jar", "-jar", f"{d}\\app.jar",
+                    "--title", "My App", 'a "quoted" word', "", "C:\\dir\\", "C:\\My Dir\\",
+                    'back\\"slash', "50%", "%EXEDIR%", "user", "two words"]
+        child = outcome.child()
+        self.assertEqual(app.windows_path("jre/bin/javaw.exe"), child.argv[0], outcome)
+        self.assertEqual(expected, child.argv[1:], outcome)
 
     def test_class_path_with_wildcard_folder(self):
         app = self.make_app({

@@ -78,13 +78,14 @@ class Outcome:
 
 
 class App:
-    """A fresh application folder C:\\cases\\NAME holding NAME.exe."""
+    """A fresh application folder C:\\cases\\NAME holding NAME.exe, or one below another
+    folder of drive C: (such as "Program Files/My App")."""
 
-    def __init__(self, session, name):
+    def __init__(self, session, name, folder="cases"):
         # NAME may hold any character: the folder and the executable are named with it.
         self.session = session
         self.name = name
-        self.dir = session.drive_c / "cases" / name
+        self.dir = session.drive_c / folder / name
         # The harness's files, outside the app folder, in a folder named in ASCII: the
         # helpers name their files through the 8-bit calls.
         self.state = session.root / "cases" / "".join(c if " " <= c < "\x7f" else "_" for c in name)

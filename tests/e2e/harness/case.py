@@ -12,12 +12,13 @@ class LaunchCase(unittest.TestCase):
     session = None   # the WineSession of this run, set by the runner
     _apps = 0
 
-    def make_app(self, config=None, runtime="jre", unchecked=False):
-        """A fresh application folder named after the case, with a test runtime in
-        RUNTIME (None: none) and the launcher configured from CONFIG (a dict or TOML text)."""
+    def make_app(self, config=None, runtime="jre", unchecked=False, folder="cases"):
+        """A fresh application folder named after the case below FOLDER of drive C:, with a
+        test runtime in RUNTIME (None: none) and the launcher configured from CONFIG (a dict
+        or TOML text)."""
         LaunchCase._apps += 1
         method = re.sub(r"^test_", "", self._testMethodName)[:20]
-        app = App(self.session, f"{method}-{LaunchCase._apps}")
+        app = App(self.session, f"{method}-{LaunchCase._apps}", folder)
         self.addCleanup(self._finish, app)
         if runtime is not None:
             app.add_runtime(runtime)

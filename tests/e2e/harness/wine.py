@@ -4,12 +4,14 @@ web-page capture and the helper programs, and the way Windows programs are start
 import os
 import shutil
 import subprocess
+import sys
 import time
 from pathlib import Path
 
-# Wine must not try to install its .NET and HTML engines (there is no network for them),
-# and must not write desktop menu entries.
-DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools"))
+import wine_prefix  # noqa: E402  (tools/wine_prefix.py: prefixes cloned from one template per architecture)
+
+DLL_OVERRIDES = wine_prefix.DLL_OVERRIDES
 
 HELPERS = ("starter.exe", "boxwatch.exe", "recorder.exe", "jli.dll", "splashprobe.exe", "planted.dll")
 
@@ -88,13 +90,14 @@ class WineSession:
             # A run that was killed may have left its server behind.
             subprocess.run(["wineserver", "-k"], env=self.env(), stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-            if fresh:
-                shutil.rmtree(self.prefix)
-        self.prefix.mkdir(parents=True, exist_ok=True)
+        if fresh:
+            # A prefix of its own, its program files shared with the architecture's template.
+            try:
+                wine_prefix.clone(self.build_dir, self.arch, self.prefix)
+            except wine_prefix.PrefixFailed as failed:
+                raise PrerequisiteMissing(str(failed))
         self._run_host(["wineserver", "-p"], "wineserver")
         self.server_started = True
-        if fresh:
-            self._run_host(["wineboot", "-i"], "wineboot", timeout=120)
         self._configure()
         self._install_helpers()
         self._warm_up()
