@@ -193,7 +193,9 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
   const Configuration& c = result.config;
   out << "wrote " << output << ": " << c.values.size() << " configuration values"
       << (c.bitmap ? ", splash bitmap" : "") << (c.icon ? ", icon" : "") << (c.version ? ", version record" : "")
-      << (c.manifest ? ", manifest" : "") << (c.embeddedJar ? ", embedded jar " + c.embeddedJar->label : keptJar ? ", the embedded jar it carried" : "") << "\n";
+      << (c.manifest ? ", manifest" : "")
+      << (c.embeddedJar ? ", embedded jar " + c.embeddedJar->label : keptJar ? ", the embedded jar it carried" : "")
+      << "\n";
   return 0;
 }
 

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import warnings
 import zipfile
 
 import pefile
@@ -118,7 +119,8 @@ class EmbeddedJarTest(unittest.TestCase):
         """zipfile and unzip read EXE as JAR's entries, byte for byte, without complaint."""
         with zipfile.ZipFile(jar) as original:
             expected = {info.filename: original.read(info) for info in original.infolist()}
-        with zipfile.ZipFile(exe) as archive:
+        with warnings.catch_warnings(), zipfile.ZipFile(exe) as archive:
+            warnings.simplefilter("error")  # any warning of the reader fails the test
             self.assertIsNone(archive.testzip())
             self.assertEqual(expected, {info.filename: archive.read(info) for info in archive.infolist()})
             # Offsets count from the file's start: the first entry is where the image ends.
