@@ -38,7 +38,7 @@ def run(*args):
 
 
 def make_jar(path, manifest, entries=(), method=zipfile.ZIP_DEFLATED, manifest_method=None):
-    """A jar with MANIFEST (text, or None for none) and ENTRIES (name, bytes)."""
+    """A jar with MANIFEST (text, or None for none) and ENTRIES (name or ZipInfo, bytes)."""
     with zipfile.ZipFile(path, "w", method) as jar:
         if manifest is not None:
             jar.writestr(zipfile.ZipInfo("META-INF/MANIFEST.MF", (2026, 1, 1, 0, 0, 0)), manifest,
@@ -253,12 +253,38 @@ class EmbeddedJarTest(unittest.TestCase):
                 _, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n', expect=1)
                 self.assertIn("app.toml:2: application.embed_jar: app.jar: " + message, result.stderr)
 
-    def test_a_directory_too_large_for_the_copy_warns_and_still_reads(self):
-        entries = [(f"com/example/generated/package{i // 100}/Class{i:05}.class", b"c") for i in range(1500)]
-        jar = make_jar(self.dir / "app.jar", "Main-Class: a.B\n", entries)
+    def test_java_runs_a_large_jar_from_the_signed_executable(self):
+        # The second directory has no size limit of its own: 3000 entries, about 300 KB of it.
+        source = self.dir / "src" / "demo" / "Hello.java"
+        source.parent.mkdir(parents=True)
+        source.write_text('package demo;\npublic class Hello { public static void main(String[] a) {\n'
+                          '  System.out.println("hello " + Hello.class.getResource("/res/pkg29/file-02999.txt") '
+                          '.getPath().endsWith("02999.txt")); } }\n')
+        classes = self.dir / "classes"
+        subprocess.run([program("javac"), "-d", str(classes), str(source)], check=True, capture_output=True)
+        for i in range(3000):
+            resource = classes / "res" / f"pkg{i // 100}" / f"file-{i:05}.txt"
+            resource.parent.mkdir(parents=True, exist_ok=True)
+            resource.write_text(str(i))
+        jar = self.dir / "app.jar"
+        subprocess.run([program("jar"), "--create", "--file", str(jar), "--main-class", "demo.Hello", "-C", str(classes), "."],
+                       check=True, capture_output=True)
         exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
-        self.assertIn("warning: app.jar: its central directory (1501 entries) is too large for the second copy",
-                      result.stderr)
+        self.assertEqual("", result.stderr)
+        signed = self.sign(exe)
+        self.assertReadsAsJar(signed, jar)
+        for path in (exe, signed):
+            ran = subprocess.run([program("java"), "-cp", str(path), "demo.Hello"], capture_output=True, text=True, timeout=60)
+            self.assertEqual(("hello true\n", 0), (ran.stdout, ran.returncode), ran.stderr)
+
+    def test_records_that_cannot_carry_the_second_directory_warn_and_still_read(self):
+        # A comment that leaves no room for the copy's block that spans it.
+        long_comment = zipfile.ZipInfo("a/First.class")
+        long_comment.comment = b"c" * 65500
+        jar = make_jar(self.dir / "app.jar", "Main-Class: a.B\n", [(long_comment, b"1"), ("a/B.class", b"b")])
+        exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertIn("warning: app.jar: the comment of its record a/First.class is too long, so it cannot carry the "
+                      "second directory", result.stderr)
         self.assertReadsAsJar(exe, jar)
 
     def test_show_reports_the_jar(self):
