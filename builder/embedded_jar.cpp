@@ -180,7 +180,9 @@ JarArchive readJarFile(const Bytes& file, const std::string& label) {
   const std::optional<std::uint64_t> end = findEndRecord(view, 0, file.size(), 0);
   if (!end) throw FormatError(label + ": not a jar (no zip end record at its end)");
   std::uint64_t start = 0;
-  return readArchive(view, 0, *end, label, start);
+  JarArchive archive = readArchive(view, 0, *end, label, start);
+  archive.skippedStart = start;
+  return archive;
 }
 
 std::optional<EmbeddedJar> findEmbeddedJar(const PeImage& image) {

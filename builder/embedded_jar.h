@@ -31,7 +31,8 @@ struct JarArchive {
   Bytes body;
   std::vector<ZipEntry> entries;
   Bytes comment;
-  std::string label;  // names the archive in messages
+  std::string label;             // names the archive in messages
+  std::uint64_t skippedStart = 0;  // bytes in front of the first local header, not kept
 };
 
 // Reads a whole jar file. Throws FormatError for what is not a zip archive this tool can

@@ -186,6 +186,19 @@ class EmbeddedJarTest(unittest.TestCase):
         fixed, _ = self.wrap('[messages]\nstartup_error = "e"\n', launcher=glued, out="fixed.exe")
         self.assertReadsAsJar(fixed, jar)
 
+    def test_a_launch_script_in_front_of_the_jar_is_left_out(self):
+        jar = make_jar(self.dir / "plain.jar", "Main-Class: a.B\n", [("a/B.class", b"b" * 40)])
+        with open(self.dir / "app.jar", "wb") as scripted:
+            scripted.write(b"#!/bin/sh\nexec java -jar \"$0\" \"$@\"\n")
+            with zipfile.ZipFile(scripted, "w") as archive, zipfile.ZipFile(jar) as original:
+                for info in original.infolist():
+                    archive.writestr(info, original.read(info))
+        exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertIn("app.toml:2: application.embed_jar: warning: 35 bytes in front of the jar's first entry (such as "
+                      "a launch script) are not carried into the executable", result.stderr)
+        self.assertReadsAsJar(exe, jar)
+        self.assertNotIn(b"#!/bin/sh", exe.read_bytes())
+
     def test_the_main_class_and_class_path_the_jar_implies(self):
         stored, deflated, bzip2 = zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2
         folded = "Manifest-Version: 1.0\r\nMain-Class: com.example.Ver\r\n yLongName\r\nClass-Path: lib/a.jar\r\n\r\n"
