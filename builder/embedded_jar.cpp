@@ -307,6 +307,14 @@ Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::str
   if (!second)
     notes.push_back(archive.label + ": " + why + ", so it cannot carry the second directory that lets Java read the "
                     "executable once it is signed; unsigned it runs, signed the runtime cannot load its classes");
+  // Java looks for an end record in the last 65557 bytes of the file; a signature comes on
+  // top of what follows the second one, so leave a signature at least 32 KB.
+  const std::size_t behind = entries.back().comment.size() + kEndSize + archive.comment.size();
+  if (second && behind > 0x8000)
+    notes.push_back(archive.label + ": its comments put " + std::to_string(behind) + " bytes behind the second "
+                    "directory's end record, which Java finds only within the last 65557 bytes of the file: once "
+                    "signed with a signature of more than " + std::to_string(0xFFFF - behind) +
+                    " bytes, the runtime cannot load its classes");
   if (at + archive.body.size() > 0xFFFFFFFE) throw FormatError(archive.label + ": the jar would lie beyond 4 GiB in the file");
   const std::uint64_t directoryStart = at + archive.body.size();
 

@@ -299,6 +299,15 @@ class EmbeddedJarTest(unittest.TestCase):
         self.assertIn("warning: app.jar: the comment of its record a/First.class is too long, so it cannot carry the "
                       "second directory", result.stderr)
         self.assertReadsAsJar(exe, jar)
+        # A long archive comment leaves little of Java's search room for a signature.
+        jar = make_jar(self.dir / "app.jar", "Main-Class: a.B\n", [("a/B.class", b"b")])
+        with zipfile.ZipFile(jar, "a") as archive:
+            archive.comment = b"z" * 40000
+        exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertIn("warning: app.jar: its comments put 40022 bytes behind the second directory's end record, which "
+                      "Java finds only within the last 65557 bytes of the file: once signed with a signature of more "
+                      "than 25513 bytes", result.stderr)
+        self.assertReadsAsJar(exe, jar)
 
     def test_show_reports_the_jar(self):
         jar = make_jar(self.dir / "app.jar", "Main-Class: demo.Hello\nClass-Path: lib/a.jar lib/b.jar\n",
