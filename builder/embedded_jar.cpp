@@ -300,6 +300,32 @@ void appendEnd(Bytes& out, std::size_t count, std::uint64_t directorySize, std::
 
 }  // namespace
 
+std::string wellFormedUtf8(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length > 1 && i + length <= text.size()) {
+      const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+      const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+      bool ok = byte(i + 1) >= low && byte(i + 1) <= high;
+      for (std::size_t k = 2; k < length; ++k) ok = ok && (byte(i + k) & 0xC0) == 0x80;
+      if (!ok) length = 0;
+    } else if (length > 1) {
+      length = 0;
+    }
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
 Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::string>& notes) {
   const std::vector<ZipEntry>& entries = archive.entries;
   const std::string why = whyNoSecondDirectory(entries);

@@ -55,6 +55,10 @@ std::optional<std::string> readManifest(const JarArchive& archive);
 // with continuation lines joined and surrounding blanks removed; none when absent.
 std::optional<std::string> manifestAttribute(const std::string& manifest, const std::string& name);
 
+// `text` with each byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD:
+// names and manifest values are meant to be UTF-8 but may hold any bytes.
+std::string wellFormedUtf8(const std::string& text);
+
 // The archive's bytes for file offset `at`: every offset rewritten to count from the start
 // of the file. Its central records also carry, in extra-field blocks of their own, a second
 // directory and end record whose offsets count from the archive's start: Java's zip reader

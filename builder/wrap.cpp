@@ -55,6 +55,11 @@ void applyEmbeddedJar(Configuration& config, const JarArchive& jar, const std::s
     report(jar.label + " names no Main-Class in META-INF/MANIFEST.MF", "set application.main_class", false);
     return;
   }
+  if (wellFormedUtf8(*mainClass) != *mainClass) {
+    report(jar.label + ": the manifest's Main-Class \"" + wellFormedUtf8(*mainClass) + "\" is not UTF-8 text",
+           "set application.main_class", false);
+    return;
+  }
   if (mainClass->find_first_of(" \t\"") != std::string::npos)
     report(jar.label + ": the manifest's Main-Class \"" + *mainClass + "\" is not a class name", "a name such as com.example.Main",
            false);

@@ -7,12 +7,14 @@ after re-wraps that move the jar; pefile checks the PE checksum over the whole f
     embedded_jar_test.py PRAVONIX FIXTURE_DIR SOURCE_DIR
 """
 import io
+import json
 import pathlib
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import tomllib
 import unittest
 import warnings
 import zipfile
@@ -222,6 +224,7 @@ class EmbeddedJarTest(unittest.TestCase):
             ("a class too long", "Main-Class: " + "a" * 128 + "\n", stored, "",
              "Main-Class is 128 characters long (at most 127"),
             ("not in the code page", "Main-Class: a.Ж\n", stored, "", "which code page 1252 cannot carry"),
+            ("not UTF-8", b"Main-Class: a.\xffB\n", stored, "", 'Main-Class "a.\ufffdB" is not UTF-8 text'),
             ("jar_is_executable false", "Main-Class: a.B\n", deflated, "jar_is_executable = false\n",
              "application.jar_is_executable is false, but the executable carries"),
         ]
@@ -329,6 +332,16 @@ class EmbeddedJarTest(unittest.TestCase):
         self.assertEqual(0, again.returncode, again.stderr)
         self.assertEqual(configuration_values(exe), configuration_values(self.dir / "again.exe"))
         self.assertReadsAsJar(self.dir / "again.exe", jar)
+
+        # Manifest values that are not UTF-8 still give TOML and JSON their readers take.
+        make_jar(self.dir / "app.jar", b"Main-Class: demo.\xc3(Hello\nClass-Path: \xf4\x90lib\n", [("a/B.class", b"b")])
+        exe, _ = self.wrap('[application]\nembed_jar = "app.jar"\nmain_class = "demo.Hello"\n'
+                           '[messages]\nstartup_error = "e"\n')
+        shown = run("show", exe)
+        self.assertIn("Main-Class demo.\ufffd(Hello and Class-Path \ufffd\ufffdlib.", shown.stdout.replace("\n#   ", " "))
+        tomllib.loads(shown.stdout)
+        resources = json.loads(run("show", "--format", "json", exe).stdout)["resources"]
+        self.assertEqual("demo.\ufffd(Hello", resources["embedded_jar"]["main_class"])
 
 
 if __name__ == "__main__":
