@@ -452,6 +452,9 @@ class Reader {
       if (key == "embed_jar") {
         result_.config.embeddedJar = readJarFile(bytes, name);
         result_.config.embeddedJarLine = line;
+        if (const std::uint64_t skipped = result_.config.embeddedJar->skippedStart)
+          warn(line, fullName(def), std::to_string(skipped) + " bytes in front of the jar's first entry (such as a launch "
+               "script) are not carried into the executable", "");
       } else if (key == "bitmap") {
         result_.config.bitmap = readBitmapFile(bytes, name);
       } else if (key == "icon") {

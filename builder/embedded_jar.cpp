@@ -3,7 +3,7 @@
 // so a jar placed inside a larger file has those offsets rewritten to count from the file's
 // start. A code signature appended later is data after the archive, which Java's zip reader
 // accepts only when the offsets count from the archive's start; a second directory in that
-// form, hidden in the last central record, serves it then.
+// form, woven into the central records' extra fields, serves it then.
 #include "embedded_jar.h"
 
 #include <algorithm>
@@ -180,7 +180,9 @@ JarArchive readJarFile(const Bytes& file, const std::string& label) {
   const std::optional<std::uint64_t> end = findEndRecord(view, 0, file.size(), 0);
   if (!end) throw FormatError(label + ": not a jar (no zip end record at its end)");
   std::uint64_t start = 0;
-  return readArchive(view, 0, *end, label, start);
+  JarArchive archive = readArchive(view, 0, *end, label, start);
+  archive.skippedStart = start;
+  return archive;
 }
 
 std::optional<EmbeddedJar> findEmbeddedJar(const PeImage& image) {
@@ -258,69 +260,128 @@ std::optional<std::string> manifestAttribute(const std::string& manifest, const 
   return std::nullopt;
 }
 
-Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::string>& notes) {
-  const std::uint64_t directoryStart = at + archive.body.size();
-  // The second directory: the same records with offsets from the archive's start, without
-  // extra fields and comments, which Java does not need to find and open the entries.
-  Bytes copy;
-  for (const ZipEntry& entry : archive.entries) {
-    Bytes header = entry.header;
-    put32(header, kCenLocalOffset, entry.localOffset);
-    put16(header, kCenExtraLength, 0);
-    put16(header, kCenCommentLength, 0);
-    appendBytes(copy, header);
-    copy.insert(copy.end(), entry.name.begin(), entry.name.end());
+namespace {
+
+// The bytes from the end of the copy of record i to the copy of record i + 1: the rest of
+// record i (its comment) and the start of the next (header, name, extra field, block header).
+std::size_t gapAfter(const std::vector<ZipEntry>& entries, std::size_t i) {
+  return entries[i].comment.size() + kCentralHeaderSize + entries[i + 1].name.size() + entries[i + 1].extra.size() + 4;
+}
+
+// The size of the block record i carries: the copy of the record, then either the header of
+// the copy's own extra-field block, which spans the gap to the next copy (Java checks that
+// extra fields are blocks, and decodes comments as text), or for the last one the end record.
+std::size_t blockSize(const std::vector<ZipEntry>& entries, std::size_t i) {
+  return 4 + kCentralHeaderSize + entries[i].name.size() + (i + 1 == entries.size() ? kEndSize : 4);
+}
+
+// Why the records cannot carry the second directory, or empty when they can.
+std::string whyNoSecondDirectory(const std::vector<ZipEntry>& entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!isBlocks(entries[i].extra)) return "the extra field of its record " + entries[i].name + " is damaged";
+    if (entries[i].extra.size() + blockSize(entries, i) > 0xFFFF)
+      return "the extra field of its record " + entries[i].name + " is too long";
+    if (i + 1 < entries.size() && 4 + gapAfter(entries, i) > 0xFFFF)
+      return "the comment of its record " + entries[i].name + " is too long";
   }
-  const ZipEntry& last = archive.entries.back();
-  // A block behind an extra field that is not made of blocks would not be found again.
-  const bool fits = last.extra.size() + 4 + copy.size() + kEndSize <= 0xFFFF && isBlocks(last.extra);
-  if (!isBlocks(last.extra))
-    notes.push_back(archive.label + ": the extra field of its last central record is damaged, so it cannot carry "
-                    "the second directory that lets Java read the executable once it is signed; unsigned it runs, "
-                    "signed the runtime cannot load its classes");
-  else if (!fits)
-    notes.push_back(archive.label + ": its central directory (" + std::to_string(archive.entries.size()) +
-                    " entries) is too large for the second copy that lets Java read the executable once it is "
-                    "signed; unsigned it runs, signed the runtime cannot load its classes");
+  return "";
+}
+
+void appendEnd(Bytes& out, std::size_t count, std::uint64_t directorySize, std::uint64_t directoryOffset,
+               std::size_t commentSize) {
+  append32(out, kEndSignature);
+  append32(out, 0);  // this disk, the directory's disk
+  append16(out, static_cast<std::uint16_t>(count));
+  append16(out, static_cast<std::uint16_t>(count));
+  append32(out, static_cast<std::uint32_t>(directorySize));
+  append32(out, static_cast<std::uint32_t>(directoryOffset));
+  append16(out, static_cast<std::uint16_t>(commentSize));
+}
+
+}  // namespace
+
+std::string wellFormedUtf8(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length > 1 && i + length <= text.size()) {
+      const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+      const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+      bool ok = byte(i + 1) >= low && byte(i + 1) <= high;
+      for (std::size_t k = 2; k < length; ++k) ok = ok && (byte(i + k) & 0xC0) == 0x80;
+      if (!ok) length = 0;
+    } else if (length > 1) {
+      length = 0;
+    }
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::string>& notes) {
+  const std::vector<ZipEntry>& entries = archive.entries;
+  const std::string why = whyNoSecondDirectory(entries);
+  const bool second = why.empty();
+  if (!second)
+    notes.push_back(archive.label + ": " + why + ", so it cannot carry the second directory that lets Java read the "
+                    "executable once it is signed; unsigned it runs, signed the runtime cannot load its classes");
+  // Java looks for an end record in the last 65557 bytes of the file; a signature comes on
+  // top of what follows the second one, so leave a signature at least 32 KB.
+  const std::size_t behind = entries.back().comment.size() + kEndSize + archive.comment.size();
+  if (second && behind > 0x8000)
+    notes.push_back(archive.label + ": its comments put " + std::to_string(behind) + " bytes behind the second "
+                    "directory's end record, which Java finds only within the last 65557 bytes of the file: once "
+                    "signed with a signature of more than " + std::to_string(0xFFFF - behind) +
+                    " bytes, the runtime cannot load its classes");
+  if (at + archive.body.size() > 0xFFFFFFFE) throw FormatError(archive.label + ": the jar would lie beyond 4 GiB in the file");
+  const std::uint64_t directoryStart = at + archive.body.size();
 
   Bytes out(archive.body);
-  for (std::size_t i = 0; i < archive.entries.size(); ++i) {
-    const ZipEntry& entry = archive.entries[i];
-    Bytes extra = entry.extra;
-    if (i + 1 == archive.entries.size() && fits) {
-      const std::uint64_t copyAt = at + out.size() + kCentralHeaderSize + entry.name.size() + extra.size() + 4;
-      append16(extra, kJavaDirectoryTag);
-      append16(extra, static_cast<std::uint16_t>(copy.size() + kEndSize));
-      appendBytes(extra, copy);
-      append32(extra, kEndSignature);
-      append32(extra, 0);  // this disk, the directory's disk
-      append16(extra, static_cast<std::uint16_t>(archive.entries.size()));
-      append16(extra, static_cast<std::uint16_t>(archive.entries.size()));
-      append32(extra, static_cast<std::uint32_t>(copy.size()));
-      append32(extra, static_cast<std::uint32_t>(copyAt - at));
-      append16(extra, 0);
-    }
-    const std::uint64_t localOffset = at + entry.localOffset;
-    if (localOffset > 0xFFFFFFFE) throw FormatError(archive.label + ": the jar would lie beyond 4 GiB in the file");
+  std::uint64_t copyStart = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ZipEntry& entry = entries[i];
+    const bool last = i + 1 == entries.size();
+    const std::size_t block = second ? blockSize(entries, i) : 0;
     Bytes header = entry.header;
-    put32(header, kCenLocalOffset, static_cast<std::uint32_t>(localOffset));
-    putAt16(header, kCenExtraLength, extra.size());
+    put32(header, kCenLocalOffset, static_cast<std::uint32_t>(at + entry.localOffset));
+    putAt16(header, kCenExtraLength, entry.extra.size() + block);
     putAt16(header, kCenCommentLength, entry.comment.size());
     appendBytes(out, header);
     out.insert(out.end(), entry.name.begin(), entry.name.end());
-    appendBytes(out, extra);
+    appendBytes(out, entry.extra);
+    if (second) {
+      append16(out, kJavaDirectoryTag);
+      append16(out, static_cast<std::uint16_t>(block - 4));
+      if (i == 0) copyStart = at + out.size();
+      // The copy: offsets from the archive's start, no comment, and an extra field that
+      // reaches the next copy; the last one is followed by its end record at once.
+      Bytes copy = entry.header;
+      put32(copy, kCenLocalOffset, entry.localOffset);
+      putAt16(copy, kCenExtraLength, last ? 0 : 4 + gapAfter(entries, i));
+      put16(copy, kCenCommentLength, 0);
+      appendBytes(out, copy);
+      out.insert(out.end(), entry.name.begin(), entry.name.end());
+      if (last) {
+        appendEnd(out, entries.size(), at + out.size() - copyStart, copyStart - at, 0);
+      } else {
+        append16(out, kJavaGapTag);
+        append16(out, static_cast<std::uint16_t>(gapAfter(entries, i)));
+      }
+    }
     appendBytes(out, entry.comment);
   }
   const std::uint64_t directorySize = at + out.size() - directoryStart;
-  if (directoryStart > 0xFFFFFFFE || directorySize > 0xFFFFFFFE || at + out.size() + kEndSize + archive.comment.size() > 0xFFFFFFFF)
+  if (at + out.size() + kEndSize + archive.comment.size() > 0xFFFFFFFF)
     throw FormatError(archive.label + ": the jar would lie beyond 4 GiB in the file");
-  append32(out, kEndSignature);
-  append32(out, 0);
-  append16(out, static_cast<std::uint16_t>(archive.entries.size()));
-  append16(out, static_cast<std::uint16_t>(archive.entries.size()));
-  append32(out, static_cast<std::uint32_t>(directorySize));
-  append32(out, static_cast<std::uint32_t>(directoryStart));
-  append16(out, static_cast<std::uint16_t>(archive.comment.size()));
+  appendEnd(out, entries.size(), directorySize, directoryStart, archive.comment.size());
   appendBytes(out, archive.comment);
   return out;
 }

@@ -31,7 +31,8 @@ struct JarArchive {
   Bytes body;
   std::vector<ZipEntry> entries;
   Bytes comment;
-  std::string label;  // names the archive in messages
+  std::string label;             // names the archive in messages
+  std::uint64_t skippedStart = 0;  // bytes in front of the first local header, not kept
 };
 
 // Reads a whole jar file. Throws FormatError for what is not a zip archive this tool can
@@ -54,14 +55,20 @@ std::optional<std::string> readManifest(const JarArchive& archive);
 // with continuation lines joined and surrounding blanks removed; none when absent.
 std::optional<std::string> manifestAttribute(const std::string& manifest, const std::string& name);
 
+// `text` with each byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD:
+// names and manifest values are meant to be UTF-8 but may hold any bytes.
+std::string wellFormedUtf8(const std::string& text);
+
 // The archive's bytes for file offset `at`: every offset rewritten to count from the start
-// of the file. Its last central record carries a second directory and end record whose
-// offsets count from the archive's start: Java's zip reader falls back on them when data
-// follows the archive (a code signature). `notes` receives a warning when that second
-// directory does not fit. Throws FormatError when the archive would end beyond 4 GiB.
+// of the file. Its central records also carry, in extra-field blocks of their own, a second
+// directory and end record whose offsets count from the archive's start: Java's zip reader
+// falls back on them when data follows the archive (a code signature). `notes` receives a
+// warning when the records cannot carry it. Throws FormatError beyond 4 GiB.
 Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::string>& notes);
 
-// The extra-field tag of the block that holds the second directory.
+// The extra-field tag of the blocks that hold the second directory, and the tag of the
+// block inside each copied record that spans the bytes up to the next copy.
 constexpr std::uint16_t kJavaDirectoryTag = 0x5850;  // "PX"
+constexpr std::uint16_t kJavaGapTag = 0x5851;
 
 }  // namespace pravonix

@@ -262,9 +262,11 @@ void showEmbeddedJar(const PeImage& image, Shown& shown, const Add& add) {
       if (const std::optional<std::string> manifest = readManifest(jar->archive)) {
         mainClass = manifestAttribute(*manifest, "Main-Class");
         classPath = manifestAttribute(*manifest, "Class-Path");
+        if (mainClass) mainClass = wellFormedUtf8(*mainClass);
+        if (classPath) classPath = wellFormedUtf8(*classPath);
       }
     } catch (const FormatError& error) {
-      manifestProblem = error.what();
+      manifestProblem = wellFormedUtf8(error.what());
     }
     std::string note = "embed_jar: the executable carries a jar of " + std::to_string(jar->size) + " bytes with " +
                        std::to_string(jar->archive.entries.size()) + " entries; its manifest names ";
@@ -277,7 +279,7 @@ void showEmbeddedJar(const PeImage& image, Shown& shown, const Add& add) {
         std::to_string(jar->archive.entries.size()) + ", \"main_class\": " + (mainClass ? jsonString(*mainClass) : "null") +
         ", \"class_path\": " + (classPath ? jsonString(*classPath) : "null") + "}");
   } catch (const FormatError& error) {
-    notes.push_back(std::string("embed_jar: the jar appended to the executable is damaged: ") + error.what());
+    notes.push_back("embed_jar: the jar appended to the executable is damaged: " + wellFormedUtf8(error.what()));
   }
 }
 

@@ -86,6 +86,11 @@ void applyEmbeddedJar(Configuration& config, const JarArchive& jar, const std::s
     report(jar.label + " names no Main-Class in META-INF/MANIFEST.MF", "set application.main_class", false);
     return;
   }
+  if (wellFormedUtf8(*mainClass) != *mainClass) {
+    report(jar.label + ": the manifest's Main-Class \"" + wellFormedUtf8(*mainClass) + "\" is not UTF-8 text",
+           "set application.main_class", false);
+    return;
+  }
   if (mainClass->find_first_of(" \t\"") != std::string::npos)
     report(jar.label + ": the manifest's Main-Class \"" + *mainClass + "\" is not a class name", "a name such as com.example.Main",
            false);
@@ -252,7 +257,9 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
   const Configuration& c = result.config;
   out << "wrote " << output << ": " << c.values.size() << " configuration values"
       << (c.bitmap ? ", splash bitmap" : "") << (c.icon ? ", icon" : "") << (c.version ? ", version record" : "")
-      << (c.manifest ? ", manifest" : "") << (c.embeddedJar ? ", embedded jar " + c.embeddedJar->label : keptJar ? ", the embedded jar it carried" : "") << "\n";
+      << (c.manifest ? ", manifest" : "")
+      << (c.embeddedJar ? ", embedded jar " + c.embeddedJar->label : keptJar ? ", the embedded jar it carried" : "")
+      << "\n";
   return 0;
 }
 

@@ -267,6 +267,21 @@ def launcher_seeds():
                                         item(0x81, "C:\\App\\jre\\bin\\javaw.exe"), item(0x87, b"\x1b\x01\x05")))
 
 
+EMBEDDED_JAR_CONFIG = b"""[application]
+embed_jar = "app.jar"
+[messages]
+startup_error = "e"
+"""
+
+
+def write_small_jar(path):
+    import zipfile
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as jar:
+        jar.writestr(zipfile.ZipInfo("META-INF/MANIFEST.MF"), "Main-Class: a.Main\r\nClass-Path: lib/b.jar\r\n\r\n",
+                     compress_type=zipfile.ZIP_DEFLATED)
+        jar.writestr(zipfile.ZipInfo("a/Main.class"), b"\xca\xfe\xba\xbe" * 8, compress_type=zipfile.ZIP_DEFLATED)
+
+
 def write_jar_seeds():
     """Jars for the embedded-jar reader: deflated and stored, with comments and extra fields."""
     import io
@@ -315,7 +330,9 @@ def builder_seeds(tool):
         for name, data in [("splash.bmp", tiny_bitmap()), ("app.ico", tiny_icon()), ("app.manifest", MANIFEST)]:
             with open(os.path.join(folder, name), "wb") as out:
                 out.write(data)
-        for seed, config in [("wrapped-full", FULL_CONFIG), ("wrapped-jar", JAR_CONFIG)]:
+        write_small_jar(os.path.join(folder, "app.jar"))
+        for seed, config in [("wrapped-full", FULL_CONFIG), ("wrapped-jar", JAR_CONFIG),
+                             ("wrapped-embedded-jar", EMBEDDED_JAR_CONFIG)]:
             path = os.path.join(folder, seed + ".toml")
             with open(path, "wb") as out:
                 out.write(config)

@@ -7,13 +7,16 @@ after re-wraps that move the jar; pefile checks the PE checksum over the whole f
     embedded_jar_test.py PRAVONIX FIXTURE_DIR SOURCE_DIR
 """
 import io
+import json
 import pathlib
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import tomllib
 import unittest
+import warnings
 import zipfile
 
 import pefile
@@ -37,7 +40,7 @@ def run(*args):
 
 
 def make_jar(path, manifest, entries=(), method=zipfile.ZIP_DEFLATED, manifest_method=None):
-    """A jar with MANIFEST (text, or None for none) and ENTRIES (name, bytes)."""
+    """A jar with MANIFEST (text, or None for none) and ENTRIES (name or ZipInfo, bytes)."""
     with zipfile.ZipFile(path, "w", method) as jar:
         if manifest is not None:
             jar.writestr(zipfile.ZipInfo("META-INF/MANIFEST.MF", (2026, 1, 1, 0, 0, 0)), manifest,
@@ -118,7 +121,8 @@ class EmbeddedJarTest(unittest.TestCase):
         """zipfile and unzip read EXE as JAR's entries, byte for byte, without complaint."""
         with zipfile.ZipFile(jar) as original:
             expected = {info.filename: original.read(info) for info in original.infolist()}
-        with zipfile.ZipFile(exe) as archive:
+        with warnings.catch_warnings(), zipfile.ZipFile(exe) as archive:
+            warnings.simplefilter("error")  # any warning of the reader fails the test
             self.assertIsNone(archive.testzip())
             self.assertEqual(expected, {info.filename: archive.read(info) for info in archive.infolist()})
             # Offsets count from the file's start: the first entry is where the image ends.
@@ -184,6 +188,19 @@ class EmbeddedJarTest(unittest.TestCase):
         fixed, _ = self.wrap('[messages]\nstartup_error = "e"\n', launcher=glued, out="fixed.exe")
         self.assertReadsAsJar(fixed, jar)
 
+    def test_a_launch_script_in_front_of_the_jar_is_left_out(self):
+        jar = make_jar(self.dir / "plain.jar", "Main-Class: a.B\n", [("a/B.class", b"b" * 40)])
+        with open(self.dir / "app.jar", "wb") as scripted:
+            scripted.write(b"#!/bin/sh\nexec java -jar \"$0\" \"$@\"\n")
+            with zipfile.ZipFile(scripted, "w") as archive, zipfile.ZipFile(jar) as original:
+                for info in original.infolist():
+                    archive.writestr(info, original.read(info))
+        exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertIn("app.toml:2: application.embed_jar: warning: 35 bytes in front of the jar's first entry (such as "
+                      "a launch script) are not carried into the executable", result.stderr)
+        self.assertReadsAsJar(exe, jar)
+        self.assertNotIn(b"#!/bin/sh", exe.read_bytes())
+
     def test_the_main_class_and_class_path_the_jar_implies(self):
         stored, deflated, bzip2 = zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2
         folded = "Manifest-Version: 1.0\r\nMain-Class: com.example.Ver\r\n yLongName\r\nClass-Path: lib/a.jar\r\n\r\n"
@@ -207,6 +224,7 @@ class EmbeddedJarTest(unittest.TestCase):
             ("a class too long", "Main-Class: " + "a" * 128 + "\n", stored, "",
              "Main-Class is 128 characters long (at most 127"),
             ("not in the code page", "Main-Class: a.Ж\n", stored, "", "which code page 1252 cannot carry"),
+            ("not UTF-8", b"Main-Class: a.\xffB\n", stored, "", 'Main-Class "a.\ufffdB" is not UTF-8 text'),
             ("jar_is_executable false", "Main-Class: a.B\n", deflated, "jar_is_executable = false\n",
              "application.jar_is_executable is false, but the executable carries"),
         ]
@@ -251,12 +269,47 @@ class EmbeddedJarTest(unittest.TestCase):
                 _, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n', expect=1)
                 self.assertIn("app.toml:2: application.embed_jar: app.jar: " + message, result.stderr)
 
-    def test_a_directory_too_large_for_the_copy_warns_and_still_reads(self):
-        entries = [(f"com/example/generated/package{i // 100}/Class{i:05}.class", b"c") for i in range(1500)]
-        jar = make_jar(self.dir / "app.jar", "Main-Class: a.B\n", entries)
+    def test_java_runs_a_large_jar_from_the_signed_executable(self):
+        # The second directory has no size limit of its own: 3000 entries, about 300 KB of it.
+        source = self.dir / "src" / "demo" / "Hello.java"
+        source.parent.mkdir(parents=True)
+        source.write_text('package demo;\npublic class Hello { public static void main(String[] a) {\n'
+                          '  System.out.println("hello " + Hello.class.getResource("/res/pkg29/file-02999.txt") '
+                          '.getPath().endsWith("02999.txt")); } }\n')
+        classes = self.dir / "classes"
+        subprocess.run([program("javac"), "-d", str(classes), str(source)], check=True, capture_output=True)
+        for i in range(3000):
+            resource = classes / "res" / f"pkg{i // 100}" / f"file-{i:05}.txt"
+            resource.parent.mkdir(parents=True, exist_ok=True)
+            resource.write_text(str(i))
+        jar = self.dir / "app.jar"
+        subprocess.run([program("jar"), "--create", "--file", str(jar), "--main-class", "demo.Hello", "-C", str(classes), "."],
+                       check=True, capture_output=True)
         exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
-        self.assertIn("warning: app.jar: its central directory (1501 entries) is too large for the second copy",
-                      result.stderr)
+        self.assertEqual("", result.stderr)
+        signed = self.sign(exe)
+        self.assertReadsAsJar(signed, jar)
+        for path in (exe, signed):
+            ran = subprocess.run([program("java"), "-cp", str(path), "demo.Hello"], capture_output=True, text=True, timeout=60)
+            self.assertEqual(("hello true\n", 0), (ran.stdout, ran.returncode), ran.stderr)
+
+    def test_records_that_cannot_carry_the_second_directory_warn_and_still_read(self):
+        # A comment that leaves no room for the copy's block that spans it.
+        long_comment = zipfile.ZipInfo("a/First.class")
+        long_comment.comment = b"c" * 65500
+        jar = make_jar(self.dir / "app.jar", "Main-Class: a.B\n", [(long_comment, b"1"), ("a/B.class", b"b")])
+        exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertIn("warning: app.jar: the comment of its record a/First.class is too long, so it cannot carry the "
+                      "second directory", result.stderr)
+        self.assertReadsAsJar(exe, jar)
+        # A long archive comment leaves little of Java's search room for a signature.
+        jar = make_jar(self.dir / "app.jar", "Main-Class: a.B\n", [("a/B.class", b"b")])
+        with zipfile.ZipFile(jar, "a") as archive:
+            archive.comment = b"z" * 40000
+        exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertIn("warning: app.jar: its comments put 40022 bytes behind the second directory's end record, which "
+                      "Java finds only within the last 65557 bytes of the file: once signed with a signature of more "
+                      "than 25513 bytes", result.stderr)
         self.assertReadsAsJar(exe, jar)
 
     def test_show_reports_the_jar(self):
@@ -279,6 +332,16 @@ class EmbeddedJarTest(unittest.TestCase):
         self.assertEqual(0, again.returncode, again.stderr)
         self.assertEqual(configuration_values(exe), configuration_values(self.dir / "again.exe"))
         self.assertReadsAsJar(self.dir / "again.exe", jar)
+
+        # Manifest values that are not UTF-8 still give TOML and JSON their readers take.
+        make_jar(self.dir / "app.jar", b"Main-Class: demo.\xc3(Hello\nClass-Path: \xf4\x90lib\n", [("a/B.class", b"b")])
+        exe, _ = self.wrap('[application]\nembed_jar = "app.jar"\nmain_class = "demo.Hello"\n'
+                           '[messages]\nstartup_error = "e"\n')
+        shown = run("show", exe)
+        self.assertIn("Main-Class demo.\ufffd(Hello and Class-Path \ufffd\ufffdlib.", shown.stdout.replace("\n#   ", " "))
+        tomllib.loads(shown.stdout)
+        resources = json.loads(run("show", "--format", "json", exe).stdout)["resources"]
+        self.assertEqual("demo.\ufffd(Hello", resources["embedded_jar"]["main_class"])
 
 
 if __name__ == "__main__":
