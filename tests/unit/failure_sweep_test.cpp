@@ -177,8 +177,9 @@ TEST_P(FailureSweep, EachCallOfTheKindFailsInTurn) {
             EXPECT_EQ(code, std::to_string(exitCode));
         for (const std::string& check : logValues(log, "Check launcher")) {
             const std::string ok = " (OK)";
-            if (check.size() > ok.size() && check.compare(check.size() - ok.size(), ok.size(), ok) == 0)
+            if (check.size() > ok.size() && check.compare(check.size() - ok.size(), ok.size(), ok) == 0) {
                 EXPECT_TRUE(fake::fileExists(check.substr(0, check.size() - ok.size()))) << check;
+            }
         }
         // Nothing left open but the instance mutex, which lives on by design, and the one
         // handle whose own close was made to fail.
