@@ -83,7 +83,7 @@ add_test(NAME builder-cli
 # wrap --set: values from the command line.
 add_test(NAME builder-set
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/set_test.py
-          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR} $<TARGET_FILE:io_faults>)
 # application.embed_jar, judged by Python's zipfile, unzip, osslsigncode and pefile.
 add_test(NAME builder-embedded-jar
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/embedded_jar_test.py

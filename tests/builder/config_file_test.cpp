@@ -158,8 +158,8 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
       {"[executable]\ncode_page = true\n",
        {lineOf(2, "executable.code_page: wrong type: a boolean (an integer or \"utf-8\")")}},
       {"[executable]\ncode_page = \"utf-8\"\n[messages]\ntitle = \"" + std::string(120, 'x') + "\u4E2D\u4E2D\u4E2D\"\n",
-       {lineOf(4, "messages.title: the value is 129 bytes long in UTF-8 (at most 127 bytes: the launcher reads it "
-                  "into 128 bytes with the terminating NUL)")}},
+       {lineOf(4, "messages.title: the value is 129 bytes long in UTF-8 (at most 127 bytes: the launcher cuts "
+                  "a longer value)")}},
       {"[executable]\ncode_page = \"utf-8\"\nmanifest = \"legacy.manifest\"\n",
        {lineOf(3, "executable.manifest: the manifest sets activeCodePage \"Legacy\" but the texts are UTF-8 "
                   "(activeCodePage UTF-8, or none: wrap adds it)")}},

@@ -100,7 +100,7 @@ TEST(Overrides, ProblemsNameTheOptionAfterTheFilesOwn) {
       "Error while parsing array: encountered end-of-file ([\"one\", \"two\"], or a plain text)",
       "--set application.environment: application.environment[1]: \"B\" has no \"=\" (NAME=VALUE)",
       "--set messages.title: messages.title: the value is 128 characters long "
-      "(at most 127: the launcher reads it into 128 bytes with the terminating NUL)",
+      "(at most 127: the launcher cuts a longer value)",
       "--set application.main_class: application.main_class: a main class needs a class path "
       "(set application.class_path too; the launcher fails without it)",
   };
