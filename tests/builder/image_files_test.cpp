@@ -54,8 +54,8 @@ TEST(Bitmap, AcceptedFormsBecomeThePackedResourceForm) {
 
 TEST(Bitmap, ATopDownBitmapIsStoredBottomUp) {
   // Rows 0, 1, 2 from the top: the resource holds them from the bottom, 2, 1, 0.
-  const BitmapSpec spec{1, -3, 32};
-  const Bytes file = test::makeBitmap(spec);
+  const BitmapSpec topDown{1, -3, 32};
+  const Bytes file = test::makeBitmap(topDown);
   const Bytes dib = readBitmapFile(file, "x.bmp");
   ASSERT_EQ(dib.size(), 40u + 12);
   EXPECT_EQ(ByteView(dib, "dib").u32(8), 3u);

@@ -235,9 +235,9 @@ TEST(PeImage, LayoutLimitsAreReported) {
 
 // Two sections whose table ends at 0x188, with `bytes` of a bound import directory at `at`.
 Bytes withBoundImports(std::uint32_t at, const Bytes& bytes) {
-  test::PeSpec spec;
-  spec.sections = {{".text", Bytes(16, 1)}, {".data", Bytes(16, 2)}};
-  Bytes pe = test::makePe(spec);
+  test::PeSpec layout;
+  layout.sections = {{".text", Bytes(16, 1)}, {".data", Bytes(16, 2)}};
+  Bytes pe = test::makePe(layout);
   put32(pe, 0x58 + 96 + 8 * 11, at);
   put32(pe, 0x58 + 96 + 8 * 11 + 4, static_cast<std::uint32_t>(bytes.size()));
   std::copy(bytes.begin(), bytes.end(), pe.begin() + at);
@@ -261,9 +261,9 @@ TEST(PeImage, TheNewSectionHeaderNeverOverwritesWhatTheHeaderSlackHolds) {
   EXPECT_EQ(PeImage(out, "out.exe").sections().size(), 3u);
 
   // A first section whose data begin inside the headers, right behind the table.
-  test::PeSpec spec;
-  spec.sections = {{".text", Bytes(16, 1)}, {".data", Bytes(16, 2)}};
-  Bytes early = test::makePe(spec);
+  test::PeSpec layout;
+  layout.sections = {{".text", Bytes(16, 1)}, {".data", Bytes(16, 2)}};
+  Bytes early = test::makePe(layout);
   put32(early, 0x58 + 224 + 20, 0x190);
   std::fill(early.begin() + 0x190, early.begin() + 0x1A0, 1);
   try {
