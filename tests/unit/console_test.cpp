@@ -59,68 +59,74 @@ TEST_F(Console, StartsJavaExeWaitsAndEndsWithItsExitCode) {
     EXPECT_NE(logText().find("Exit code:\t70000\n"), std::string::npos) << logText();
 }
 
-TEST_F(Console, RunModes) {
-    struct Row {
-        const char* name;
-        const char* consoleMode;  // null: not configured
-        bool splash;
-        const char* tail;
-        int exitCode, ticks, waits;
-        bool interruptsIgnored;
-    } rows[] = {
-        {"the console form waits without stay_alive", "true", false, "", 3, 0, 1, true},
-        {"--pvx-dont-wait: the launcher ends at once", "true", false, "--pvx-dont-wait", 0, 0, 0, true},
-        {"a splash as in the GUI form, then the wait", "true", true, "", 3, 4, 0, true},
-        {"not configured: the GUI form", nullptr, false, "", 0, 0, 0, false},
-        {"any text but true: the GUI form", "TRUE", false, "", 0, 0, 0, false},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        configureConsoleApp(row.consoleMode);
-        if (row.splash) {
-            config(ShowSplash, "true");
-            config(SplashTimeoutSeconds, "2");
-            fake::setSplashBitmap(30, 20);
-        }
-        fake::setChildExit(3, 4);
-        EXPECT_EQ(runLauncher(row.tail), row.exitCode) << row.name;
-        EXPECT_EQ(fake::ticks(), row.ticks) << row.name;
-        EXPECT_EQ(fake::processWaits(), row.waits) << row.name;
-        EXPECT_EQ(fake::consoleInterruptsIgnored(), row.interruptsIgnored) << row.name;
-        ASSERT_EQ(fake::children().size(), 1u) << row.name;
-        bool console = row.interruptsIgnored;
-        EXPECT_EQ(fake::children()[0].commandLine.rfind(std::string("\"") + (console ? ConsoleLauncher : GuiLauncher) + "\"", 0),
-                  0u)
-            << row.name;
+struct ConsoleRunModeRow {
+    const char* name;
+    const char* consoleMode;  // null: not configured
+    bool splash;
+    const char* tail;
+    int exitCode, ticks, waits;
+    bool interruptsIgnored;
+};
+
+class ConsoleRunMode : public TableTest<ConsoleRunModeRow, Console> {};
+
+TEST_P(ConsoleRunMode, ExitCodeTicksWaitsAndLauncher) {
+    configureConsoleApp(row().consoleMode);
+    if (row().splash) {
+        config(ShowSplash, "true");
+        config(SplashTimeoutSeconds, "2");
+        fake::setSplashBitmap(30, 20);
     }
+    fake::setChildExit(3, 4);
+    EXPECT_EQ(runLauncher(row().tail), row().exitCode) << row().name;
+    EXPECT_EQ(fake::ticks(), row().ticks) << row().name;
+    EXPECT_EQ(fake::processWaits(), row().waits) << row().name;
+    EXPECT_EQ(fake::consoleInterruptsIgnored(), row().interruptsIgnored) << row().name;
+    ASSERT_EQ(fake::children().size(), 1u) << row().name;
+    bool console = row().interruptsIgnored;
+    EXPECT_EQ(fake::children()[0].commandLine.rfind(std::string("\"") + (console ? ConsoleLauncher : GuiLauncher) + "\"", 0),
+              0u)
+        << row().name;
 }
 
+const ConsoleRunModeRow consoleRunModeRows[] = {
+    {"the console form waits without stay_alive", "true", false, "", 3, 0, 1, true},
+    {"--pvx-dont-wait: the launcher ends at once", "true", false, "--pvx-dont-wait", 0, 0, 0, true},
+    {"a splash as in the GUI form, then the wait", "true", true, "", 3, 4, 0, true},
+    {"not configured: the GUI form", nullptr, false, "", 0, 0, 0, false},
+    {"any text but true: the GUI form", "TRUE", false, "", 0, 0, 0, false},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ConsoleRunMode, ::testing::ValuesIn(consoleRunModeRows), RowName());
+
 // Failures go to standard error, line ends as CR LF, and the exit code is 1; no box.
-TEST_F(Console, FailuresAreWrittenToStandardError) {
-    struct Row {
-        const char* name;
-        bool withJavaExe;
-        std::function<void()> arrange;
-        const char* tail;
-        std::string written;
-    } rows[] = {
-        {"no java.exe: the runtime check fails", false, [] {}, "", "Start failed.\r\n"},
-        {"the start fails: the system's description after an empty line", true,
-         [] { fake::failCall(fake::Call::CreateChildProcess, 1, 5); }, "",
-         "Start failed.\r\n\r\nSystem text for error 5.\r\n"},
-        {"the debug log cannot be opened: before any message text is read", true,
-         [] { fake::setUnopenable("C:\\App\\pravonix.log", 5); }, "--pvx-debug",
-         "\r\n\r\nSystem text for error 5.\r\n"},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        configureConsoleApp("true", row.withJavaExe);
-        row.arrange();
-        EXPECT_EQ(runLauncher(row.tail), 1) << row.name;
-        EXPECT_TRUE(fake::messageBoxes().empty()) << row.name;
-        EXPECT_EQ(fake::standardErrorText(), row.written) << row.name;
-    }
+struct ConsoleFailureRow {
+    const char* name;
+    bool withJavaExe;
+    std::function<void()> arrange;
+    const char* tail;
+    std::string written;
+};
+
+class ConsoleFailure : public TableTest<ConsoleFailureRow, Console> {};
+
+TEST_P(ConsoleFailure, IsWrittenToStandardError) {
+    configureConsoleApp("true", row().withJavaExe);
+    row().arrange();
+    EXPECT_EQ(runLauncher(row().tail), 1) << row().name;
+    EXPECT_TRUE(fake::messageBoxes().empty()) << row().name;
+    EXPECT_EQ(fake::standardErrorText(), row().written) << row().name;
 }
+
+const ConsoleFailureRow consoleFailureRows[] = {
+    {"no java.exe: the runtime check fails", false, [] {}, "", "Start failed.\r\n"},
+    {"the start fails: the system's description after an empty line", true,
+     [] { fake::failCall(fake::Call::CreateChildProcess, 1, 5); }, "",
+     "Start failed.\r\n\r\nSystem text for error 5.\r\n"},
+    {"the debug log cannot be opened: before any message text is read", true,
+     [] { fake::setUnopenable("C:\\App\\pravonix.log", 5); }, "--pvx-debug",
+     "\r\n\r\nSystem text for error 5.\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ConsoleFailure, ::testing::ValuesIn(consoleFailureRows), RowName());
 
 TEST_F(Console, PrivateCopyCopiesJavaExe) {
     configureConsoleApp();

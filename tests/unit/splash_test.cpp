@@ -290,17 +290,27 @@ const ChildEndingFirstRow childEndingFirstRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, ChildEndingFirst, ::testing::ValuesIn(childEndingFirstRows), RowName());
 
-TEST_F(Splash, ChildEndingWith259DoesNotKeepTheLauncherWaiting) {
-    for (bool splash : {false, true}) {
-        SetUp();
-        config(StayAlive, "true");
-        if (splash) configureSplash("1");
-        fake::setChildExit(259, 4);
-        EXPECT_EQ(runLauncher(""), 259) << splash;
-        EXPECT_EQ(fake::ticks(), splash ? 4 : 0) << splash;
-        EXPECT_FALSE(fake::hung()) << splash;
-    }
+struct ChildEndingWith259Row {
+    const char* name;
+    bool splash;
+};
+
+class ChildEndingWith259 : public TableTest<ChildEndingWith259Row, Splash> {};
+
+TEST_P(ChildEndingWith259, DoesNotKeepTheLauncherWaiting) {
+    config(StayAlive, "true");
+    if (row().splash) configureSplash("1");
+    fake::setChildExit(259, 4);
+    EXPECT_EQ(runLauncher(""), 259) << row().splash;
+    EXPECT_EQ(fake::ticks(), row().splash ? 4 : 0) << row().splash;
+    EXPECT_FALSE(fake::hung()) << row().splash;
 }
+
+const ChildEndingWith259Row childEndingWith259Rows[] = {
+    {"stay-alive alone", false},
+    {"stay-alive with a splash", true},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ChildEndingWith259, ::testing::ValuesIn(childEndingWith259Rows), RowName());
 
 // Staying alive alone creates no window, starts no timer and runs no message loop, so
 // failing them changes nothing; the exit code is read once, after the wait.

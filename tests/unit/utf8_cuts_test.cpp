@@ -78,70 +78,75 @@ class Utf8Launch : public LauncherTest {};
 
 // Configured values are cut when they are read, and what is appended to a message is cut
 // at its 1024 bytes: both between characters when the texts are UTF-8.
-TEST_F(Utf8Launch, ConfiguredTextsAndMessagesAreCutBetweenCharacters) {
-    const std::string title = std::string(126, 't') + Mountain;      // 129 bytes into 128
-    const std::string message = std::string(1016, 'm');              // with "\n\n": 1018
-    const std::string description = std::string("abc") + Mountain;  // 1018 + 6 > 1023
-    struct Row {
-        const char* name;
-        const char* codePage;  // TextCodePage, or null: absent
-        std::string caption;
-        std::string text;
-    } rows[] = {
-        {"UTF-8", "65001", std::string(126, 't'), message + "\n\nabc"},
-        {"absent", nullptr, std::string(126, 't') + "\xE5", message + "\n\nabc\xE5\xB1"},
-        {"another code page", "1252", std::string(126, 't') + "\xE5", message + "\n\nabc\xE5\xB1"},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        state.moduleHandle = fake::moduleHandle();
-        if (row.codePage) config(TextCodePage, row.codePage);
-        config(MessageTitle, title);
-        chooseTextEncoding();
-        EXPECT_TRUE(readConfigString(MessageTitle, state.messageTitle, sizeof state.messageTitle));
-        textCopy(state.errorMessage, sizeof state.errorMessage, message.c_str());
-        fake::setSystemMessage(2, description);
-        fake::setLastErrorCode(2);
-        reportFailure();
-        ASSERT_EQ(fake::messageBoxes().size(), 1u) << row.name;
-        EXPECT_EQ(fake::messageBoxes()[0].caption, row.caption) << row.name;
-        EXPECT_EQ(fake::messageBoxes()[0].text, row.text) << row.name;
-        TearDown();
+const std::string cutTitle = std::string(126, 't') + Mountain;      // 129 bytes into 128
+const std::string cutMessage = std::string(1016, 'm');              // with "\n\n": 1018
+const std::string cutDescription = std::string("abc") + Mountain;  // 1018 + 6 > 1023
+
+struct Utf8CutRow {
+    const char* name;
+    const char* codePage;  // TextCodePage, or null: absent
+    std::string caption;
+    std::string text;
+};
+
+class Utf8Cut : public TableTest<Utf8CutRow, Utf8Launch> {};
+
+TEST_P(Utf8Cut, ConfiguredTextsAndMessagesAreCutBetweenCharacters) {
+    state.moduleHandle = fake::moduleHandle();
+    if (row().codePage) config(TextCodePage, row().codePage);
+    config(MessageTitle, cutTitle);
+    chooseTextEncoding();
+    EXPECT_TRUE(readConfigString(MessageTitle, state.messageTitle, sizeof state.messageTitle));
+    textCopy(state.errorMessage, sizeof state.errorMessage, cutMessage.c_str());
+    fake::setSystemMessage(2, cutDescription);
+    fake::setLastErrorCode(2);
+    reportFailure();
+    ASSERT_EQ(fake::messageBoxes().size(), 1u) << row().name;
+    EXPECT_EQ(fake::messageBoxes()[0].caption, row().caption) << row().name;
+    EXPECT_EQ(fake::messageBoxes()[0].text, row().text) << row().name;
+}
+
+const Utf8CutRow utf8CutRows[] = {
+    {"UTF-8", "65001", std::string(126, 't'), cutMessage + "\n\nabc"},
+    {"absent", nullptr, std::string(126, 't') + "\xE5", cutMessage + "\n\nabc\xE5\xB1"},
+    {"another code page", "1252", std::string(126, 't') + "\xE5", cutMessage + "\n\nabc\xE5\xB1"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8Cut, ::testing::ValuesIn(utf8CutRows), RowName());
+
+struct Utf8LogRow {
+    const char* name;
+    const char* codePage;
+    unsigned systemPage;
+    const char* third;  // the log's third line, or "" when the next step's line follows
+};
+
+class Utf8Log : public TableTest<Utf8LogRow, Utf8Launch> {};
+
+TEST_P(Utf8Log, SaysSoOnItsFirstLinesWhenTheSystemIgnoredTheSetting) {
+    if (row().codePage) config(TextCodePage, row().codePage);
+    fake::setAnsiCodePage(row().systemPage);
+    config(StartupErrorText, "Start failed.");  // no runtime: the launch fails with it
+    EXPECT_EQ(runLauncher("--pvx-debug"), 1) << row().name;
+    const std::string log = logText();
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(log.substr(at, end - at));
+    ASSERT_GE(lines.size(), 4u) << log;
+    EXPECT_EQ(lines[2].rfind("CmdLine:\t", 0), 0u) << log;
+    EXPECT_EQ(lines[3], "WOW64:\t\tno") << log;
+    if (row().third[0]) {
+        ASSERT_GE(lines.size(), 5u) << log;
+        EXPECT_EQ(lines[4], row().third) << row().name;
+    } else {
+        EXPECT_EQ(log.find("Code page"), std::string::npos) << row().name;
     }
 }
 
-TEST_F(Utf8Launch, LogSaysSoOnItsFirstLinesWhenTheSystemIgnoredTheSetting) {
-    struct Row {
-        const char* name;
-        const char* codePage;
-        unsigned systemPage;
-        const char* third;  // the log's third line, or "" when the next step's line follows
-    } rows[] = {
-        {"UTF-8 where the system speaks 1252", "65001", 1252,
-         "Code page:\t65001 configured, but the system speaks 1252"},
-        {"UTF-8 where the system speaks it", "65001", 65001, ""},
-        {"absent", nullptr, 1252, ""},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        if (row.codePage) config(TextCodePage, row.codePage);
-        fake::setAnsiCodePage(row.systemPage);
-        config(StartupErrorText, "Start failed.");  // no runtime: the launch fails with it
-        EXPECT_EQ(runLauncher("--pvx-debug"), 1) << row.name;
-        const std::string log = logText();
-        std::vector<std::string> lines;
-        size_t at = 0;
-        for (size_t end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
-            lines.push_back(log.substr(at, end - at));
-        ASSERT_GE(lines.size(), 4u) << log;
-        EXPECT_EQ(lines[2].rfind("CmdLine:\t", 0), 0u) << log;
-        EXPECT_EQ(lines[3], "WOW64:\t\tno") << log;
-        if (row.third[0]) {
-            ASSERT_GE(lines.size(), 5u) << log;
-            EXPECT_EQ(lines[4], row.third) << row.name;
-        } else {
-            EXPECT_EQ(log.find("Code page"), std::string::npos) << row.name;
-        }
-        TearDown();
-    }
-}
+const Utf8LogRow utf8LogRows[] = {
+    {"UTF-8 where the system speaks 1252", "65001", 1252,
+     "Code page:\t65001 configured, but the system speaks 1252"},
+    {"UTF-8 where the system speaks it", "65001", 65001, ""},
+    {"absent", nullptr, 1252, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8Log, ::testing::ValuesIn(utf8LogRows), RowName());
