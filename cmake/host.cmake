@@ -2,13 +2,13 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
-file(GLOB LAUNCHER_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/platform/fake*.cpp)
+file(GLOB LAUNCHER_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/simulator/fake*.cpp)
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 
 # The launcher's logic is built the way the launcher builds it: no exceptions, no RTTI.
 function(add_unit_tests name)
   add_executable(${name} ${LAUNCHER_LOGIC_SOURCES} ${LAUNCHER_FAKE_SOURCES} ${UNIT_TEST_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/launcher ${CMAKE_SOURCE_DIR}/tests/unit)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/launcher ${CMAKE_SOURCE_DIR}/tests/unit)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type ${ARGN})
   target_link_options(${name} PRIVATE ${ARGN})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)

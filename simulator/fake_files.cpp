@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/fake_world.h"
+#include "simulator/fake_world.h"
 
 namespace fake {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fake.h"
+#include "simulator/fake.h"
 
 namespace fake {
 namespace world {
