@@ -30,8 +30,12 @@ function(add_builder_library name)
 endfunction()
 
 add_builder_library(pravonix_core)
+# `pravonix preview` runs the launcher's logic over the simulated Windows: the libraries
+# the unit tests link (cmake/host.cmake).
+add_library(pravonix_preview STATIC ${BUILDER_DIR}/preview.cpp)
+target_link_libraries(pravonix_preview PUBLIC pravonix_core launcher_logic)
 add_executable(pravonix ${BUILDER_DIR}/main.cpp)
-target_link_libraries(pravonix PRIVATE pravonix_core)
+target_link_libraries(pravonix PRIVATE pravonix_preview)
 target_compile_definitions(pravonix PRIVATE PRAVONIX_VERSION="${PROJECT_VERSION}")
 set_target_properties(pravonix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

@@ -16,6 +16,21 @@ void resetFiles() {
     ensureFolders("C:\\");
 }
 
+void loadHostContent(Entry* entry) {
+    if (!entry || entry->hostPath.empty() || entry->hasContent) return;
+    std::string content;
+    if (FILE* file = std::fopen(entry->hostPath.c_str(), "rb")) {
+        char block[65536];
+        size_t count;
+        while ((count = std::fread(block, 1, sizeof block, file)) > 0) content.append(block, count);
+        std::fclose(file);
+    }
+    entry->content = content;
+    entry->hasContent = true;
+    entry->size = content.size();
+    entry->hostPath.clear();
+}
+
 }  // namespace world
 
 // --- Scripting ------------------------------------------------------------------------------
@@ -42,6 +57,7 @@ static Entry* addFileEntry(const std::string& path) {
         entry = &(w().entries[keyOf(full)] = created);
     }
     entry->isFolder = false;
+    entry->hostPath.clear();
     return entry;
 }
 
@@ -95,8 +111,10 @@ unsigned long long fileSize(const std::string& path) {
 }
 
 std::string fileContent(const std::string& path) {
-    const Entry* entry = scriptedEntry(path);
+    std::string full;
+    Entry* entry = scriptedPath(path, &full) ? findEntry(full) : nullptr;
     if (!entry || entry->isFolder) return "";
+    loadHostContent(entry);
     if (entry->hasContent) return entry->content;
     return std::string(static_cast<size_t>(std::min<unsigned long long>(entry->size, 1u << 24)),
                        '\0');
@@ -286,6 +304,7 @@ int copyFile(const char* source, const char* destination) {
     target->size = original->size;
     target->hasContent = original->hasContent;
     target->content = original->content;
+    target->hostPath = original->hostPath;
     return 1;
 }
 
@@ -302,6 +321,7 @@ int openTextFile(const char* path) {
         setError(entry->isFolder ? ErrorAccessDenied : entry->unopenError);
         return -1;
     }
+    loadHostContent(entry);
     Fd fd;
     fd.key = keyOf(full);
     fd.content = entry->content;

@@ -1,0 +1,45 @@
+// Host folders seen as Windows folders: every file below the host folder enters the fake
+// world with its size and its host path; its bytes are read when the launcher reads it.
+#include <filesystem>
+#include <system_error>
+
+#include "simulator/fake_world.h"
+#include "simulator/loaders.h"
+
+namespace simulator {
+
+namespace fs = std::filesystem;
+using namespace fake::world;
+
+static void mapInto(const std::string& windowsFolder, const fs::path& host) {
+    fake::addFolder(windowsFolder.size() == 2 ? windowsFolder + "\\" : windowsFolder);
+    std::error_code error;
+    fs::directory_iterator items(host, fs::directory_options::skip_permission_denied, error);
+    if (error) throw LoadError(host.string() + ": cannot list the folder: " + error.message());
+    for (const fs::directory_entry& item : items) {
+        std::string name = item.path().filename().string();
+        std::string windowsPath = windowsFolder + "\\" + name;
+        if (item.is_directory(error)) {
+            mapInto(windowsPath, item.path());
+        } else if (item.is_regular_file(error)) {
+            unsigned long long size = item.file_size(error);
+            if (error) continue;  // gone while listing
+            fake::addFile(windowsPath, size);
+            std::string full;
+            if (normalizePath(windowsPath, &full))
+                if (Entry* entry = findEntry(full)) entry->hostPath = item.path().string();
+        }
+    }
+}
+
+void mapHostFolder(const std::string& windowsFolder, const std::string& hostFolder) {
+    std::error_code error;
+    if (!fs::is_directory(hostFolder, error))
+        throw LoadError(hostFolder + ": not a folder");
+    std::string full;
+    if (!normalizePath(windowsFolder, &full) || full.size() < 3 || full[1] != ':')
+        throw LoadError("'" + windowsFolder + "' is not a full Windows folder path (like D:\\Tools)");
+    mapInto(full.back() == '\\' ? full.substr(0, full.size() - 1) : full, hostFolder);
+}
+
+}  // namespace simulator
