@@ -1,5 +1,6 @@
 // Host folders seen as Windows folders: every file below the host folder enters the fake
 // world with its size and its host path; its bytes are read when the launcher reads it.
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -14,8 +15,14 @@ using namespace fake::world;
 static void mapInto(const std::string& windowsFolder, const fs::path& host) {
     fake::addFolder(windowsFolder.size() == 2 ? windowsFolder + "\\" : windowsFolder);
     std::error_code error;
-    fs::directory_iterator items(host, fs::directory_options::skip_permission_denied, error);
+    fs::directory_iterator listing(host, fs::directory_options::skip_permission_denied, error);
     if (error) throw LoadError(host.string() + ": cannot list the folder: " + error.message());
+    // NTFS lists a folder in the order of its names' upper-case forms, whatever order the
+    // host's file system keeps.
+    std::vector<fs::directory_entry> items(fs::begin(listing), fs::end(listing));
+    std::sort(items.begin(), items.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+        return upper(a.path().filename().string()) < upper(b.path().filename().string());
+    });
     for (const fs::directory_entry& item : items) {
         std::string name = item.path().filename().string();
         std::string windowsPath = windowsFolder + "\\" + name;
