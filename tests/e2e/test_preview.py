@@ -57,8 +57,10 @@ CASES = {
                    "application": {"jar": "app.jar", "working_directory": "data",
                                    "environment": ["PVX_ONE=%PVX_GIVEN%-x", "PVX_TWO=%EXEDIR%\\two",
                                                    "PVX_CWD=%PWD%;%OLDPWD%"],
-                                   "jvm_options": ["-Dgiven=%PVX_GIVEN%"]}},
+                                   "jvm_options": ["-Dgiven=%PVX_GIVEN%",
+                                                   "-Dreg=%HKEY_CURRENT_USER\\Software\\PvxPreview\\Setting%"]}},
         "files": {"data/keep.txt": b""},
+        "values": [(r"HKCU\Software\PvxPreview", "Setting", "from the registry")],
         "env": {"PVX_GIVEN": "from the machine"},
         "tail": "--pvx-debug",
     },
@@ -78,6 +80,11 @@ CASES = {
     },
     "no-shipped-runtime": {
         "config": {"runtime": {"bundled": "missing"}, "application": {"jar": "app.jar"}},
+        "tail": "--pvx-debug",
+    },
+    "argument-text-too-long": {
+        "config": {"runtime": {"bundled": "jre"},
+                   "application": {"jar": "app.jar", "arguments": "a" * 32760}},
         "tail": "--pvx-debug",
     },
     "no-registered-runtime": {
@@ -127,6 +134,14 @@ class Preview(LaunchCase):
         self.assertTrue(exports, "reg export wrote nothing")
         return exports
 
+    def write_value(self, app, key, name, data):
+        """A value of a key that both views share, exported as it is."""
+        self.addCleanup(self.wine_reg, "delete", key, "/f")
+        self.assertEqual(0, self.wine_reg("add", key, "/v", name, "/d", data, "/f"), key)
+        path = app.state / "values.reg"
+        self.assertEqual(0, self.wine_reg("export", key, self.session.windows_path(path), "/y"), key)
+        return path
+
     def start_environment(self, app, variables):
         """The variables a launch starts with, as the recording runtime sees them when the
         starter starts it in the launcher's place."""
@@ -162,6 +177,8 @@ class Preview(LaunchCase):
         for home in case.get("runtimes", []):
             app.add_runtime(home)
         exports = self.register(app, case["registry"]) if "registry" in case else []
+        for key, name, data in case.get("values", []):
+            exports.append(self.write_value(app, key, name, data))
         env_file = self.start_environment(app, case.get("env", {}))
         # The preview first: it must meet the folder as the real launch does.
         code, shown = self.preview(app, case["tail"], env_file, exports)
@@ -197,7 +214,9 @@ class Preview(LaunchCase):
         self.run_case("private-copy")
 
     def test_environment_and_placeholders(self):
-        self.run_case("environment")
+        shown = self.run_case("environment")
+        # The values are put in as they are: unquoted, so the runtime splits them at blanks.
+        self.assertIn(" -Dgiven=from the machine -Dreg=from the registry ", shown["child"]["command_line"], shown)
 
     def test_class_path_with_wildcards(self):
         self.run_case("class-path")
@@ -208,6 +227,11 @@ class Preview(LaunchCase):
     def test_missing_shipped_runtime(self):
         shown = self.run_case("no-shipped-runtime")
         self.assertEqual(1, len(shown["message_boxes"]), shown)
+
+    def test_argument_text_too_long(self):
+        shown = self.run_case("argument-text-too-long")
+        self.assertEqual(STARTUP_ERROR + "\n\nThe filename or extension is too long.\r\n",
+                         shown["message_boxes"][0]["text"], shown)
 
     def test_no_registered_runtime_in_range(self):
         shown = self.run_case("no-registered-runtime")
