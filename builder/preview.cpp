@@ -93,6 +93,24 @@ Carried readCarried(const std::string& path) {
   return carried;
 }
 
+bool isUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size() || (length == 2 && lead < 0xC2)) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    i += length;
+  }
+  return true;
+}
+
+// A text the user typed (UTF-8) in the executable's code page, as the launcher would read it;
+// bytes that are no UTF-8 are taken as they are.
+std::string inCodePage(const std::string& text, int codePage) {
+  return isUtf8(text) ? encodeText(text, codePage).bytes : text;
+}
+
 std::pair<std::string, std::string> splitAssignment(const std::string& text, const std::string& what) {
   const std::size_t equals = text.find('=', 1);
   if (equals == std::string::npos) throw InputError(what + " '" + text + "' is not NAME=VALUE");
@@ -134,7 +152,9 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
   for (const std::string& file : options.environmentFiles)
     for (const auto& item : simulator::readEnvironmentFile(file)) variables.push_back(item);
   for (const std::string& item : options.environment) variables.push_back(splitAssignment(item, "--env"));
-  for (const auto& [name, value] : variables) {
+  for (auto& [name, value] : variables) {
+    name = inCodePage(name, carried.codePage);
+    value = inCodePage(value, carried.codePage);
     // As in a Windows environment block, an empty value means the variable is not there.
     if (value.empty()) {
       fake::unsetEnv(name);
@@ -145,7 +165,11 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
       machine.variables[upperAscii(name)] = {name, value};
     }
   }
-  for (const std::string& file : options.registryFiles) simulator::loadRegistryFile(file, options.wow64);
+  const int codePage = carried.codePage;
+  const simulator::Narrowing narrow = [codePage](const std::u16string& text) {
+    return encodeText(utf16ToUtf8(text), codePage).bytes;
+  };
+  for (const std::string& file : options.registryFiles) simulator::loadRegistryFile(file, options.wow64, narrow);
   fake::setCommandLine(commandLine);
   // The application ends with exit code 0 at the first tick of the launcher's wait loop.
   fake::setChildExit(0, 1);

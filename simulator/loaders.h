@@ -3,6 +3,7 @@
 // Each throws LoadError naming the file (and line) it could not take.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -27,7 +28,10 @@ void mapHostFolder(const std::string& windowsFolder, const std::string& hostFold
 // HKEY_LOCAL_MACHINE\SOFTWARE lies below SOFTWARE\Wow6432Node: keys there go to the 32-bit
 // view (without that part), other keys below SOFTWARE to the 64-bit view, the rest of the
 // registry to both. Without wow64 every key goes to the one view of a 32-bit machine.
-void loadRegistryFile(const std::string& path, bool wow64);
+// narrow turns the UTF-16 texts of a version 5 file into the 8-bit texts the launcher reads
+// (its "A" calls convert to the ANSI code page); empty: narrowUtf16.
+using Narrowing = std::function<std::string(const std::u16string&)>;
+void loadRegistryFile(const std::string& path, bool wow64, const Narrowing& narrow = {});
 
 // NAME=VALUE lines, one variable each; empty lines and lines that begin with '#' are
 // passed over. Bytes are taken as they are (8-bit), a CR before the line end dropped.

@@ -35,7 +35,7 @@ std::string upperCase(std::string text) {
 }
 
 // The file's lines as 8-bit text, with the encoding it declares by its first bytes.
-std::vector<Line> readLines(const std::string& path, bool* unicode) {
+std::vector<Line> readLines(const std::string& path, bool* unicode, const Narrowing& narrow) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw LoadError(path + ": cannot be read");
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -48,7 +48,7 @@ std::vector<Line> readLines(const std::string& path, bool* unicode) {
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)
             units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                            static_cast<unsigned char>(bytes[i + 1]) << 8);
-        text = narrowUtf16(units);
+        text = narrow(units);
     } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
                static_cast<unsigned char>(bytes[1]) == 0xFF) {
         throw LoadError(path + ":1: UTF-16 big-endian is not a registry file encoding");
@@ -71,6 +71,7 @@ struct Loader {
     std::string path;
     bool wow64;
     bool version5;  // "Windows Registry Editor Version 5.00": hex(2) and hex(7) data are UTF-16
+    Narrowing narrow;
     bool haveKey = false;
     RegistryRoot root = RegLocalMachine;
     std::string key;
@@ -179,7 +180,7 @@ struct Loader {
         for (size_t i = 0; i + 1 < bytes.size(); i += 2)
             units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                            static_cast<unsigned char>(bytes[i + 1]) << 8);
-        return narrowUtf16(units);
+        return narrow(units);
     }
 
     void value(const std::string& text) {
@@ -244,10 +245,11 @@ bool isHexValue(const std::string& text) {
 
 }  // namespace
 
-void loadRegistryFile(const std::string& path, bool wow64) {
+void loadRegistryFile(const std::string& path, bool wow64, const Narrowing& given) {
+    const Narrowing narrow = given ? given : Narrowing(narrowUtf16);
     bool unicode = false;
-    std::vector<Line> lines = readLines(path, &unicode);
-    Loader loader{path, wow64, false};
+    std::vector<Line> lines = readLines(path, &unicode, narrow);
+    Loader loader{path, wow64, false, narrow};
     size_t index = 0;
     while (index < lines.size() && lines[index].text.empty()) index++;
     std::string header = index < lines.size() ? lines[index].text : "";
