@@ -75,6 +75,10 @@ add_test(NAME builder-unit-sanitized COMMAND builder_tests_sanitized)
 add_test(NAME builder-cli
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/cli_test.py
           $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+# pravonix preview from the command line (its fidelity is tested under Wine, in tests/e2e).
+add_test(NAME builder-preview
+  COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/preview_cli_test.py
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT})
 # The fixture under Wine reads back what wrap wrote through the Windows resource functions.
 add_test(NAME builder-wine
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/wine_test.py

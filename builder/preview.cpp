@@ -4,6 +4,8 @@
 // failure the message, the page and the exit code.
 #include "preview.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 
 #include "codepage.h"
+#include "config_schema.h"
 #include "file_io.h"
 #include "image_files.h"
 #include "pe_image.h"
@@ -68,9 +71,16 @@ struct Carried {
 };
 
 Carried readCarried(const std::string& path) {
-  const PeImage image(readFileBytes(path), path);
+  Bytes file;
+  try {
+    file = readFileBytes(path);
+  } catch (const std::exception& error) {
+    throw InputError("cannot read " + path + ": " + error.what());
+  }
+  const PeImage image(std::move(file), path);
   const ResourceTree tree = readResources(image);
   Carried carried;
+  bool configured = false;
   auto rcdata = tree.find(ResourceKey::number(kRtRcData));
   if (rcdata != tree.end()) {
     for (const auto& [name, languages] : rcdata->second) {
@@ -79,10 +89,11 @@ Carried readCarried(const std::string& path) {
       auto chosen = languages.find(kConfigLanguage);
       const ResourceData& data = chosen != languages.end() ? chosen->second : languages.begin()->second;
       carried.values.emplace_back(name.id, data.bytes);
+      configured = configured || keyForId(name.id) != nullptr;
       if (isSupportedCodePage(static_cast<int>(data.codePage))) carried.codePage = static_cast<int>(data.codePage);
     }
   }
-  if (carried.values.empty())
+  if (!configured)
     throw InputError(path + ": carries no Pravonix configuration (is it a wrapped launcher?)");
   auto bitmaps = tree.find(ResourceKey::number(kRtBitmap));
   if (bitmaps != tree.end()) {
