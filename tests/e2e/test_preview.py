@@ -6,6 +6,7 @@ arguments, the same debug log (the machine's free memory aside), the same messag
 exit code. A difference is a fault of the simulation (or of a test that trusted it)."""
 
 import json
+import pathlib
 import subprocess
 
 from harness.case import LaunchCase
@@ -18,6 +19,7 @@ DOWNLOAD_URL = "https://download.example/pvx/java?from=preview"
 MESSAGES = {"title": TITLE, "startup_error": STARTUP_ERROR, "bundled_runtime_error": BUNDLED_ERROR,
             "runtime_version_error": VERSION_ERROR, "download_url": DOWNLOAD_URL}
 JAVASOFT = r"SOFTWARE\JavaSoft\Java Runtime Environment"
+SPLASH = (pathlib.Path(__file__).resolve().parents[2] / "examples" / "hello" / "splash.bmp").read_bytes()
 
 # The descriptions Wine gives where Windows gives the simulator's: the one text that
 # differs between the two systems by design.
@@ -80,6 +82,14 @@ CASES = {
     },
     "no-shipped-runtime": {
         "config": {"runtime": {"bundled": "missing"}, "application": {"jar": "app.jar"}},
+        "tail": "--pvx-debug",
+    },
+    "run-mode": {
+        "config": {"runtime": {"bundled": "jre"},
+                   "application": {"jar": "app.jar", "stay_alive": True},
+                   "splash": {"bitmap": "splash.bmp", "show": True, "until_window": True, "timeout": 5},
+                   "single_instance": {"mutex": "PvxPreviewCase"}},
+        "config_files": {"splash.bmp": SPLASH},
         "tail": "--pvx-debug",
     },
     "argument-text-too-long": {
@@ -169,7 +179,8 @@ class Preview(LaunchCase):
         case = CASES[label]
         config = dict(case["config"])
         config["messages"] = MESSAGES
-        app = self.make_app(config, runtime=None if "runtimes" in case or label.startswith("no-") else "jre")
+        app = self.make_app(runtime=None if "runtimes" in case or label.startswith("no-") else "jre")
+        app.configure(config, files=case.get("config_files"))
         for relative, data in case.get("files", {}).items():
             path = app.dir / relative.replace("{name}", app.name)
             path.parent.mkdir(parents=True, exist_ok=True)
@@ -227,6 +238,12 @@ class Preview(LaunchCase):
     def test_missing_shipped_runtime(self):
         shown = self.run_case("no-shipped-runtime")
         self.assertEqual(1, len(shown["message_boxes"]), shown)
+
+    def test_run_mode(self):
+        shown = self.run_case("run-mode")
+        mode = shown["child"]["run_mode"]
+        self.assertEqual((True, 5, True, True), (mode["splash"], mode["splash_seconds"], mode["splash_until_window"],
+                                                 mode["stay_alive"]), shown)
 
     def test_argument_text_too_long(self):
         shown = self.run_case("argument-text-too-long")
