@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -57,9 +58,12 @@ std::string windowsFolderOf(const std::string& path) {
   return slash == 2 ? path.substr(0, 3) : path.substr(0, slash);
 }
 
+bool isFullWindowsFolder(const std::string& path) {
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
+}
+
 bool isFullWindowsPath(const std::string& path) {
-  return path.size() >= 4 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-         path[2] == '\\' && path.back() != '\\';
+  return path.size() >= 4 && isFullWindowsFolder(path) && path.back() != '\\';
 }
 
 // What the executable carries that the launcher reads: its configuration values and its
@@ -204,7 +208,6 @@ struct Result {
   std::vector<std::string> urls;
   std::string log;  // what this run appended to the debug log, CR LF as stored
   RunMode mode;
-  bool hung = false;
 };
 
 Result runLauncher(const PreviewOptions& options, const Carried& carried, const std::string& commandLine,
@@ -230,7 +233,6 @@ Result runLauncher(const PreviewOptions& options, const Carried& carried, const 
   result.urls = fake::openedUrls();
   const std::string logAfter = fake::fileContent(logPath);
   result.log = logAfter.compare(0, logBefore.size(), logBefore) == 0 ? logAfter.substr(logBefore.size()) : logAfter;
-  result.hung = fake::hung();
   if (machineOut) *machineOut = machine;
   return result;
 }
@@ -334,6 +336,11 @@ void renderText(const Report& report, const Carried& carried, std::ostream& out)
     const std::vector<std::string> split = splitCommandLine(child.commandLine);
     for (std::size_t i = 1; i < split.size(); ++i) out << "  [" << i << "] " << shown(split[i]) << "\n";
     out << "working directory: " << shown(child.currentDir) << "\n";
+    if (child.creationFlags) {
+      char flags[24];
+      std::snprintf(flags, sizeof flags, "0x%lX", child.creationFlags);
+      out << "creation flags: " << flags << " (the priority class)\n";
+    }
     out << "variables set or changed:\n";
     for (const Change& change : changedVariables(report.machine, child)) {
       out << "  " << shown(change.name) << "=" << shown(change.value);
@@ -497,7 +504,11 @@ int runPreview(const PreviewOptions& given, std::ostream& out) {
     if (c == '/') c = '\\';
   if (!isFullWindowsPath(options.at))
     throw InputError("--at '" + options.at + "' is not a full Windows path of an executable (like C:\\Apps\\App.exe)");
-  if (!options.currentDirectory.empty() && !isFullWindowsPath(options.currentDirectory + "x"))
+  for (char& c : options.currentDirectory)
+    if (c == '/') c = '\\';
+  // As the system reports a current directory: a trailing backslash only for a drive's root.
+  while (options.currentDirectory.size() > 3 && options.currentDirectory.back() == '\\') options.currentDirectory.pop_back();
+  if (!options.currentDirectory.empty() && !isFullWindowsFolder(options.currentDirectory))
     throw InputError("--cwd '" + options.currentDirectory + "' is not a full Windows folder path");
   const Carried carried = readCarried(options.executable);
   Report report;
