@@ -8,7 +8,8 @@ set(FUZZ_LAUNCHER_TARGETS
   class_path
   environment
   registry_search
-  assemble_launch)
+  assemble_launch
+  registry_file)
 set(FUZZ_BUILDER_TARGETS
   pe_image
   toml_config

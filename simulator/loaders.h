@@ -32,6 +32,9 @@ void mapHostFolder(const std::string& windowsFolder, const std::string& hostFold
 // (its "A" calls convert to the ANSI code page); empty: narrowUtf16.
 using Narrowing = std::function<std::string(const std::u16string&)>;
 void loadRegistryFile(const std::string& path, bool wow64, const Narrowing& narrow = {});
+// The same for the file's bytes; label names it in errors.
+void loadRegistryText(const std::string& bytes, const std::string& label, bool wow64,
+                      const Narrowing& narrow = {});
 
 // NAME=VALUE lines, one variable each; empty lines and lines that begin with '#' are
 // passed over. Bytes are taken as they are (8-bit), a CR before the line end dropped.

@@ -35,10 +35,8 @@ std::string upperCase(std::string text) {
 }
 
 // The file's lines as 8-bit text, with the encoding it declares by its first bytes.
-std::vector<Line> readLines(const std::string& path, bool* unicode, const Narrowing& narrow) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw LoadError(path + ": cannot be read");
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+std::vector<Line> readLines(const std::string& bytes, const std::string& path, bool* unicode,
+                            const Narrowing& narrow) {
     std::string text;
     *unicode = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                static_cast<unsigned char>(bytes[1]) == 0xFE;
@@ -69,8 +67,8 @@ std::vector<Line> readLines(const std::string& path, bool* unicode, const Narrow
 
 struct Loader {
     std::string path;
-    bool wow64;
-    bool version5;  // "Windows Registry Editor Version 5.00": hex(2) and hex(7) data are UTF-16
+    bool wow64 = false;
+    bool version5 = false;  // "Windows Registry Editor Version 5.00": hex(2) and hex(7) data are UTF-16
     Narrowing narrow;
     bool haveKey = false;
     RegistryRoot root = RegLocalMachine;
@@ -245,11 +243,21 @@ bool isHexValue(const std::string& text) {
 
 }  // namespace
 
-void loadRegistryFile(const std::string& path, bool wow64, const Narrowing& given) {
+void loadRegistryFile(const std::string& path, bool wow64, const Narrowing& narrow) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw LoadError(path + ": cannot be read");
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    loadRegistryText(bytes, path, wow64, narrow);
+}
+
+void loadRegistryText(const std::string& bytes, const std::string& path, bool wow64, const Narrowing& given) {
     const Narrowing narrow = given ? given : Narrowing(narrowUtf16);
     bool unicode = false;
-    std::vector<Line> lines = readLines(path, &unicode, narrow);
-    Loader loader{path, wow64, false, narrow};
+    std::vector<Line> lines = readLines(bytes, path, &unicode, narrow);
+    Loader loader;
+    loader.path = path;
+    loader.wow64 = wow64;
+    loader.narrow = narrow;
     size_t index = 0;
     while (index < lines.size() && lines[index].text.empty()) index++;
     std::string header = index < lines.size() ? lines[index].text : "";
