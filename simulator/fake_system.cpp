@@ -326,7 +326,7 @@ int changeDirectory(const char* path) {
 
 unsigned long availablePhysicalMemory() {
     injected(Call::AvailablePhysicalMemory);
-    return static_cast<unsigned long>(std::min<unsigned long long>(w().memory, 0xFFFFFFFFull));
+    return static_cast<unsigned long>(std::min<unsigned long long>(w().memory, 0x7FFFFFFFull));
 }
 
 int runningUnderWow64() {

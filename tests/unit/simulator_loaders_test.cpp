@@ -1,5 +1,6 @@
-// The simulated machine's loaders: registry files in both formats and encodings with their
-// views and their errors, environment files, and host folders that are read, never written.
+// The simulated machine as preview loads it: registry files in both formats and encodings
+// with their views and their errors, environment files, host folders that are read and
+// never written, and the free memory the launcher reads.
 #include <filesystem>
 #include <fstream>
 
@@ -162,6 +163,16 @@ TEST_F(LoaderTest, HostFolderIsReadButNeverWritten) {
     EXPECT_FALSE(fs::exists(folder / "app" / "d.jar"));
     EXPECT_FALSE(fs::exists(folder / "app" / "new"));
     EXPECT_THROW(simulator::mapHostFolder("D:\\x", (folder / "none").string()), simulator::LoadError);
+}
+
+// Under Wine as on Windows, the launcher (not large-address aware) reads at most 2 GiB - 1
+// free bytes, however much the machine has.
+TEST_F(LoaderTest, FreeMemoryAsTheLauncherReadsIt) {
+    const unsigned long long MiB = 1ull << 20;
+    for (unsigned long long bytes : {1000 * MiB, 2048 * MiB - 1, 2048 * MiB, 8192 * MiB}) {
+        fake::setAvailableMemory(bytes);
+        EXPECT_EQ(std::min<unsigned long long>(bytes, 0x7FFFFFFF), availablePhysicalMemory()) << bytes;
+    }
 }
 
 }  // namespace
