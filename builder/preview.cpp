@@ -134,7 +134,6 @@ std::pair<std::string, std::string> splitAssignment(const std::string& text, con
 
 // One simulated machine, set up afresh for each run of the launcher.
 struct Machine {
-  std::string at;
   std::string cwd;
   std::map<std::string, std::pair<std::string, std::string>> variables;  // by upper-case name
   std::vector<std::string> variableOrder;
@@ -142,7 +141,6 @@ struct Machine {
 
 Machine prepareMachine(const PreviewOptions& options, const Carried& carried, const std::string& commandLine) {
   Machine machine;
-  machine.at = options.at;
   machine.cwd = options.currentDirectory.empty() ? windowsFolderOf(options.at) : options.currentDirectory;
   fake::reset();
   resetLaunchState();
@@ -157,6 +155,8 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
     fake::setResource(ResourceTypeData, id, std::string(bytes.begin(), bytes.end()));
   if (carried.bitmap) fake::setSplashBitmap(carried.bitmap->width, std::abs(carried.bitmap->height));
   simulator::mapHostFolder(windowsFolderOf(options.at), hostFolderOf(options.executable));
+  // The executable itself under the name --at gives it, whatever its name on the host.
+  simulator::mapHostFile(options.at, options.executable);
   for (const std::string& map : options.maps) {
     const auto [windows, host] = splitAssignment(map, "--map");
     simulator::mapHostFolder(windows, host);

@@ -12,6 +12,13 @@ namespace simulator {
 namespace fs = std::filesystem;
 using namespace fake::world;
 
+static void addHostFile(const std::string& windowsPath, const fs::path& host, unsigned long long size) {
+    fake::addFile(windowsPath, size);
+    std::string full;
+    if (normalizePath(windowsPath, &full))
+        if (Entry* entry = findEntry(full)) entry->hostPath = host.string();
+}
+
 static void mapInto(const std::string& windowsFolder, const fs::path& host) {
     fake::addFolder(windowsFolder.size() == 2 ? windowsFolder + "\\" : windowsFolder);
     std::error_code error;
@@ -31,10 +38,7 @@ static void mapInto(const std::string& windowsFolder, const fs::path& host) {
         } else if (item.is_regular_file(error)) {
             unsigned long long size = item.file_size(error);
             if (error) continue;  // gone while listing
-            fake::addFile(windowsPath, size);
-            std::string full;
-            if (normalizePath(windowsPath, &full))
-                if (Entry* entry = findEntry(full)) entry->hostPath = item.path().string();
+            addHostFile(windowsPath, item.path(), size);
         }
     }
 }
@@ -47,6 +51,13 @@ void mapHostFolder(const std::string& windowsFolder, const std::string& hostFold
     if (!normalizePath(windowsFolder, &full) || full.size() < 3 || full[1] != ':')
         throw LoadError("'" + windowsFolder + "' is not a full Windows folder path (like D:\\Tools)");
     mapInto(full.back() == '\\' ? full.substr(0, full.size() - 1) : full, hostFolder);
+}
+
+void mapHostFile(const std::string& windowsPath, const std::string& hostFile) {
+    std::error_code error;
+    unsigned long long size = fs::file_size(hostFile, error);
+    if (error) throw LoadError(hostFile + ": " + error.message());
+    addHostFile(windowsPath, hostFile, size);
 }
 
 }  // namespace simulator

@@ -21,6 +21,8 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 // keep their sizes and are read only when the simulated launcher reads them; whatever the
 // simulation writes stays in memory, so no host file is ever written or deleted.
 void mapHostFolder(const std::string& windowsFolder, const std::string& hostFolder);
+// One host file seen as the Windows file, in the same way.
+void mapHostFile(const std::string& windowsPath, const std::string& hostFile);
 
 // Loads a registry file as `reg export` and regedit write it: "REGEDIT4" (8-bit) or
 // "Windows Registry Editor Version 5.00" (UTF-16LE with a byte-order mark, or 8-bit).
