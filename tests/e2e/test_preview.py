@@ -162,7 +162,7 @@ class Preview(LaunchCase):
         record = outcome.child()
         path = app.state / "start-environment.txt"
         path.write_bytes("".join(f"{name}={value}\n" for name, value in record.env.items()).encode("latin-1"))
-        return path
+        return path, record.env
 
     def preview(self, app, tail, env_file, exports):
         command = [str(self.session.tool), "preview", str(app.exe), "--at", app.exe_windows,
@@ -190,7 +190,7 @@ class Preview(LaunchCase):
         exports = self.register(app, case["registry"]) if "registry" in case else []
         for key, name, data in case.get("values", []):
             exports.append(self.write_value(app, key, name, data))
-        env_file = self.start_environment(app, case.get("env", {}))
+        env_file, start_env = self.start_environment(app, case.get("env", {}))
         # The preview first: it must meet the folder as the real launch does.
         code, shown = self.preview(app, case["tail"], env_file, exports)
         outcome = app.launch(case["tail"], windows_env=case.get("env", {}))
@@ -205,6 +205,14 @@ class Preview(LaunchCase):
             self.assertEqual(child.cmdline, shown["child"]["command_line"], report)
             self.assertEqual(child.argv[1:], shown["child"]["arguments"], report)
             self.assertEqual(child.cwd, shown["child"]["working_directory"], report)
+            # The variables the launcher set or changed, against the ones it started with
+            # (PVX_RECORD, the harness's, names each launch's own record file).
+            start = {name.upper(): value for name, value in start_env.items() if name.upper() != "PVX_RECORD"}
+            changed = {name.upper(): value for name, value in child.env.items()
+                       if name.upper() != "PVX_RECORD" and start.get(name.upper()) != value}
+            changed.update({name: None for name in start if child.getenv(name) is None})
+            self.assertEqual(changed, {c["name"].upper(): (c["value"] or None) for c in shown["child"]["variables_changed"]},
+                             report)
         self.assertEqual([(b.caption, wine_text(b.text)) for b in outcome.boxes],
                          [(b["caption"], b["text"]) for b in shown["message_boxes"]], report)
         if shown["opened_pages"]:
