@@ -516,9 +516,11 @@ int runPreview(const PreviewOptions& given, std::ostream& out) {
   report.commandLine = windowsCommandLine(options.at, options.arguments);
   report.result = runLauncher(options, carried, report.commandLine, &report.machine);
   if (!hasDebugOption(report.commandLine)) {
-    // The log comes from the same launch with the option that asks for it.
+    // The log comes from the same launch with the option that asks for it, put first: the
+    // launcher takes it out of the tail together with the blank behind it, so the
+    // arguments it logs are the ones of the launch as given.
     std::vector<std::string> arguments = options.arguments;
-    arguments.push_back("--pvx-debug");
+    arguments.insert(arguments.begin(), "--pvx-debug");
     report.result.log = runLauncher(options, carried, windowsCommandLine(options.at, arguments), nullptr).log;
     report.logAddedOption = true;
   }

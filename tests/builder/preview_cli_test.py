@@ -70,6 +70,10 @@ class Preview(unittest.TestCase):
         self.assertEqual(r"E:\Apps\My App", child["working_directory"])
         self.assertIn("WOW64:\t\tno", shown["debug_log"])
         self.assertTrue(shown["log_with_added_debug_option"])
+        # The log of the launch with the option added tells the arguments of the launch as given.
+        program = '"' + child["program"] + '" '
+        self.assertTrue(child["command_line"].startswith(program))
+        self.assertIn("Launcher args:\t" + child["command_line"][len(program):], shown["debug_log"])
 
     def test_exit_code_and_message_are_the_launchers(self):
         exe = self.wrap('[runtime]\nbundled = "missing"\n[application]\njar = "app.jar"\n'
