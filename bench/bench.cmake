@@ -28,7 +28,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 else()
   add_executable(prepare-bench EXCLUDE_FROM_ALL
     ${CMAKE_CURRENT_LIST_DIR}/prepare_bench.cpp ${LAUNCHER_LOGIC_SOURCES} ${LAUNCHER_FAKE_SOURCES})
-  target_include_directories(prepare-bench PRIVATE ${CMAKE_SOURCE_DIR}/launcher)
+  target_include_directories(prepare-bench PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/launcher)
   # Optimised as the host build is, and with line tables for callgrind's annotations.
   target_compile_options(prepare-bench PRIVATE -g -Wall -Wextra)
   set_target_properties(prepare-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

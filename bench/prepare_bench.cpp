@@ -9,7 +9,7 @@
 #include "config/config.h"
 #include "launch/launch.h"
 #include "launch/state.h"
-#include "platform/fake.h"
+#include "simulator/fake.h"
 
 static const char* const AppFolder = "C:\\Programs\\Bench";
 static const int JarCount = 1000;

@@ -35,8 +35,12 @@ function(add_builder_library name)
 endfunction()
 
 add_builder_library(pravonix_core)
+# `pravonix preview` runs the launcher's logic over the simulated Windows: the libraries
+# the unit tests link (cmake/host.cmake).
+add_library(pravonix_preview STATIC ${BUILDER_DIR}/preview.cpp)
+target_link_libraries(pravonix_preview PUBLIC pravonix_core launcher_logic)
 add_executable(pravonix ${BUILDER_DIR}/main.cpp)
-target_link_libraries(pravonix PRIVATE pravonix_core)
+target_link_libraries(pravonix PRIVATE pravonix_preview)
 target_compile_definitions(pravonix PRIVATE PRAVONIX_VERSION="${PROJECT_VERSION}")
 set_target_properties(pravonix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
@@ -88,6 +92,10 @@ add_test(NAME builder-set
 add_test(NAME builder-embedded-jar
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/embedded_jar_test.py
           $<TARGET_FILE:pravonix> ${FIXTURE_OUT} ${CMAKE_SOURCE_DIR})
+# pravonix preview from the command line (its fidelity is tested under Wine, in tests/e2e).
+add_test(NAME builder-preview
+  COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/preview_cli_test.py
+          $<TARGET_FILE:pravonix> ${FIXTURE_OUT})
 # The fixture under Wine reads back what wrap wrote through the Windows resource functions.
 add_test(NAME builder-wine
   COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/builder/wine_test.py

@@ -1,11 +1,12 @@
-// The pravonix command line: wrap, show and init, with exit codes 0 (success),
-// 1 (invalid input) and 2 (usage).
+// The pravonix command line: wrap, show, init and preview, with exit codes 0 (success),
+// 1 (invalid input) and 2 (usage); preview ends with the simulated launcher's exit code.
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "file_io.h"
+#include "preview.h"
 #include "show.h"
 #include "starter.h"
 #include "wrap.h"
@@ -20,6 +21,9 @@ constexpr const char* kUsage =
     "usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--set KEY=VALUE]... [--unchecked]\n"
     "       pravonix show APP.exe [--format toml|json]\n"
     "       pravonix init [FILE]\n"
+    "       pravonix preview APP.exe [--at WINDOWS-PATH] [--registry FILE.reg]... [--env NAME=VALUE]...\n"
+    "                [--env-file FILE]... [--cwd WINDOWS-FOLDER] [--map WINDOWS-FOLDER=HOST-FOLDER]...\n"
+    "                [--wow64 | --no-wow64] [--free-memory MB] [--format text|json] [-- ARGUMENTS...]\n"
     "       pravonix --help | --version\n";
 
 constexpr const char* kHelp =
@@ -38,6 +42,21 @@ constexpr const char* kHelp =
     "  show APP.exe       print the configuration APP.exe carries\n"
     "    --format FORMAT    toml (default, a file wrap accepts) or json\n"
     "  init [FILE]        write a commented starter configuration to FILE or standard output\n"
+    "  preview APP.exe    run APP.exe's launcher logic on a simulated Windows machine and show\n"
+    "                     what it would start, with which command line, working directory,\n"
+    "                     variables and run mode, its debug log, and on a failure its message\n"
+    "    --at PATH          APP.exe's Windows path (default C:\\Program Files\\NAME\\NAME.exe);\n"
+    "                       the host folder that holds APP.exe appears as that folder\n"
+    "    --registry FILE    a registry export (REGEDIT4 or version 5.00, 8-bit or UTF-16)\n"
+    "    --env NAME=VALUE   a variable beside the plain Windows ones (empty value: none)\n"
+    "    --env-file FILE    NAME=VALUE lines\n"
+    "    --cwd FOLDER       the current directory at the start (default APP.exe's folder)\n"
+    "    --map WIN=HOST     a further Windows folder backed by a host folder (read only)\n"
+    "    --wow64            a 64-bit Windows, both registry views (the default)\n"
+    "    --no-wow64         a 32-bit Windows\n"
+    "    --free-memory MB   free physical memory for the heap shares (default 8192)\n"
+    "    --format FORMAT    text (default) or json\n"
+    "    -- ARGUMENTS       the arguments the user gives APP.exe\n"
     "\n"
     "paths: runtime.bundled, application.jar and application.working_directory are relative to\n"
     "the executable's folder. Class-path entries (and the jar when it heads a class path) are\n"
@@ -45,7 +64,8 @@ constexpr const char* kHelp =
     "for the executable's folder. Each list item of application.jvm_options and\n"
     "application.arguments is one argument; a string is taken as the command-line text it is.\n"
     "\n"
-    "exit codes: 0 success, 1 invalid input (nothing written), 2 usage\n";
+    "exit codes: 0 success, 1 invalid input (nothing written), 2 usage; preview: the\n"
+    "launcher's own exit code (and 1 or 2 with a message on standard error for its own errors)\n";
 
 struct UsageError {
   std::string message;
@@ -59,6 +79,7 @@ std::string optionValue(const std::vector<std::string>& args, std::size_t& i) {
 
 int run(const std::vector<std::string>& args, const char* argv0) {
   for (const std::string& arg : args) {
+    if (arg == "--") break;  // what follows belongs to the previewed application
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage << "\n" << kHelp;
       return 0;
@@ -114,6 +135,42 @@ int run(const std::vector<std::string>& args, const char* argv0) {
     }
     if (positional.size() > 1) throw UsageError{"init takes at most one file"};
     return pravonix::runInit(positional.empty() ? "" : positional[0], std::cout, std::cerr);
+  }
+  if (command == "preview") {
+    pravonix::PreviewOptions options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      const std::string& arg = args[i];
+      if (arg == "--") {
+        options.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+        break;
+      }
+      if (arg == "--at") options.at = optionValue(args, i);
+      else if (arg == "--registry") options.registryFiles.push_back(optionValue(args, i));
+      else if (arg == "--env") options.environment.push_back(optionValue(args, i));
+      else if (arg == "--env-file") options.environmentFiles.push_back(optionValue(args, i));
+      else if (arg == "--cwd") options.currentDirectory = optionValue(args, i);
+      else if (arg == "--map") options.maps.push_back(optionValue(args, i));
+      else if (arg == "--wow64") options.wow64 = true;
+      else if (arg == "--no-wow64") options.wow64 = false;
+      else if (arg == "--free-memory") {
+        const std::string value = optionValue(args, i);
+        if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
+          throw UsageError{"--free-memory takes a number of MB, not " + value};
+        options.freeMemoryMb = std::stoull(value);
+      } else if (arg == "--format") {
+        const std::string value = optionValue(args, i);
+        if (value == "text") options.json = false;
+        else if (value == "json") options.json = true;
+        else throw UsageError{"--format takes text or json, not " + value};
+      } else if (arg.size() > 1 && arg[0] == '-') {
+        throw UsageError{"unknown option " + arg + " for preview"};
+      } else {
+        positional.push_back(arg);
+      }
+    }
+    if (positional.size() != 1) throw UsageError{"preview takes one executable (its arguments go after --)"};
+    options.executable = positional[0];
+    return pravonix::runPreview(options, std::cout);
   }
   throw UsageError{"unknown command " + command};
 }

@@ -2,20 +2,37 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
-file(GLOB LAUNCHER_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/platform/fake*.cpp)
+file(GLOB LAUNCHER_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/simulator/fake*.cpp)
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 
-# The launcher's logic is built the way the launcher builds it: no exceptions, no RTTI.
-function(add_unit_tests name)
-  add_executable(${name} ${LAUNCHER_LOGIC_SOURCES} ${LAUNCHER_FAKE_SOURCES} ${UNIT_TEST_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/launcher ${CMAKE_SOURCE_DIR}/tests/unit)
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror=return-type ${ARGN})
-  target_link_options(${name} PRIVATE ${ARGN})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+file(GLOB SIMULATOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/simulator/*.cpp)
+
+# The launcher's logic over the simulated Windows, as two libraries that the unit tests and
+# `pravonix preview` share: the logic is built the way the launcher builds it (no
+# exceptions, no RTTI), the simulator as host C++. SUFFIX names a variant, the further
+# arguments are its compiler and linker flags (the sanitizers).
+function(add_launcher_host_libraries suffix)
+  add_library(simulator${suffix} STATIC ${SIMULATOR_SOURCES})
+  target_include_directories(simulator${suffix} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/launcher)
+  target_compile_options(simulator${suffix} PUBLIC -Wall -Wextra -Werror=return-type ${ARGN})
+  target_link_options(simulator${suffix} PUBLIC ${ARGN})
+  add_library(launcher_logic${suffix} STATIC ${LAUNCHER_LOGIC_SOURCES})
+  target_compile_options(launcher_logic${suffix} PRIVATE -fno-exceptions -fno-rtti)
+  target_link_libraries(launcher_logic${suffix} PUBLIC simulator${suffix})
 endfunction()
 
-add_unit_tests(unit_tests)
-add_unit_tests(unit_tests_sanitized -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+set(HOST_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_launcher_host_libraries("")
+add_launcher_host_libraries(_sanitized ${HOST_SANITIZE})
+
+function(add_unit_tests name libraries)
+  add_executable(${name} ${UNIT_TEST_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
+  target_link_libraries(${name} PRIVATE ${libraries} GTest::gtest GTest::gtest_main)
+endfunction()
+
+add_unit_tests(unit_tests launcher_logic)
+add_unit_tests(unit_tests_sanitized launcher_logic_sanitized)
 add_test(NAME unit COMMAND unit_tests)
 add_test(NAME unit-sanitized COMMAND unit_tests_sanitized)
 

@@ -22,7 +22,7 @@
 #include "launch/launch.h"
 #include "launch/state.h"
 #include "launcher_world.h"
-#include "platform/fake.h"
+#include "simulator/fake.h"
 
 using namespace fuzz;
 

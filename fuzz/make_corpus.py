@@ -351,6 +351,21 @@ def builder_seeds(tool):
                         write("builder_files", "version-record", b"\x05\x00" + record)
 
 
+def simulator_seeds():
+    """The registry-file loader: an export as reg.exe writes it, REGEDIT4 with every value
+    type, and files written from a key, a name and a value."""
+    export = ("Windows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\JavaSoft\\Java Runtime Environment\\1.8.0_1]\r\n"
+              "\"JavaHome\"=\"C:\\\\Java\\\\jre\"\r\n\r\n")
+    write("registry_file", "export-utf16", fields(b"\x00\x01", b"\xff\xfe" + export.encode("utf-16-le")))
+    write("registry_file", "regedit4", fields(b"\x00\x00", "REGEDIT4\r\n\r\n; note\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n"
+                                                        "@=\"d\"\r\n\"n\"=dword:0000002a\r\n\"b\"=hex:01,02,\\\r\n  03\r\n"
+                                                        "\"e\"=hex(2):25,50,25,00\r\n"))
+    write("registry_file", "made-regedit4", fields(b"\x01\x00", "Software\\Vendor", "JavaHome", 'C:\\Java "8"'))
+    write("registry_file", "made-utf16", fields(b"\x02\x01", "Software\\V\xe9ndor", "", "caf\xe9"))
+
+
 if __name__ == "__main__":
     launcher_seeds()
+    simulator_seeds()
     builder_seeds(sys.argv[1] if len(sys.argv) > 1 else None)

@@ -19,7 +19,7 @@
 #include "fuzz_support.h"
 #include "launch/state.h"
 #include "launcher_world.h"
-#include "platform/fake.h"
+#include "simulator/fake.h"
 
 using namespace fuzz;
 

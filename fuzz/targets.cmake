@@ -9,7 +9,8 @@ set(FUZZ_LAUNCHER_TARGETS
   environment
   registry_search
   installed_search
-  assemble_launch)
+  assemble_launch
+  registry_file)
 set(FUZZ_BUILDER_TARGETS
   pe_image
   toml_config

@@ -2,7 +2,8 @@
 # The example end to end: wraps hello.toml into the launcher, shows what the executable
 # carries, and runs it under Wine (and Xvfb, for the splash) with the recording test
 # runtime of the end-to-end tests standing in for the shipped "jre". Prints the command
-# line and folder that the runtime received. Usage: examples/hello/demo.sh [BUILD_DIR]
+# line and folder that the runtime received, after the preview of the same launch on a
+# simulated Windows. Usage: examples/hello/demo.sh [BUILD_DIR]
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
@@ -29,6 +30,10 @@ echo "      is the recording test runtime: it writes down what it was started wi
 echo
 echo "== pravonix show $app/hello.exe"
 "$build/pravonix" show "$app/hello.exe"
+
+echo
+echo "== pravonix preview $app/hello.exe -- --name demo   (what it will do on a Windows machine)"
+"$build/pravonix" preview "$app/hello.exe" -- --name demo
 
 export WINEPREFIX=$out/prefix WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEDEBUG=-all
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

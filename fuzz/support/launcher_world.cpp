@@ -8,7 +8,7 @@
 #include "diag/diag.h"
 #include "fuzz_support.h"
 #include "launch/state.h"
-#include "platform/fake.h"
+#include "simulator/fake.h"
 
 namespace fuzz {
 

@@ -9,7 +9,7 @@
 
 #include "launch/launch.h"
 #include "launch/state.h"
-#include "platform/fake.h"
+#include "simulator/fake.h"
 
 // A text file's bytes with every CR LF turned back into the LF the program wrote.
 inline std::string withLf(const std::string& text) {

@@ -1,7 +1,7 @@
 // The fake platform's user interface: top-level windows, the splash window and its
 // bitmap, the one timer and the message loop that dispatches its ticks, message boxes
 // and opened web pages.
-#include "platform/fake_world.h"
+#include "simulator/fake_world.h"
 
 namespace fake {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/fake_world.h"
+#include "simulator/fake_world.h"
 
 namespace fake {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fake.h"
+#include "simulator/fake.h"
 
 namespace fake {
 namespace world {
@@ -65,6 +65,7 @@ struct Entry {
     unsigned unopenError = 0;
     bool denyWrites = false;
     long long order = 0;  // listing position
+    std::string hostPath;  // non-empty: the content is this host file's, read on first use
 };
 
 struct Rule {
@@ -229,6 +230,8 @@ std::string keyOf(const std::string& full);
 std::string parentOf(const std::string& full);  // empty for a root
 std::string nameOf(const std::string& full);
 Entry* findEntry(const std::string& full);
+// Reads the content of an entry backed by a host file (see hostPath) into the entry.
+void loadHostContent(Entry* entry);
 // The entries directly in the folder with that key, in listing order.
 std::vector<const Entry*> childrenOf(const std::string& folderKey);
 bool wildcardMatch(const std::string& pattern, const std::string& name);

@@ -1,7 +1,7 @@
 // The fake's console: what the launcher writes to its standard error, and whether it has
 // taken Ctrl+C and Ctrl+Break.
-#include "platform/fake.h"
-#include "platform/fake_world.h"
+#include "simulator/fake.h"
+#include "simulator/fake_world.h"
 
 namespace fake {
 

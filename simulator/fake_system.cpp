@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/fake_world.h"
+#include "simulator/fake_world.h"
 
 namespace fake {
 
@@ -334,7 +334,7 @@ int changeDirectory(const char* path) {
 
 unsigned long availablePhysicalMemory() {
     injected(Call::AvailablePhysicalMemory);
-    return static_cast<unsigned long>(std::min<unsigned long long>(w().memory, 0xFFFFFFFFull));
+    return static_cast<unsigned long>(std::min<unsigned long long>(w().memory, 0x7FFFFFFFull));
 }
 
 int runningUnderWow64() {

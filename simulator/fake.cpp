@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <algorithm>
 
-#include "platform/fake_world.h"
+#include "simulator/fake_world.h"
 
 namespace fake {
 namespace world {

@@ -144,7 +144,8 @@ std::optional<std::string> env(const std::string& name);
 // Sets the current directory directly (no check that it exists).
 void setCurrentDir(const std::string& path);
 const std::string& currentDir();
-// What availablePhysicalMemory answers, held to 32 bits as a 32-bit process sees it.
+// What availablePhysicalMemory answers, held to 2 GiB - 1 bytes: GlobalMemoryStatus reports
+// no more to a 32-bit program that is not large-address aware, as the launcher is not.
 void setAvailableMemory(unsigned long long bytes);
 void setWow64(bool on);
 // What ansiCodePage answers; 1252 unless set.

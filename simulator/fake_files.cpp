@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/fake_world.h"
+#include "simulator/fake_world.h"
 
 namespace fake {
 
@@ -19,6 +19,21 @@ void resetFiles() {
 void releaseHeldFile(int index) {
     auto found = w().entries.find(w().heldFiles[static_cast<size_t>(index)].key);
     if (found != w().entries.end() && found->second.holds > 0) found->second.holds--;
+}
+
+void loadHostContent(Entry* entry) {
+    if (!entry || entry->hostPath.empty() || entry->hasContent) return;
+    std::string content;
+    if (FILE* file = std::fopen(entry->hostPath.c_str(), "rb")) {
+        char block[65536];
+        size_t count;
+        while ((count = std::fread(block, 1, sizeof block, file)) > 0) content.append(block, count);
+        std::fclose(file);
+    }
+    entry->content = content;
+    entry->hasContent = true;
+    entry->size = content.size();
+    entry->hostPath.clear();
 }
 
 }  // namespace world
@@ -47,6 +62,7 @@ static Entry* addFileEntry(const std::string& path) {
         entry = &(w().entries[keyOf(full)] = created);
     }
     entry->isFolder = false;
+    entry->hostPath.clear();
     return entry;
 }
 
@@ -100,8 +116,10 @@ unsigned long long fileSize(const std::string& path) {
 }
 
 std::string fileContent(const std::string& path) {
-    const Entry* entry = scriptedEntry(path);
+    std::string full;
+    Entry* entry = scriptedPath(path, &full) ? findEntry(full) : nullptr;
     if (!entry || entry->isFolder) return "";
+    loadHostContent(entry);
     if (entry->hasContent) return entry->content;
     return std::string(static_cast<size_t>(std::min<unsigned long long>(entry->size, 1u << 24)),
                        '\0');
@@ -303,6 +321,7 @@ int copyFile(const char* source, const char* destination) {
     target->size = original->size;
     target->hasContent = original->hasContent;
     target->content = original->content;
+    target->hostPath = original->hostPath;
     return 1;
 }
 
@@ -374,6 +393,7 @@ int openTextFile(const char* path) {
         setError(entry->isFolder ? ErrorAccessDenied : entry->unopenError);
         return -1;
     }
+    loadHostContent(entry);
     Fd fd;
     fd.key = keyOf(full);
     fd.content = entry->content;

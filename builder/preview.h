@@ -1,0 +1,37 @@
+// `pravonix preview`: what a wrapped executable will do on a Windows machine, found by
+// running the launcher's own logic over the simulated Windows (simulator/) on this host.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pravonix {
+
+struct PreviewOptions {
+  std::string executable;              // host path of the wrapped executable
+  std::string at;                      // its Windows path; empty: C:\Program Files\NAME\NAME.exe
+  std::vector<std::string> registryFiles;
+  std::vector<std::string> environment;      // NAME=VALUE, in the order given
+  std::vector<std::string> environmentFiles;
+  std::string currentDirectory;        // empty: the executable's folder
+  std::vector<std::string> maps;       // WINDOWS=HOST
+  bool wow64 = true;
+  unsigned long long freeMemoryMb = 8192;
+  bool json = false;
+  std::vector<std::string> arguments;  // the user's arguments after the executable
+};
+
+// Prints the preview and returns the launcher's exit code. Throws on input it cannot take
+// (an unreadable executable, a registry file with a line it cannot parse, ...).
+int runPreview(const PreviewOptions& options, std::ostream& out);
+
+// The command line a Windows shell builds from the path and arguments: each argument
+// quoted when it holds a blank, a tab or a quote or is empty, so that the C run-time
+// splits it back into the same arguments.
+std::string windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+// The arguments msvcrt's start-up code makes of a command line (the program first).
+std::vector<std::string> splitCommandLine(const std::string& commandLine);
+
+}  // namespace pravonix
