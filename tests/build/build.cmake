@@ -38,7 +38,7 @@ foreach(arch win32 win64)
   set_tests_properties(platform-smoke-${arch} PROPERTIES TIMEOUT 300)
 endforeach()
 
-# Everything one launch writes lives in the launch state: checked on the unit tests'
-# objects of the launcher's logic.
+# Everything one launch writes lives in the launch state: checked on the objects of the
+# launcher's logic as the host builds them.
 add_test(NAME launch-state
-  COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_state.py $<TARGET_OBJECTS:unit_tests>)
+  COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_state.py $<TARGET_OBJECTS:launcher_logic>)

@@ -234,8 +234,8 @@ class Preview(LaunchCase):
 
     def test_environment_and_placeholders(self):
         shown = self.run_case("environment")
-        # The values are put in as they are: unquoted, so the runtime splits them at blanks.
-        self.assertIn(" -Dgiven=from the machine -Dreg=from the registry ", shown["child"]["command_line"], shown)
+        # Each list item is one argument: quoted, its expansion stays one whatever blanks it holds.
+        self.assertEqual(["-Dgiven=from the machine", "-Dreg=from the registry"], shown["child"]["arguments"][:2], shown)
 
     def test_class_path_with_wildcards(self):
         self.run_case("class-path")
