@@ -43,22 +43,13 @@ def entry(key, value, home, release=None, root="HKLM", view=None, runtime=True):
 
 class InstalledRuntimes(LaunchCase):
 
-    def views(self):
-        return ("32", "64") if self.session.arch == "win64" else (None,)
-
     def setUp(self):
         super().setUp()
-        self.addCleanup(self.reg_script, self.clear_lines())
-
-    def reg_script(self, lines):
-        script = self.session.root / "installed.bat"
-        script.write_bytes(("\r\n".join(["@echo off"] + lines + ["exit /b 0"]) + "\r\n").encode("latin-1"))
-        code = self.session.run_windows(["cmd", "/c", self.session.windows_path(script)])
-        self.assertEqual(0, code, "reg.exe failed:\n" + "\n".join(lines))
+        self.addCleanup(self.run_reg_lines, self.clear_lines())
 
     def clear_lines(self):
         return [f'reg delete "{root}\\{key}" /f' + (f" /reg:{view}" if view else "") + " >nul 2>nul"
-                for root in ("HKCU", "HKLM") for key in VENDOR_KEYS for view in self.views()]
+                for root in ("HKCU", "HKLM") for key in VENDOR_KEYS for view in self.registry_views()]
 
     def register(self, app, entries):
         lines = self.clear_lines()
@@ -73,7 +64,7 @@ class InstalledRuntimes(LaunchCase):
                 if e["release"]:
                     (app.dir / e["home"] / "release").write_bytes(
                         f'IMPLEMENTOR="Test"\r\nJAVA_VERSION="{e["release"]}"\r\nOS_NAME="Windows"\r\n'.encode())
-        self.reg_script(lines)
+        self.run_reg_lines(lines)
 
     def launch_with(self, changes, entries, windows_env=None):
         app = self.make_app(runtime=None)
@@ -164,7 +155,7 @@ class InstalledRuntimes(LaunchCase):
         # A home of 2000 characters: no path can hold it.
         path = r"HKLM\SOFTWARE\Semeru\JDK\19.0.2\openj9\MSI"
         view = " /reg:64" if self.session.arch == "win64" else ""
-        self.reg_script([f'reg add "{path}" /v Path /d "C:\\{"s" * 2000}" /f{view} >nul', "if errorlevel 1 exit /b 1"])
+        self.run_reg_lines([f'reg add "{path}" /v Path /d "C:\\{"s" * 2000}" /f{view} >nul', "if errorlevel 1 exit /b 1"])
         outcome = app.launch("--pvx-debug")
         self.assertStarted(outcome, 0)
         self.assertEqual(app.windows_path("rt/a/bin/javaw.exe"), outcome.child().module, outcome)

@@ -455,18 +455,12 @@ class RegistryLimits(LaunchCase):
         super().setUp()
         self.addCleanup(self.reg_script, [])
 
-    def views(self):
-        return ("32", "64") if self.session.arch == "win64" else (None,)
-
     def reg_script(self, lines):
         """Removes the vendor keys and runs reg.exe lines in one cmd of the prefix; the
         additions must succeed."""
         clear = [f'reg delete "{key}" /f' + (f" /reg:{view}" if view else "") + " >nul 2>nul"
-                 for key in self.VENDOR_KEYS + (self.REG_KEY,) for view in self.views()]
-        script = self.session.root / "limits-registry.bat"
-        script.write_bytes(("\r\n".join(["@echo off"] + clear + lines + ["exit /b 0"]) + "\r\n").encode("latin-1"))
-        code = self.session.run_windows(["cmd", "/c", self.session.windows_path(script)])
-        self.assertEqual(0, code, "reg.exe failed:\n" + "\n".join(lines)[:2000])
+                 for key in self.VENDOR_KEYS + (self.REG_KEY,) for view in self.registry_views()]
+        self.run_reg_lines(clear + lines, shown=lines)
 
     def add_line(self, key, name, value):
         # The launcher searches the 64-bit view first in the 64-bit prefix.

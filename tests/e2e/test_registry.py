@@ -36,25 +36,14 @@ def entry(key, version, home, view=None, runtime=True):
 
 class RegistryRuntime(LaunchCase):
 
-    def views(self):
-        """The views a clean-up must reach: both in a 64-bit prefix, the only one else."""
-        return ("32", "64") if self.session.arch == "win64" else (None,)
-
     def setUp(self):
         super().setUp()
         # Whatever a case leaves in the vendor keys would compete in the next search.
-        self.addCleanup(self.reg_script, self.clear_lines())
-
-    def reg_script(self, lines):
-        """Runs reg.exe lines in one cmd of the prefix; additions must succeed."""
-        script = self.session.root / "registry.bat"
-        script.write_bytes(("\r\n".join(["@echo off"] + lines + ["exit /b 0"]) + "\r\n").encode("latin-1"))
-        code = self.session.run_windows(["cmd", "/c", self.session.windows_path(script)])
-        self.assertEqual(0, code, "reg.exe failed:\n" + "\n".join(lines))
+        self.addCleanup(self.run_reg_lines, self.clear_lines())
 
     def clear_lines(self):
         return [f'reg delete "{key}" /f' + (f" /reg:{view}" if view else "") + " >nul 2>nul"
-                for key in VENDOR_KEYS for view in self.views()]
+                for key in VENDOR_KEYS for view in self.registry_views()]
 
     def register(self, app, entries):
         lines = self.clear_lines()
@@ -71,7 +60,7 @@ class RegistryRuntime(LaunchCase):
             lines.append("if errorlevel 1 exit /b 1")
             if e["runtime"] and e["home"] is not None:
                 app.add_runtime(e["home"] + ("/jre" if e["key"] == JDK else ""))
-        self.reg_script(lines)
+        self.run_reg_lines(lines)
 
     def launch_with(self, label, changes, entries):
         app = self.make_app(runtime=None)

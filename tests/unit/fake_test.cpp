@@ -124,18 +124,19 @@ TEST_F(FakeTest, TextModeReadTurnsCrLfIntoLfAndHonoursCount) {
     EXPECT_EQ(fake::lastErrorCode(), 2u);
 }
 
+void writeLine(LogStream log, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    writeLogStream(log, format, arguments);
+    va_end(arguments);
+}
+
 TEST_F(FakeTest, LogStreamAppendsInTextMode) {
     fake::addFile("C:\\App\\pravonix.log", std::string("old\r\n"));
     LogStream log = openLogStream("C:\\App\\pravonix.log");
     ASSERT_NE(log, nullptr);
-    auto write = [&](const char* format, ...) {
-        va_list arguments;
-        va_start(arguments, format);
-        writeLogStream(log, format, arguments);
-        va_end(arguments);
-    };
-    write("A:\t%s %d\n", "x", 7);
-    write("Error:\t\t%s\n", "Text.\r\n");
+    writeLine(log, "A:\t%s %d\n", "x", 7);
+    writeLine(log, "Error:\t\t%s\n", "Text.\r\n");
     closeLogStream(log);
     EXPECT_EQ(logBytes(), "old\r\nA:\tx 7\r\nError:\t\tText.\r\r\n\r\n");
     EXPECT_EQ(logText(), "old\nA:\tx 7\nError:\t\tText.\r\n\n");
@@ -153,17 +154,11 @@ TEST_F(FakeTest, LogStreamAppendsInTextMode) {
 TEST_F(FakeTest, LogStreamTakesOnlyTheFormsTheFormatterKnows) {
     LogStream log = openLogStream("C:\\App\\pravonix.log");
     ASSERT_NE(log, nullptr);
-    auto write = [&](const char* format, ...) {
-        va_list arguments;
-        va_start(arguments, format);
-        writeLogStream(log, format, arguments);
-        va_end(arguments);
-    };
-    write("A:\t%s %.*s %d %u %%\n", "x", 2, "yzz", -7, 7u);
+    writeLine(log, "A:\t%s %.*s %d %u %%\n", "x", 2, "yzz", -7, 7u);
     EXPECT_TRUE(fake::misuses().empty());
     EXPECT_EQ(logText(), "A:\tx yz -7 7 %\n");
-    write("B:\t%x\n", 10u);
-    write("C:\t%ld\n", 10L);
+    writeLine(log, "B:\t%x\n", 10u);
+    writeLine(log, "C:\t%ld\n", 10L);
     EXPECT_EQ(fake::misuses().size(), 2u);
     EXPECT_EQ(logText(), "A:\tx yz -7 7 %\n");
     closeLogStream(log);

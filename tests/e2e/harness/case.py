@@ -12,6 +12,19 @@ class LaunchCase(unittest.TestCase):
     session = None   # the WineSession of this run, set by the runner
     _apps = 0
 
+    def registry_views(self):
+        """The registry views reg.exe must write or clear: both in a 64-bit prefix, the
+        only one else."""
+        return ("32", "64") if self.session.arch == "win64" else (None,)
+
+    def run_reg_lines(self, lines, shown=None):
+        """Runs reg.exe lines in one cmd of the prefix; additions must succeed. SHOWN: the
+        lines a failure quotes, when not all of them."""
+        script = self.session.root / f"{type(self).__name__}-registry.bat"
+        script.write_bytes(("\r\n".join(["@echo off"] + lines + ["exit /b 0"]) + "\r\n").encode("latin-1"))
+        code = self.session.run_windows(["cmd", "/c", self.session.windows_path(script)])
+        self.assertEqual(0, code, "reg.exe failed:\n" + "\n".join(lines if shown is None else shown)[:2000])
+
     def make_app(self, config=None, runtime="jre", unchecked=False, folder="cases"):
         """A fresh application folder named after the case below FOLDER of drive C:, with a
         test runtime in RUNTIME (None: none) and the launcher configured from CONFIG (a dict
