@@ -27,42 +27,43 @@ protected:
 
 // --- Working directory -------------------------------------------------------------------
 
-TEST_F(Environment, WorkingDirectoryIsJoinedBehindTheExecutablesFolder) {
-    std::string longValue(252, 'w');  // C:\App, a backslash and this: 259 characters
-    struct Row {
-        const char* label;
-        std::string configured;
-        std::string workingDir;
-        std::string currentDir;  // afterwards, as the system names it; the launch began in C:\Start
-    } rows[] = {
-        {"relative", "app\\work", "C:\\App\\app\\work", "C:\\App\\app\\work"},
-        {"empty", "", "C:\\App\\", "C:\\App"},
-        {"parent", "..", "C:\\App\\..", "C:\\"},
-        {"absolute", "D:\\data", "C:\\App\\D:\\data", "C:\\Start"},  // no such folder
-        {"missing", "nowhere", "C:\\App\\nowhere", "C:\\Start"},
-        {"longest", longValue, "C:\\App\\" + longValue, "C:\\App\\" + longValue},
-        // One more character would be cut: the step enters nothing and keeps no path.
-        {"too long", longValue + "w", "", "C:\\Start"},
-    };
-    for (const Row& row : rows) {
-        fake::reset();
-        resetLaunchState();
-        textCopy(state.exePath, sizeof state.exePath, "C:\\App\\run.exe");
-        state.exeDirLength = 6;
-        fake::addFolder("C:\\App\\app\\work");
-        fake::addFolder("C:\\App\\" + longValue);
-        config(WorkingDirectory, row.configured);
-        openLog();
-        changeWorkingDirectory();
-        EXPECT_EQ(std::string(state.workingDir), row.workingDir) << row.label;
-        EXPECT_EQ(fake::currentDir(), row.currentDir) << row.label;
-        EXPECT_EQ(closedLog(), "Working dir:\t" + row.workingDir + "\n") << row.label;
-        std::vector<std::string> chdirs = fake::eventsWithPrefix("chdir:");
-        std::vector<std::string> expected;
-        if (!row.workingDir.empty()) expected.push_back("chdir:" + row.workingDir);
-        EXPECT_EQ(chdirs, expected) << row.label;
-    }
+const std::string longValue(252, 'w');  // C:\App, a backslash and this: 259 characters
+
+struct WorkingDirRow {
+    const char* name;
+    std::string configured;
+    std::string workingDir;
+    std::string currentDir;  // afterwards, as the system names it; the launch began in C:\Start
+};
+
+class WorkingDir : public TableTest<WorkingDirRow, Environment> {};
+
+TEST_P(WorkingDir, IsJoinedBehindTheExecutablesFolder) {
+    fake::addFolder("C:\\App\\app\\work");
+    fake::addFolder("C:\\App\\" + longValue);
+    config(WorkingDirectory, row().configured);
+    openLog();
+    changeWorkingDirectory();
+    EXPECT_EQ(std::string(state.workingDir), row().workingDir) << row().name;
+    EXPECT_EQ(fake::currentDir(), row().currentDir) << row().name;
+    EXPECT_EQ(closedLog(), "Working dir:\t" + row().workingDir + "\n") << row().name;
+    std::vector<std::string> chdirs = fake::eventsWithPrefix("chdir:");
+    std::vector<std::string> expected;
+    if (!row().workingDir.empty()) expected.push_back("chdir:" + row().workingDir);
+    EXPECT_EQ(chdirs, expected) << row().name;
 }
+
+const WorkingDirRow workingDirRows[] = {
+    {"relative", "app\\work", "C:\\App\\app\\work", "C:\\App\\app\\work"},
+    {"empty", "", "C:\\App\\", "C:\\App"},
+    {"parent", "..", "C:\\App\\..", "C:\\"},
+    {"absolute", "D:\\data", "C:\\App\\D:\\data", "C:\\Start"},  // no such folder
+    {"missing", "nowhere", "C:\\App\\nowhere", "C:\\Start"},
+    {"longest", longValue, "C:\\App\\" + longValue, "C:\\App\\" + longValue},
+    // One more character would be cut: the step enters nothing and keeps no path.
+    {"too long", longValue + "w", "", "C:\\Start"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, WorkingDir, ::testing::ValuesIn(workingDirRows), RowName());
 
 TEST_F(Environment, AbsentWorkingDirectoryChangesNothing) {
     openLog();
@@ -77,50 +78,64 @@ TEST_F(Environment, AbsentWorkingDirectoryChangesNothing) {
 
 // In front, so that the private copy finds the runtime's own libraries before those of
 // any other runtime on Path.
-TEST_F(Environment, RuntimeFolderGoesFirstOnPath) {
+struct SearchPathRow {
+    const char* name;
+    bool present;
+    std::string before;
+    std::string after;
+};
+
+class SearchPath : public TableTest<SearchPathRow, Environment> {};
+
+TEST_P(SearchPath, RuntimeFolderGoesFirst) {
     const char* bin = "C:\\App\\jre\\bin";
-    struct Row {
-        const char* label;
-        bool present;
-        std::string before;
-        std::string after;
-    } rows[] = {
-        {"in front", true, "C:\\Windows", "C:\\App\\jre\\bin;C:\\Windows"},
-        {"in front of another runtime", true, "C:\\Other\\jdk\\bin;C:\\Windows",
-         "C:\\App\\jre\\bin;C:\\Other\\jdk\\bin;C:\\Windows"},
-        {"absent", false, "", "C:\\App\\jre\\bin"},
-        {"empty", true, "", "C:\\App\\jre\\bin"},
-        {"begins with ;", true, ";C:\\Windows", "C:\\App\\jre\\bin;;C:\\Windows"},
-    };
-    for (const Row& row : rows) {
-        fake::reset();
-        if (row.present) fake::setEnv("Path", row.before);
-        EXPECT_EQ(extendSearchPath(bin), 1) << row.label;
-        EXPECT_EQ(fake::env("PATH"), row.after) << row.label;
-    }
+    if (row().present) fake::setEnv("Path", row().before);
+    EXPECT_EQ(extendSearchPath(bin), 1) << row().name;
+    EXPECT_EQ(fake::env("PATH"), row().after) << row().name;
 }
+
+const SearchPathRow searchPathRows[] = {
+    {"in front", true, "C:\\Windows", "C:\\App\\jre\\bin;C:\\Windows"},
+    {"in front of another runtime", true, "C:\\Other\\jdk\\bin;C:\\Windows",
+     "C:\\App\\jre\\bin;C:\\Other\\jdk\\bin;C:\\Windows"},
+    {"absent", false, "", "C:\\App\\jre\\bin"},
+    {"empty", true, "", "C:\\App\\jre\\bin"},
+    {"begins with ;", true, ";C:\\Windows", "C:\\App\\jre\\bin;;C:\\Windows"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SearchPath, ::testing::ValuesIn(searchPathRows), RowName());
 
 // The new value may reach 32766 characters, the most the system sets intact; a refused
 // entry leaves Path as it was and sets an error code of its own for the report.
-TEST_F(Environment, PathTakesTheEntryOnlyWhileTheValueStaysWithinItsLimit) {
-    std::string dir = "C:\\App\\jre\\bin";
-    int entry = (int)dir.size() + 1;
-    struct Row {
-        int before;  // length of the old value
-        int ok;
-    } rows[] = {{32766 - entry, 1}, {32766 - entry + 1, 0}, {32766, 0}, {32767, 0}};
-    for (const Row& row : rows) {
-        fake::reset();
-        std::string before(row.before, 'p');
-        fake::setEnv("Path", before);
-        fake::setLastErrorCode(2);
-        EXPECT_EQ(extendSearchPath(dir.c_str()), row.ok) << row.before;
-        EXPECT_EQ(fake::env("Path"), row.ok ? dir + ";" + before : before) << row.before;
-        if (!row.ok) {
-            EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong) << row.before;
-        }
+struct SearchPathLimitRow {
+    const char* name;
+    int before;  // length of the old value
+    int ok;
+};
+
+class SearchPathLimit : public TableTest<SearchPathLimitRow, Environment> {};
+
+const std::string pathLimitDir = "C:\\App\\jre\\bin";
+
+TEST_P(SearchPathLimit, TakesTheEntryOnlyWhileTheValueStaysWithinIt) {
+    std::string dir = pathLimitDir;
+    std::string before(row().before, 'p');
+    fake::setEnv("Path", before);
+    fake::setLastErrorCode(2);
+    EXPECT_EQ(extendSearchPath(dir.c_str()), row().ok) << row().before;
+    EXPECT_EQ(fake::env("Path"), row().ok ? dir + ";" + before : before) << row().before;
+    if (!row().ok) {
+        EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong) << row().before;
     }
 }
+
+const int pathEntry = (int)pathLimitDir.size() + 1;
+const SearchPathLimitRow pathLimitRows[] = {
+    {"the longest old value that takes the entry", 32766 - pathEntry, 1},
+    {"one character more", 32766 - pathEntry + 1, 0},
+    {"32766 characters", 32766, 0},
+    {"32767 characters", 32767, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SearchPathLimit, ::testing::ValuesIn(pathLimitRows), RowName());
 
 // A value of 32767 characters would not come out intact: it is passed over like a value
 // the system refuses, and the entries after it still go in.
@@ -146,37 +161,37 @@ TEST_F(Environment, PathThatCannotBeSetFailsWithTheSystemsError) {
 
 // --- Environment assignments ---------------------------------------------------------------
 
-TEST_F(Environment, AssignmentsAreSetInOrderEachSeeingTheOnesBefore) {
-    struct Row {
-        const char* label;
-        const char* assignments;
-        std::vector<std::string> sets;
-    } rows[] = {
-        {"built from earlier", "A=1\tB=%A%2", {"setenv:A=1", "setenv:B=12"}},
-        {"first = splits", "X=a=b", {"setenv:X=a=b"}},
-        {"empty value", "NAME=", {"setenv:NAME="}},
-        {"stray tabs", "\t\tA=1\t\t\tB=2\t", {"setenv:A=1", "setenv:B=2"}},
-        {"only tabs", "\t\t", {}},
-        {"empty", "", {}},
-        {"no =", "JUSTNAME\tA=1", {"setenv:A=1"}},
-        {"empty name", "=x\tA=1", {"setenv:=x", "setenv:A=1"}},
-        {"placeholders", "H=%EXEDIR%\\home\tP=%Path%;x", {"setenv:H=C:\\App\\home",
-                                                          "setenv:P=C:\\Windows;x"}},
-        {"malformed", "A=x%y\tB=2", {"setenv:A=", "setenv:B=2"}},  // text before a lone % drops
-        {"overrides", "A=1\tA=%A%%A%", {"setenv:A=1", "setenv:A=11"}},
-    };
-    for (const Row& row : rows) {
-        fake::reset();
-        resetLaunchState();
-        textCopy(state.exePath, sizeof state.exePath, "C:\\App\\run.exe");
-        state.exeDirLength = 6;
-        textCopy(passScratch, sizeof passScratch, "left over");
-        fake::setEnv("Path", "C:\\Windows");
-        config(EnvironmentAssignments, row.assignments);
-        applyEnvironmentAssignments();
-        EXPECT_EQ(fake::eventsWithPrefix("setenv:"), row.sets) << row.label;
-    }
+struct AssignmentsRow {
+    const char* name;
+    const char* assignments;
+    std::vector<std::string> sets;
+};
+
+class Assignments : public TableTest<AssignmentsRow, Environment> {};
+
+TEST_P(Assignments, AreSetInOrderEachSeeingTheOnesBefore) {
+    textCopy(passScratch, sizeof passScratch, "left over");
+    fake::setEnv("Path", "C:\\Windows");
+    config(EnvironmentAssignments, row().assignments);
+    applyEnvironmentAssignments();
+    EXPECT_EQ(fake::eventsWithPrefix("setenv:"), row().sets) << row().name;
 }
+
+const AssignmentsRow assignmentsRows[] = {
+    {"built from earlier", "A=1\tB=%A%2", {"setenv:A=1", "setenv:B=12"}},
+    {"first = splits", "X=a=b", {"setenv:X=a=b"}},
+    {"empty value", "NAME=", {"setenv:NAME="}},
+    {"stray tabs", "\t\tA=1\t\t\tB=2\t", {"setenv:A=1", "setenv:B=2"}},
+    {"only tabs", "\t\t", {}},
+    {"empty", "", {}},
+    {"no =", "JUSTNAME\tA=1", {"setenv:A=1"}},
+    {"empty name", "=x\tA=1", {"setenv:=x", "setenv:A=1"}},
+    {"placeholders", "H=%EXEDIR%\\home\tP=%Path%;x", {"setenv:H=C:\\App\\home",
+                                                      "setenv:P=C:\\Windows;x"}},
+    {"malformed", "A=x%y\tB=2", {"setenv:A=", "setenv:B=2"}},  // text before a lone % drops
+    {"overrides", "A=1\tA=%A%%A%", {"setenv:A=1", "setenv:A=11"}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Assignments, ::testing::ValuesIn(assignmentsRows), RowName());
 
 TEST_F(Environment, AbsentAssignmentsSetNothing) {
     applyEnvironmentAssignments();

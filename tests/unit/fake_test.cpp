@@ -362,30 +362,38 @@ void quitAtOnce(Window window) {
 
 void keepRunning(Window) { loopTicks++; }
 
-TEST_F(FakeTest, ChildEndsAtItsScriptedTick) {
-    struct Row {
-        unsigned long code;
-        int atTick;
-    } rows[] = {{3, 2}, {259, 1}, {0, 0}};
-    for (const Row& row : rows) {
-        fake::reset();
-        fake::setChildExit(row.code, row.atTick);
-        char commandLine[] = "\"C:\\App\\run.exe\" ";
-        ASSERT_EQ(createChildProcess(commandLine, 0, &loopChild), 1);
-        ASSERT_EQ(startTimer(createSplashWindow(ownModule()), keepRunning), 1);
-        for (int tick = 0; tick <= 3; tick++) {
-            if (tick > 0) {
-                ASSERT_EQ(pumpMessage(), 1);
-            }
-            bool ended = tick >= row.atTick;
-            EXPECT_EQ(processHasEnded(loopChild.process), ended ? 1 : 0) << row.code << " " << tick;
-            EXPECT_EQ(processExitCode(loopChild.process), ended ? row.code : StillActive)
-                << row.code << " " << tick;
+struct ScriptedChildRow {
+    const char* name;
+    unsigned long code;
+    int atTick;
+};
+
+class ScriptedChild : public TableTest<ScriptedChildRow, FakeTest> {};
+
+TEST_P(ScriptedChild, EndsAtItsScriptedTick) {
+    fake::setChildExit(row().code, row().atTick);
+    char commandLine[] = "\"C:\\App\\run.exe\" ";
+    ASSERT_EQ(createChildProcess(commandLine, 0, &loopChild), 1);
+    ASSERT_EQ(startTimer(createSplashWindow(ownModule()), keepRunning), 1);
+    for (int tick = 0; tick <= 3; tick++) {
+        if (tick > 0) {
+            ASSERT_EQ(pumpMessage(), 1);
         }
-        closeHandle(loopChild.thread);
-        closeHandle(loopChild.process);
+        bool ended = tick >= row().atTick;
+        EXPECT_EQ(processHasEnded(loopChild.process), ended ? 1 : 0) << row().code << " " << tick;
+        EXPECT_EQ(processExitCode(loopChild.process), ended ? row().code : StillActive)
+            << row().code << " " << tick;
     }
+    closeHandle(loopChild.thread);
+    closeHandle(loopChild.process);
 }
+
+const ScriptedChildRow scriptedChildRows[] = {
+    {"exit code 3 at tick 2", 3, 2},
+    {"exit code 259 at tick 1", 259, 1},
+    {"exit code 0 from the start", 0, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ScriptedChild, ::testing::ValuesIn(scriptedChildRows), RowName());
 
 TEST_F(FakeTest, MessageLoopTicksUntilQuitAndFlagsAHang) {
     Window window = createSplashWindow(ownModule());

@@ -96,7 +96,7 @@ protected:
 // --- Layouts as machines have them ------------------------------------------------------------
 
 struct LayoutRow {
-    const char* label;
+    const char* name;
     std::function<void()> layout;
     const char* sources;
     const char* minVersion;
@@ -106,151 +106,161 @@ struct LayoutRow {
     const char* version;  // the winner's version
 };
 
-std::ostream& operator<<(std::ostream& out, const LayoutRow& row) { return out << row.label; }
+std::ostream& operator<<(std::ostream& out, const LayoutRow& row) { return out << row.name; }
 
-TEST_F(InstalledSearch, FindsTheNewestRuntimeInRangeOnEachLayout) {
-    const auto oracleTemurinZulu = [] { oracle8(); temurin17(); zulu21(); };
-    const LayoutRow rows[] = {
-        {"Oracle 8, Temurin 17, Zulu 21: the newest", oracleTemurinZulu, DoneList, "1.8", "", false,
-         Zulu21Home, "21.0.1"},
-        {"Oracle 8, Temurin 17, Zulu 21: up to 17", oracleTemurinZulu, DoneList, "17", "17.999", false,
-         Temurin17Home, "17.0.9"},
-        {"Oracle 8, Temurin 17, Zulu 21: only 8", oracleTemurinZulu, DoneList, "1.8", "1.8.0_999", false,
-         Oracle8Home, "1.8.0_381"},
-        {"Oracle 8, Temurin 17, Zulu 21: nothing from 22", oracleTemurinZulu, DoneList, "22", "", true, "", ""},
-        {"Oracle 8, Temurin 17, Zulu 21 on 64-bit Windows", [] {
-             oracle8();
-             registered(RegLocalMachine, "SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI", "Path",
-                        Temurin17Home, fake::View64);
-             registered(RegLocalMachine, "SOFTWARE\\Azul Systems\\Zulu\\zulu-21", "InstallationPath",
-                        Zulu21Home, fake::View64);
-             runtimeFolder(Temurin17Home, "17.0.9");
-             runtimeFolder(Zulu21Home, "21.0.1");
-         },
-         DoneList, "17", "", true, Zulu21Home, "21.0.1"},
-        {"a per-user Temurin in HKEY_CURRENT_USER only", [] { temurin17(RegCurrentUser); }, DoneList, "17",
-         "", false, Temurin17Home, "17.0.9"},
-        {"a stale Microsoft key whose folder is gone", [] {
-             temurin17();
-             registered(RegLocalMachine, "SOFTWARE\\Microsoft\\JDK\\21.0.1.12\\hotspot\\MSI", "Path",
-                        "C:\\Program Files\\Microsoft\\jdk-21.0.1.12-hotspot\\");
-         },
-         DoneList, "17", "", false, Temurin17Home, "17.0.9"},
-        {"a 32-bit Liberica in the 32-bit view of a 64-bit system", [] {
-             registered(RegLocalMachine, "SOFTWARE\\Microsoft\\JDK\\11.0.21.9\\hotspot\\MSI", "Path",
-                        "C:\\Program Files\\Microsoft\\jdk-11", fake::View64);
-             runtimeFolder("C:\\Program Files\\Microsoft\\jdk-11", "11.0.21");
-             registered(RegLocalMachine, "SOFTWARE\\BellSoft\\Liberica\\jdk-17", "InstallationPath",
-                        "C:\\Program Files (x86)\\BellSoft\\LibericaJDK-17\\", fake::View32);
-             runtimeFolder("C:\\Program Files (x86)\\BellSoft\\LibericaJDK-17\\", "17.0.9");
-         },
-         DoneList, "11", "", true, "C:\\Program Files (x86)\\BellSoft\\LibericaJDK-17\\", "17.0.9"},
-        {"a release file newer than its key's name", [] {
-             registered(RegLocalMachine, "SOFTWARE\\Azul Systems\\Zulu\\zulu-11", "InstallationPath", "C:\\Zulu");
-             runtimeFolder("C:\\Zulu", "21.0.1");
-         },
-         DoneList, "17", "", false, "C:\\Zulu", "21.0.1"},
-        {"a release file older than its key's name", [] {
-             registered(RegLocalMachine, "SOFTWARE\\Azul Systems\\Zulu\\zulu-21", "InstallationPath", "C:\\Zulu");
-             runtimeFolder("C:\\Zulu", "11.0.21");
-             registered(RegLocalMachine, "SOFTWARE\\Semeru\\JDK\\17.0.8.1\\openj9\\MSI", "Path", "C:\\Semeru");
-             runtimeFolder("C:\\Semeru", "");
-         },
-         DoneList, "17", "", false, "C:\\Semeru", "17.0.8.1"},
-        {"JAVA_HOME pointing at nothing", [] {
-             fake::setEnv("JAVA_HOME", "C:\\Nothing");
-             registered(RegLocalMachine, "SOFTWARE\\Semeru\\JRE\\17.0.8.1\\openj9\\MSI", "Path", "C:\\Semeru");
-             runtimeFolder("C:\\Semeru", "17.0.8.1");
-         },
-         "java_home;semeru", "17", "", false, "C:\\Semeru", "17.0.8.1"},
-        {"JAVA_HOME at the newest runtime", [] {
-             fake::setEnv("JAVA_HOME", "C:\\Jdk21");
-             runtimeFolder("C:\\Jdk21", "21.0.1");
-             temurin17();
-         },
-         "adoptium;java_home", "17", "", false, "C:\\Jdk21", "21.0.1"},
-        {"JAVA_HOME without a release file has no version", [] {
-             fake::setEnv("JAVA_HOME", "C:\\Jdk21");
-             runtimeFolder("C:\\Jdk21", "");
-         },
-         "java_home", "1", "", false, "", ""},
-        {"the older Oracle keys of Java 9 and later", [] {
-             registered(RegLocalMachine, "SOFTWARE\\JavaSoft\\JDK\\17.0.9", "JavaHome", "C:\\Oracle17");
-             runtimeFolder("C:\\Oracle17", "");
-             registered(RegLocalMachine, "SOFTWARE\\JavaSoft\\JRE\\9.0.4", "JavaHome", "C:\\Oracle9");
-             runtimeFolder("C:\\Oracle9", "");
-         },
-         "javasoft-9", "9", "", false, "C:\\Oracle17", "17.0.9"},
-        {"an OpenJ9 build beside a HotSpot one of the same version", [] {
-             registered(RegLocalMachine, "SOFTWARE\\AdoptOpenJDK\\JDK\\11.0.9.11\\hotspot\\MSI", "Path", "C:\\Hs");
-             runtimeFolder("C:\\Hs", "11.0.9");
-             registered(RegLocalMachine, "SOFTWARE\\AdoptOpenJDK\\JDK\\11.0.9.11\\openj9\\MSI", "Path", "C:\\J9");
-             runtimeFolder("C:\\J9", "11.0.9.1");
-         },
-         "adoptium", "11", "", false, "C:\\J9", "11.0.9.1"},
-        {"a development kit below the classic keys gives its jre folder", [] {
-             registered(RegLocalMachine, OracleJdk + "\\1.8.0_392", "JavaHome", "C:\\Jdk8");
-             runtimeFolder("C:\\Jdk8\\jre", "");
-         },
-         "javasoft", "1.8", "", false, "C:\\Jdk8\\jre", "1.8.0_392"},
-        {"ties go to the source listed first: adoptium", [] {
-             temurin17();
-             registered(RegLocalMachine, "SOFTWARE\\Microsoft\\JDK\\17.0.9.8\\hotspot\\MSI", "Path", "C:\\Ms17");
-             runtimeFolder("C:\\Ms17", "17.0.9");
-         },
-         "adoptium;microsoft", "17", "", false, Temurin17Home, "17.0.9"},
-        {"ties go to the source listed first: microsoft", [] {
-             temurin17();
-             registered(RegLocalMachine, "SOFTWARE\\Microsoft\\JDK\\17.0.9.8\\hotspot\\MSI", "Path", "C:\\Ms17");
-             runtimeFolder("C:\\Ms17", "17.0.9");
-         },
-         "microsoft;adoptium", "17", "", false, "C:\\Ms17", "17.0.9"},
-        {"ties between the user's and the machine's install go to the user's", [] {
-             registered(RegLocalMachine, "SOFTWARE\\BellSoft\\Liberica\\jdk-17", "InstallationPath", "C:\\Machine");
-             runtimeFolder("C:\\Machine", "17.0.9");
-             registered(RegCurrentUser, "SOFTWARE\\BellSoft\\Liberica\\jdk-17", "InstallationPath", "C:\\User");
-             runtimeFolder("C:\\User", "17.0.9");
-         },
-         "liberica", "17", "", false, "C:\\User", "17.0.9"},
-        {"a source not listed is not searched", oracleTemurinZulu, "adoptium;javasoft", "1.8", "", false,
-         Temurin17Home, "17.0.9"},
-    };
-    for (const LayoutRow& row : rows) {
-        SCOPED_TRACE(::testing::Message() << row);
-        fresh(row.minVersion, row.maxVersion, row.wow64);
-        row.layout();
+class Layout : public TableTest<LayoutRow, InstalledSearch> {};
 
-        int found = locate(row.sources, 1);
-        std::string text = log();
-        EXPECT_EQ(found, row.home[0] != 0) << text;
-        EXPECT_STREQ(home, row.home[0] ? row.home : Untouched) << text;
-        if (row.home[0]) {
-            EXPECT_STREQ(state.bestVersion, row.version);
-            EXPECT_EQ(linesAfter(text, "Winner:\t\t").size(), 1u) << text;
-            EXPECT_EQ(linesAfter(text, "Winner:\t\t")[0].rfind(std::string(row.version) + " " + row.home, 0), 0u)
-                << text;
-        } else {
-            EXPECT_EQ(linesAfter(text, "Winner:\t\t"), std::vector<std::string>{"(none)"}) << text;
-        }
-        if (!found) {
-            EXPECT_EQ(fake::lastErrorCode(), 0u);
-        }
+TEST_P(Layout, TheNewestRuntimeInRangeIsFound) {
+    SCOPED_TRACE(::testing::Message() << row());
+    fresh(row().minVersion, row().maxVersion, row().wow64);
+    row().layout();
+
+    int found = locate(row().sources, 1);
+    std::string text = log();
+    EXPECT_EQ(found, row().home[0] != 0) << text;
+    EXPECT_STREQ(home, row().home[0] ? row().home : Untouched) << text;
+    if (row().home[0]) {
+        EXPECT_STREQ(state.bestVersion, row().version);
+        EXPECT_EQ(linesAfter(text, "Winner:\t\t").size(), 1u) << text;
+        EXPECT_EQ(linesAfter(text, "Winner:\t\t")[0].rfind(std::string(row().version) + " " + row().home, 0), 0u)
+            << text;
+    } else {
+        EXPECT_EQ(linesAfter(text, "Winner:\t\t"), std::vector<std::string>{"(none)"}) << text;
+    }
+    if (!found) {
+        EXPECT_EQ(fake::lastErrorCode(), 0u);
     }
 }
+
+const auto oracleTemurinZulu = [] { oracle8(); temurin17(); zulu21(); };
+const LayoutRow layoutRows[] = {
+    {"Oracle 8, Temurin 17, Zulu 21: the newest", oracleTemurinZulu, DoneList, "1.8", "", false,
+     Zulu21Home, "21.0.1"},
+    {"Oracle 8, Temurin 17, Zulu 21: up to 17", oracleTemurinZulu, DoneList, "17", "17.999", false,
+     Temurin17Home, "17.0.9"},
+    {"Oracle 8, Temurin 17, Zulu 21: only 8", oracleTemurinZulu, DoneList, "1.8", "1.8.0_999", false,
+     Oracle8Home, "1.8.0_381"},
+    {"Oracle 8, Temurin 17, Zulu 21: nothing from 22", oracleTemurinZulu, DoneList, "22", "", true, "", ""},
+    {"Oracle 8, Temurin 17, Zulu 21 on 64-bit Windows", [] {
+         oracle8();
+         registered(RegLocalMachine, "SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI", "Path",
+                    Temurin17Home, fake::View64);
+         registered(RegLocalMachine, "SOFTWARE\\Azul Systems\\Zulu\\zulu-21", "InstallationPath",
+                    Zulu21Home, fake::View64);
+         runtimeFolder(Temurin17Home, "17.0.9");
+         runtimeFolder(Zulu21Home, "21.0.1");
+     },
+     DoneList, "17", "", true, Zulu21Home, "21.0.1"},
+    {"a per-user Temurin in HKEY_CURRENT_USER only", [] { temurin17(RegCurrentUser); }, DoneList, "17",
+     "", false, Temurin17Home, "17.0.9"},
+    {"a stale Microsoft key whose folder is gone", [] {
+         temurin17();
+         registered(RegLocalMachine, "SOFTWARE\\Microsoft\\JDK\\21.0.1.12\\hotspot\\MSI", "Path",
+                    "C:\\Program Files\\Microsoft\\jdk-21.0.1.12-hotspot\\");
+     },
+     DoneList, "17", "", false, Temurin17Home, "17.0.9"},
+    {"a 32-bit Liberica in the 32-bit view of a 64-bit system", [] {
+         registered(RegLocalMachine, "SOFTWARE\\Microsoft\\JDK\\11.0.21.9\\hotspot\\MSI", "Path",
+                    "C:\\Program Files\\Microsoft\\jdk-11", fake::View64);
+         runtimeFolder("C:\\Program Files\\Microsoft\\jdk-11", "11.0.21");
+         registered(RegLocalMachine, "SOFTWARE\\BellSoft\\Liberica\\jdk-17", "InstallationPath",
+                    "C:\\Program Files (x86)\\BellSoft\\LibericaJDK-17\\", fake::View32);
+         runtimeFolder("C:\\Program Files (x86)\\BellSoft\\LibericaJDK-17\\", "17.0.9");
+     },
+     DoneList, "11", "", true, "C:\\Program Files (x86)\\BellSoft\\LibericaJDK-17\\", "17.0.9"},
+    {"a release file newer than its key's name", [] {
+         registered(RegLocalMachine, "SOFTWARE\\Azul Systems\\Zulu\\zulu-11", "InstallationPath", "C:\\Zulu");
+         runtimeFolder("C:\\Zulu", "21.0.1");
+     },
+     DoneList, "17", "", false, "C:\\Zulu", "21.0.1"},
+    {"a release file older than its key's name", [] {
+         registered(RegLocalMachine, "SOFTWARE\\Azul Systems\\Zulu\\zulu-21", "InstallationPath", "C:\\Zulu");
+         runtimeFolder("C:\\Zulu", "11.0.21");
+         registered(RegLocalMachine, "SOFTWARE\\Semeru\\JDK\\17.0.8.1\\openj9\\MSI", "Path", "C:\\Semeru");
+         runtimeFolder("C:\\Semeru", "");
+     },
+     DoneList, "17", "", false, "C:\\Semeru", "17.0.8.1"},
+    {"JAVA_HOME pointing at nothing", [] {
+         fake::setEnv("JAVA_HOME", "C:\\Nothing");
+         registered(RegLocalMachine, "SOFTWARE\\Semeru\\JRE\\17.0.8.1\\openj9\\MSI", "Path", "C:\\Semeru");
+         runtimeFolder("C:\\Semeru", "17.0.8.1");
+     },
+     "java_home;semeru", "17", "", false, "C:\\Semeru", "17.0.8.1"},
+    {"JAVA_HOME at the newest runtime", [] {
+         fake::setEnv("JAVA_HOME", "C:\\Jdk21");
+         runtimeFolder("C:\\Jdk21", "21.0.1");
+         temurin17();
+     },
+     "adoptium;java_home", "17", "", false, "C:\\Jdk21", "21.0.1"},
+    {"JAVA_HOME without a release file has no version", [] {
+         fake::setEnv("JAVA_HOME", "C:\\Jdk21");
+         runtimeFolder("C:\\Jdk21", "");
+     },
+     "java_home", "1", "", false, "", ""},
+    {"the older Oracle keys of Java 9 and later", [] {
+         registered(RegLocalMachine, "SOFTWARE\\JavaSoft\\JDK\\17.0.9", "JavaHome", "C:\\Oracle17");
+         runtimeFolder("C:\\Oracle17", "");
+         registered(RegLocalMachine, "SOFTWARE\\JavaSoft\\JRE\\9.0.4", "JavaHome", "C:\\Oracle9");
+         runtimeFolder("C:\\Oracle9", "");
+     },
+     "javasoft-9", "9", "", false, "C:\\Oracle17", "17.0.9"},
+    {"an OpenJ9 build beside a HotSpot one of the same version", [] {
+         registered(RegLocalMachine, "SOFTWARE\\AdoptOpenJDK\\JDK\\11.0.9.11\\hotspot\\MSI", "Path", "C:\\Hs");
+         runtimeFolder("C:\\Hs", "11.0.9");
+         registered(RegLocalMachine, "SOFTWARE\\AdoptOpenJDK\\JDK\\11.0.9.11\\openj9\\MSI", "Path", "C:\\J9");
+         runtimeFolder("C:\\J9", "11.0.9.1");
+     },
+     "adoptium", "11", "", false, "C:\\J9", "11.0.9.1"},
+    {"a development kit below the classic keys gives its jre folder", [] {
+         registered(RegLocalMachine, OracleJdk + "\\1.8.0_392", "JavaHome", "C:\\Jdk8");
+         runtimeFolder("C:\\Jdk8\\jre", "");
+     },
+     "javasoft", "1.8", "", false, "C:\\Jdk8\\jre", "1.8.0_392"},
+    {"ties go to the source listed first: adoptium", [] {
+         temurin17();
+         registered(RegLocalMachine, "SOFTWARE\\Microsoft\\JDK\\17.0.9.8\\hotspot\\MSI", "Path", "C:\\Ms17");
+         runtimeFolder("C:\\Ms17", "17.0.9");
+     },
+     "adoptium;microsoft", "17", "", false, Temurin17Home, "17.0.9"},
+    {"ties go to the source listed first: microsoft", [] {
+         temurin17();
+         registered(RegLocalMachine, "SOFTWARE\\Microsoft\\JDK\\17.0.9.8\\hotspot\\MSI", "Path", "C:\\Ms17");
+         runtimeFolder("C:\\Ms17", "17.0.9");
+     },
+     "microsoft;adoptium", "17", "", false, "C:\\Ms17", "17.0.9"},
+    {"ties between the user's and the machine's install go to the user's", [] {
+         registered(RegLocalMachine, "SOFTWARE\\BellSoft\\Liberica\\jdk-17", "InstallationPath", "C:\\Machine");
+         runtimeFolder("C:\\Machine", "17.0.9");
+         registered(RegCurrentUser, "SOFTWARE\\BellSoft\\Liberica\\jdk-17", "InstallationPath", "C:\\User");
+         runtimeFolder("C:\\User", "17.0.9");
+     },
+     "liberica", "17", "", false, "C:\\User", "17.0.9"},
+    {"a source not listed is not searched", oracleTemurinZulu, "adoptium;javasoft", "1.8", "", false,
+     Temurin17Home, "17.0.9"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Layout, ::testing::ValuesIn(layoutRows), RowName());
 
 // Numeric order is what makes 17 rank above 9; text order keeps the old ranking.
-TEST_F(InstalledSearch, TextOrderRanksVersionsByteByByte) {
-    for (int numeric = 0; numeric < 2; numeric++) {
-        SCOPED_TRACE(numeric ? "numeric" : "text");
-        fresh("1.8", "");
-        state.numericVersions = numeric;
-        registered(RegLocalMachine, "SOFTWARE\\JavaSoft\\JRE\\9.0.4", "JavaHome", "C:\\Oracle9");
-        runtimeFolder("C:\\Oracle9", "9.0.4");
-        temurin17();
-        ASSERT_TRUE(locate("javasoft-9;adoptium"));
-        EXPECT_STREQ(home, numeric ? Temurin17Home : "C:\\Oracle9");
-    }
+struct SearchOrderRow {
+    const char* name;
+    int numeric;
+};
+
+class SearchOrder : public TableTest<SearchOrderRow, InstalledSearch> {};
+
+TEST_P(SearchOrder, TextRanksVersionsByteByByte) {
+    int numeric = row().numeric;
+    SCOPED_TRACE(numeric ? "numeric" : "text");
+    state.numericVersions = numeric;
+    registered(RegLocalMachine, "SOFTWARE\\JavaSoft\\JRE\\9.0.4", "JavaHome", "C:\\Oracle9");
+    runtimeFolder("C:\\Oracle9", "9.0.4");
+    temurin17();
+    ASSERT_TRUE(locate("javasoft-9;adoptium"));
+    EXPECT_STREQ(home, numeric ? Temurin17Home : "C:\\Oracle9");
 }
+
+const SearchOrderRow searchOrderRows[] = {{"text", 0}, {"numeric", 1}};
+INSTANTIATE_TEST_SUITE_P(Rows, SearchOrder, ::testing::ValuesIn(searchOrderRows), RowName());
 
 // --- Log lines ----------------------------------------------------------------------------------
 
@@ -368,57 +378,61 @@ TEST_F(InstalledSearch, JavaHomeTooLongIsPassedOver) {
 
 // --- The release file ----------------------------------------------------------------------------
 
-TEST_F(InstalledSearch, ReadsJavaVersionFromTheReleaseFile) {
-    const std::string padding = "MODULES=\"" + std::string(4200, 'm') + "\"\n";
-    const std::string value127(127, '7');
-    const struct {
-        const char* label;
-        std::string content;
-        const char* version;  // empty: none
-    } rows[] = {
-        {"quoted", "JAVA_VERSION=\"17.0.9\"\n", "17.0.9"},
-        {"among CR LF lines", "IMPLEMENTOR=\"X\"\r\nJAVA_VERSION=\"21.0.1\"\r\nOS_NAME=\"Windows\"\r\n", "21.0.1"},
-        {"not the date", "JAVA_VERSION_DATE=\"2023-10-17\"\nJAVA_VERSION=\"17\"", "17"},
-        {"unquoted", "JAVA_VERSION=17.0.2\nX=1\n", "17.0.2"},
-        {"unquoted at the file's end", "JAVA_VERSION=17.0.2", "17.0.2"},
-        {"the first of two", "JAVA_VERSION=\"11\"\nJAVA_VERSION=\"17\"\n", "11"},
-        {"a blank before the name", " JAVA_VERSION=\"17\"\n", ""},
-        {"lower case", "java_version=\"17\"\n", ""},
-        {"empty", "JAVA_VERSION=\"\"\n", ""},
-        {"no closing quote", "JAVA_VERSION=\"17\nX=\"1\"\n", ""},
-        {"a NUL ends the value", std::string("JAVA_VERSION=\"17\0.1\"\n", 21), "17"},
-        {"127 characters", "JAVA_VERSION=\"" + value127 + "\"\n", value127.c_str()},
-        {"128 characters", "JAVA_VERSION=\"" + value127 + "7\"\n", ""},
-        {"after the first 4096 bytes", padding + "JAVA_VERSION=\"17\"\n", ""},
-        {"first in a long file", "JAVA_VERSION=\"17\"\n" + padding, "17"},
-        {"quoted, cut at the 4096th byte", std::string(4080, '#') + "\nJAVA_VERSION=\"17.0.9\"\n", ""},
-        {"unquoted, cut at the 4096th byte", std::string(4081, '#') + "\nJAVA_VERSION=17.0\n", ""},
-        {"unquoted, ending the file at its 4096th byte", std::string(4080, '#') + "\nJAVA_VERSION=17", "17"},
-        // Text mode takes 4096 bytes of the file and gives fewer characters for its CR LF
-        // pairs: the file goes on all the same.
-        {"unquoted, cut at the 4096th byte behind CR LF lines", [] {
-             std::string lines;
-             for (int i = 0; i < 1000; i++) lines += "#\r\n";
-             return lines + std::string(1081, '#') + "\nJAVA_VERSION=17.0\n";
-         }(), ""},
-        {"Ctrl-Z ends a text file", "\x1aJAVA_VERSION=\"17\"\n", ""},
-        {"none", "IMPLEMENTOR=\"X\"\n", ""},
-    };
+const std::string releasePadding = "MODULES=\"" + std::string(4200, 'm') + "\"\n";
+const std::string releaseValue127(127, '7');
+
+struct ReleaseFileRow {
+    const char* name;
+    std::string content;
+    const char* version;  // empty: none
+};
+
+class ReleaseFile : public TableTest<ReleaseFileRow, InstalledSearch> {};
+
+TEST_P(ReleaseFile, GivesJavaVersion) {
     stopDebugLog();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.label);
-        fake::reset();
-        fake::addFile("C:\\Rt\\release", row.content);
-        char version[ShortCapacity];
-        textCopy(version, sizeof version, Untouched);
-        int found = readReleaseVersion("C:\\Rt", version, sizeof version);
-        EXPECT_EQ(found, row.version[0] != 0);
-        if (found) {
-            EXPECT_STREQ(version, row.version);
-        }
-        EXPECT_EQ(fake::textFilesOpen(), 0);
+    SCOPED_TRACE(row().name);
+    fake::addFile("C:\\Rt\\release", row().content);
+    char version[ShortCapacity];
+    textCopy(version, sizeof version, Untouched);
+    int found = readReleaseVersion("C:\\Rt", version, sizeof version);
+    EXPECT_EQ(found, row().version[0] != 0);
+    if (found) {
+        EXPECT_STREQ(version, row().version);
     }
+    EXPECT_EQ(fake::textFilesOpen(), 0);
 }
+
+const ReleaseFileRow releaseFileRows[] = {
+    {"quoted", "JAVA_VERSION=\"17.0.9\"\n", "17.0.9"},
+    {"among CR LF lines", "IMPLEMENTOR=\"X\"\r\nJAVA_VERSION=\"21.0.1\"\r\nOS_NAME=\"Windows\"\r\n", "21.0.1"},
+    {"not the date", "JAVA_VERSION_DATE=\"2023-10-17\"\nJAVA_VERSION=\"17\"", "17"},
+    {"unquoted", "JAVA_VERSION=17.0.2\nX=1\n", "17.0.2"},
+    {"unquoted at the file's end", "JAVA_VERSION=17.0.2", "17.0.2"},
+    {"the first of two", "JAVA_VERSION=\"11\"\nJAVA_VERSION=\"17\"\n", "11"},
+    {"a blank before the name", " JAVA_VERSION=\"17\"\n", ""},
+    {"lower case", "java_version=\"17\"\n", ""},
+    {"empty", "JAVA_VERSION=\"\"\n", ""},
+    {"no closing quote", "JAVA_VERSION=\"17\nX=\"1\"\n", ""},
+    {"a NUL ends the value", std::string("JAVA_VERSION=\"17\0.1\"\n", 21), "17"},
+    {"127 characters", "JAVA_VERSION=\"" + releaseValue127 + "\"\n", releaseValue127.c_str()},
+    {"128 characters", "JAVA_VERSION=\"" + releaseValue127 + "7\"\n", ""},
+    {"after the first 4096 bytes", releasePadding + "JAVA_VERSION=\"17\"\n", ""},
+    {"first in a long file", "JAVA_VERSION=\"17\"\n" + releasePadding, "17"},
+    {"quoted, cut at the 4096th byte", std::string(4080, '#') + "\nJAVA_VERSION=\"17.0.9\"\n", ""},
+    {"unquoted, cut at the 4096th byte", std::string(4081, '#') + "\nJAVA_VERSION=17.0\n", ""},
+    {"unquoted, ending the file at its 4096th byte", std::string(4080, '#') + "\nJAVA_VERSION=17", "17"},
+    // Text mode takes 4096 bytes of the file and gives fewer characters for its CR LF
+    // pairs: the file goes on all the same.
+    {"unquoted, cut at the 4096th byte behind CR LF lines", [] {
+         std::string lines;
+         for (int i = 0; i < 1000; i++) lines += "#\r\n";
+         return lines + std::string(1081, '#') + "\nJAVA_VERSION=17.0\n";
+     }(), ""},
+    {"Ctrl-Z ends a text file", "\x1aJAVA_VERSION=\"17\"\n", ""},
+    {"none", "IMPLEMENTOR=\"X\"\n", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ReleaseFile, ::testing::ValuesIn(releaseFileRows), RowName());
 
 TEST_F(InstalledSearch, ReleaseFileOnlyWhenItsPathFits) {
     const std::string home251 = "C:\\" + std::string(248, 'r');  // + \release: 259
@@ -480,34 +494,40 @@ TEST_F(InstalledFallback, NoneInRangeShowsTheVersionMessageAndDownloadPage) {
 
 // The order alone turns the classic keys into the search over candidates; "text", or no
 // value, keeps the classic search with its own log lines.
-TEST_F(InstalledFallback, VersionOrderAloneSearchesTheClassicKeys) {
-    const struct {
-        const char* order;  // null: absent
-        const char* home;
-        bool classicLines;
-    } rows[] = {{"numeric", "C:\\Jre381", false}, {"text", "C:\\Jre65", true}, {nullptr, "C:\\Jre65", true}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.order ? row.order : "absent");
-        fake::reset();
-        resetLaunchState();
-        configure();
-        config(MinRuntimeVersion, "1.8");
-        if (row.order) config(RuntimeVersionOrder, row.order);
-        registered(RegLocalMachine, OracleJre + "\\1.8.0_381", "JavaHome", "C:\\Jre381");
-        runtimeFolder("C:\\Jre381", "");
-        registered(RegLocalMachine, OracleJre + "\\1.8.0_65", "JavaHome", "C:\\Jre65");
-        runtimeFolder("C:\\Jre65", "");
+struct ClassicKeysRow {
+    const char* name;
+    const char* order;  // null: absent
+    const char* home;
+    bool classicLines;
+};
 
-        EXPECT_EQ(runLauncher("--pvx-debug"), 0);
-        ASSERT_EQ(fake::children().size(), 1u) << logText();
-        EXPECT_EQ(fake::children()[0].commandLine.rfind(std::string("\"") + row.home + "\\bin\\javaw.exe\"", 0), 0u)
-            << fake::children()[0].commandLine;
-        std::string text = logText();
-        EXPECT_EQ(linesAfter(text, "Match:\t\t").empty(), !row.classicLines) << text;
-        EXPECT_EQ(linesAfter(text, "Source:\t\t").empty(), row.classicLines) << text;
-        EXPECT_EQ(fake::misuses(), std::vector<std::string>());
-    }
+class ClassicKeys : public TableTest<ClassicKeysRow, InstalledFallback> {};
+
+TEST_P(ClassicKeys, AreSearchedAsCandidatesForTheNumericOrderAlone) {
+    SCOPED_TRACE(row().order ? row().order : "absent");
+    config(MinRuntimeVersion, "1.8");
+    if (row().order) config(RuntimeVersionOrder, row().order);
+    registered(RegLocalMachine, OracleJre + "\\1.8.0_381", "JavaHome", "C:\\Jre381");
+    runtimeFolder("C:\\Jre381", "");
+    registered(RegLocalMachine, OracleJre + "\\1.8.0_65", "JavaHome", "C:\\Jre65");
+    runtimeFolder("C:\\Jre65", "");
+
+    EXPECT_EQ(runLauncher("--pvx-debug"), 0);
+    ASSERT_EQ(fake::children().size(), 1u) << logText();
+    EXPECT_EQ(fake::children()[0].commandLine.rfind(std::string("\"") + row().home + "\\bin\\javaw.exe\"", 0), 0u)
+        << fake::children()[0].commandLine;
+    std::string text = logText();
+    EXPECT_EQ(linesAfter(text, "Match:\t\t").empty(), !row().classicLines) << text;
+    EXPECT_EQ(linesAfter(text, "Source:\t\t").empty(), row().classicLines) << text;
+    EXPECT_EQ(fake::misuses(), std::vector<std::string>());
 }
+
+const ClassicKeysRow classicKeysRows[] = {
+    {"numeric", "numeric", "C:\\Jre381", false},
+    {"text", "text", "C:\\Jre65", true},
+    {"absent", nullptr, "C:\\Jre65", true},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ClassicKeys, ::testing::ValuesIn(classicKeysRows), RowName());
 
 // Without the new keys the failure report is what it always was: here the missing shipped
 // runtime's error code reaches the version message, as no value read later clears it.

@@ -263,43 +263,47 @@ TEST_F(Placeholders, NameWithoutRootOrBackslashOpensNothing) {
 
 // Under WOW64 the 64-bit view is read first, the default view when that key is missing;
 // without WOW64 only the default view is asked.
-TEST_F(Placeholders, RegistryViews) {
-    struct Row {
-        bool wow64;
-        const char* key;
-        const char* expanded;
-        std::vector<bool> views;  // the view64 flag of each open, in order
-    } rows[] = {
-        {true, "SOFTWARE\\Vendor\\App", "home64", {true}},
-        {true, "SOFTWARE\\Only32", "only32", {true, false}},
-        {false, "SOFTWARE\\Vendor\\App", "home32", {false}},
-        {true, "SOFTWARE\\Nowhere", "", {true, false}},
-    };
-    for (const Row& row : rows) {
-        fake::reset();
-        fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "home64",
-                                fake::View64);
-        fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "home32",
-                                fake::View32);
-        fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Only32", "Home", "only32",
-                                fake::View32);
-        fake::setWow64(row.wow64);
-        state.isWow64 = row.wow64;
-        std::string name = std::string("HKEY_LOCAL_MACHINE\\") + row.key + "\\Home";
-        char src[128];
-        textCopy(src, sizeof src, ("%" + name + "%").c_str());
-        EXPECT_EQ(expand(src), row.expanded) << row.key;
-        EXPECT_EQ(std::string(src), "%" + name + "%") << "the name is left as it was";
-        std::vector<bool> views;
-        for (const fake::RegistryOpen& open : fake::registryOpens()) {
-            EXPECT_EQ(open.root, RegLocalMachine);
-            EXPECT_EQ(open.path, row.key);
-            views.push_back(open.view64);
-        }
-        EXPECT_EQ(views, row.views) << row.key << (row.wow64 ? " under WOW64" : "");
-        EXPECT_EQ(fake::registryKeysOpen(), 0);
+struct RegistryViewRow {
+    const char* name;
+    bool wow64;
+    const char* key;
+    const char* expanded;
+    std::vector<bool> views;  // the view64 flag of each open, in order
+};
+
+class RegistryView : public TableTest<RegistryViewRow, Placeholders> {};
+
+TEST_P(RegistryView, AreReadInTurn) {
+    fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "home64",
+                            fake::View64);
+    fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "home32",
+                            fake::View32);
+    fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Only32", "Home", "only32",
+                            fake::View32);
+    fake::setWow64(row().wow64);
+    state.isWow64 = row().wow64;
+    std::string name = std::string("HKEY_LOCAL_MACHINE\\") + row().key + "\\Home";
+    char src[128];
+    textCopy(src, sizeof src, ("%" + name + "%").c_str());
+    EXPECT_EQ(expand(src), row().expanded) << row().key;
+    EXPECT_EQ(std::string(src), "%" + name + "%") << "the name is left as it was";
+    std::vector<bool> views;
+    for (const fake::RegistryOpen& open : fake::registryOpens()) {
+        EXPECT_EQ(open.root, RegLocalMachine);
+        EXPECT_EQ(open.path, row().key);
+        views.push_back(open.view64);
     }
+    EXPECT_EQ(views, row().views) << row().key << (row().wow64 ? " under WOW64" : "");
+    EXPECT_EQ(fake::registryKeysOpen(), 0);
 }
+
+const RegistryViewRow registryViewRows[] = {
+    {"WOW64, the 64-bit key", true, "SOFTWARE\\Vendor\\App", "home64", {true}},
+    {"WOW64, only a 32-bit key", true, "SOFTWARE\\Only32", "only32", {true, false}},
+    {"no WOW64, the default view", false, "SOFTWARE\\Vendor\\App", "home32", {false}},
+    {"WOW64, no key in either view", true, "SOFTWARE\\Nowhere", "", {true, false}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RegistryView, ::testing::ValuesIn(registryViewRows), RowName());
 
 // Data are a text only when a terminator lies within them or there is room to add one;
 // anything else fails and leaves dst all zero.

@@ -88,6 +88,7 @@ protected:
 // --- Version ranking -------------------------------------------------------------------
 
 struct RankingRow {
+    const char* name;
     const char* minVersion;
     const char* maxVersion;
     std::vector<std::string> subkeys;  // in enumeration order
@@ -101,43 +102,41 @@ std::ostream& operator<<(std::ostream& out, const RankingRow& row) {
     return out;
 }
 
-TEST_F(RegistrySearch, RanksVersionNamesAsPlainText) {
-    const RankingRow rows[] = {
-        {"1.6.0", "", {"1.5.0_22", "1.6.0_45", "1.10.0"}, "IMI", "1.6.0_45"},
-        {"1.6.0", "", {"1.6.0", "1.6.0_20", "1.7"}, "MMM", "1.7"},
-        {"1.6.0", "1.6.0", {"1.6.0_20"}, "I", ""},
-        {"1.6.0", "1.6.0", {"1.6.0"}, "M", "1.6.0"},
-        {"1.6.0", "", {"1.6.0_45", "1.6.0"}, "MI", "1.6.0_45"},
-        {"1.6", "", {"1.", "1.6"}, "IM", "1.6"},
-        {"1.6.0", "1.8", {"1.8.0", "1.7.0_80", "1.8"}, "IMM", "1.8"},
-        // Bytes above 0x7f rank above every ASCII character.
-        {"1.6.0", "1.6.0z", {"1.6.0\xe9", "1.6.0y"}, "IM", "1.6.0y"},
-        {"1.6.0", "", {"1.6\xb0"}, "M", "1.6\xb0"},
-    };
-    for (const RankingRow& row : rows) {
-        SCOPED_TRACE(::testing::Message() << row);
-        fake::reset();
-        resetLaunchState();
-        textCopy(state.minVersion, sizeof state.minVersion, row.minVersion);
-        textCopy(state.maxVersion, sizeof state.maxVersion, row.maxVersion);
-        textCopy(home, sizeof home, Untouched);
-        for (const std::string& name : row.subkeys) runtime(JavaSoftJre, name, "C:\\Rt\\" + name);
-        state.debugLog = openLogStream(logPath().c_str());
+class Ranking : public TableTest<RankingRow, RegistrySearch> {};
 
-        int found = locate(0);
-        std::string text = log();
-        EXPECT_EQ(verdicts(text).substr(0, row.subkeys.size()), row.verdicts);
-        EXPECT_STREQ(state.bestVersion, row.best);
-        if (row.best[0]) {
-            EXPECT_TRUE(found);
-            EXPECT_EQ(std::string(home), std::string("C:\\Rt\\") + row.best);
-            EXPECT_EQ(std::string(state.bestKey), JavaSoftJre + "\\" + row.best);
-        } else {
-            EXPECT_FALSE(found);
-            EXPECT_STREQ(home, Untouched);
-        }
+TEST_P(Ranking, VersionNamesRankAsPlainText) {
+    SCOPED_TRACE(::testing::Message() << row());
+    textCopy(state.minVersion, sizeof state.minVersion, row().minVersion);
+    textCopy(state.maxVersion, sizeof state.maxVersion, row().maxVersion);
+    for (const std::string& name : row().subkeys) runtime(JavaSoftJre, name, "C:\\Rt\\" + name);
+
+    int found = locate(0);
+    std::string text = log();
+    EXPECT_EQ(verdicts(text).substr(0, row().subkeys.size()), row().verdicts);
+    EXPECT_STREQ(state.bestVersion, row().best);
+    if (row().best[0]) {
+        EXPECT_TRUE(found);
+        EXPECT_EQ(std::string(home), std::string("C:\\Rt\\") + row().best);
+        EXPECT_EQ(std::string(state.bestKey), JavaSoftJre + "\\" + row().best);
+    } else {
+        EXPECT_FALSE(found);
+        EXPECT_STREQ(home, Untouched);
     }
 }
+
+const RankingRow rankingRows[] = {
+    {"1.10.0 ranks below 1.6.0", "1.6.0", "", {"1.5.0_22", "1.6.0_45", "1.10.0"}, "IMI", "1.6.0_45"},
+    {"each greater name is a new match", "1.6.0", "", {"1.6.0", "1.6.0_20", "1.7"}, "MMM", "1.7"},
+    {"above the maximum", "1.6.0", "1.6.0", {"1.6.0_20"}, "I", ""},
+    {"the maximum itself", "1.6.0", "1.6.0", {"1.6.0"}, "M", "1.6.0"},
+    {"a lesser name after the best", "1.6.0", "", {"1.6.0_45", "1.6.0"}, "MI", "1.6.0_45"},
+    {"a prefix of the minimum is below it", "1.6", "", {"1.", "1.6"}, "IM", "1.6"},
+    {"1.8.0 is above the maximum 1.8", "1.6.0", "1.8", {"1.8.0", "1.7.0_80", "1.8"}, "IMM", "1.8"},
+    // Bytes above 0x7f rank above every ASCII character.
+    {"a high byte above the maximum's z", "1.6.0", "1.6.0z", {"1.6.0\xe9", "1.6.0y"}, "IM", "1.6.0y"},
+    {"a high byte above the minimum's dot", "1.6.0", "", {"1.6\xb0"}, "M", "1.6\xb0"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Ranking, ::testing::ValuesIn(rankingRows), RowName());
 
 // --- Log lines -------------------------------------------------------------------------
 
@@ -185,70 +184,71 @@ TEST_F(RegistrySearch, Uses64BitViewAloneWhenItHoldsTheMatch) {
 
 // --- Preference ----------------------------------------------------------------------------
 
-TEST_F(RegistrySearch, SearchesTheVendorKeysInPreferenceOrder) {
-    const std::vector<std::string> jreFirst = {JavaSoftJre, JavaSoftJdk, IbmJre, IbmJdk};
-    const struct {
-        int preference;
-        std::vector<std::string> keys;
-    } rows[] = {
-        {0, {JavaSoftJre, IbmJre}},
-        {1, jreFirst},
-        {2, {JavaSoftJdk, JavaSoftJre, IbmJdk, IbmJre}},
-        {3, {JavaSoftJdk, IbmJdk}},
-        {4, jreFirst},
-        {7, jreFirst},
-        {-1, jreFirst},
-        {INT_MIN, jreFirst},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "preference " << row.preference);
-        fake::reset();
-        resetLaunchState();
-        textCopy(state.minVersion, sizeof state.minVersion, "1.6.0");
-        textCopy(home, sizeof home, Untouched);
-        state.debugLog = openLogStream(logPath().c_str());
+struct VendorOrderRow {
+    const char* name;
+    int preference;
+    std::vector<std::string> keys;
+};
 
-        EXPECT_FALSE(locate(row.preference));
-        std::string text = log();
-        std::vector<std::string> expected;
-        for (const std::string& key : row.keys) expected.push_back(key + "...");
-        EXPECT_EQ(linesAfter(text, "64-bit search:\t"), expected);
-        EXPECT_EQ(linesAfter(text, "32-bit search:\t"), expected);
-        EXPECT_STREQ(home, Untouched);
-        EXPECT_EQ(state.bestSearchFlags, 0);
-    }
+class VendorOrder : public TableTest<VendorOrderRow, RegistrySearch> {};
+
+TEST_P(VendorOrder, FollowsThePreference) {
+    SCOPED_TRACE(::testing::Message() << "preference " << row().preference);
+    EXPECT_FALSE(locate(row().preference));
+    std::string text = log();
+    std::vector<std::string> expected;
+    for (const std::string& key : row().keys) expected.push_back(key + "...");
+    EXPECT_EQ(linesAfter(text, "64-bit search:\t"), expected);
+    EXPECT_EQ(linesAfter(text, "32-bit search:\t"), expected);
+    EXPECT_STREQ(home, Untouched);
+    EXPECT_EQ(state.bestSearchFlags, 0);
 }
 
-TEST_F(RegistrySearch, PreferenceDecidesBetweenEqualVersions) {
-    const struct {
-        int preference;
-        const char* jre;  // version registered under the JRE key, or empty
-        const char* jdk;  // under the JDK key
-        const char* home; // empty: nothing found
-    } rows[] = {
-        {1, "1.6.0_20", "1.6.0_20", "C:\\Jre"},
-        {2, "1.6.0_20", "1.6.0_20", "C:\\Jdk\\jre"},
-        {3, "1.6.0_20", "1.6.0_20", "C:\\Jdk\\jre"},
-        {3, "1.6.0_20", "", ""},
-        {0, "", "1.6.0_20", ""},
-        {0, "1.6.0_20", "1.6.0_21", "C:\\Jre"},
-        {1, "1.6.0_20", "1.6.0_21", "C:\\Jdk\\jre"},
-        {2, "1.6.0_21", "1.6.0_20", "C:\\Jre"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "preference " << row.preference << " jre "
-                                          << row.jre << " jdk " << row.jdk);
-        fake::reset();
-        resetLaunchState();
-        textCopy(state.minVersion, sizeof state.minVersion, "1.6.0");
-        textCopy(home, sizeof home, Untouched);
-        if (row.jre[0]) runtime(JavaSoftJre, row.jre, "C:\\Jre");
-        if (row.jdk[0]) runtime(JavaSoftJdk, row.jdk, "C:\\Jdk");
+const std::vector<std::string> jreFirst = {JavaSoftJre, JavaSoftJdk, IbmJre, IbmJdk};
+const VendorOrderRow vendorOrderRows[] = {
+    {"0: the runtime keys alone", 0, {JavaSoftJre, IbmJre}},
+    {"1: runtimes before kits", 1, jreFirst},
+    {"2: kits before runtimes", 2, {JavaSoftJdk, JavaSoftJre, IbmJdk, IbmJre}},
+    {"3: the kit keys alone", 3, {JavaSoftJdk, IbmJdk}},
+    {"4: as 1", 4, jreFirst},
+    {"7: as 1", 7, jreFirst},
+    {"minus 1: as 1", -1, jreFirst},
+    {"the least int: as 1", INT_MIN, jreFirst},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, VendorOrder, ::testing::ValuesIn(vendorOrderRows), RowName());
 
-        EXPECT_EQ(locate(row.preference), row.home[0] != 0);
-        EXPECT_STREQ(home, row.home[0] ? row.home : Untouched);
-    }
+struct EqualVersionsRow {
+    const char* name;
+    int preference;
+    const char* jre;  // version registered under the JRE key, or empty
+    const char* jdk;  // under the JDK key
+    const char* home; // empty: nothing found
+};
+
+class EqualVersions : public TableTest<EqualVersionsRow, RegistrySearch> {};
+
+TEST_P(EqualVersions, AreDecidedByThePreference) {
+    SCOPED_TRACE(::testing::Message() << "preference " << row().preference << " jre "
+                                      << row().jre << " jdk " << row().jdk);
+    stopDebugLog();  // these rows search without a log
+    if (row().jre[0]) runtime(JavaSoftJre, row().jre, "C:\\Jre");
+    if (row().jdk[0]) runtime(JavaSoftJdk, row().jdk, "C:\\Jdk");
+
+    EXPECT_EQ(locate(row().preference), row().home[0] != 0);
+    EXPECT_STREQ(home, row().home[0] ? row().home : Untouched);
 }
+
+const EqualVersionsRow equalVersionsRows[] = {
+    {"1: the runtime's", 1, "1.6.0_20", "1.6.0_20", "C:\\Jre"},
+    {"2: the kit's", 2, "1.6.0_20", "1.6.0_20", "C:\\Jdk\\jre"},
+    {"3: the kit's", 3, "1.6.0_20", "1.6.0_20", "C:\\Jdk\\jre"},
+    {"3: no kit, nothing", 3, "1.6.0_20", "", ""},
+    {"0: no runtime, nothing", 0, "", "1.6.0_20", ""},
+    {"0: a newer kit is not searched", 0, "1.6.0_20", "1.6.0_21", "C:\\Jre"},
+    {"1: the newer kit", 1, "1.6.0_20", "1.6.0_21", "C:\\Jdk\\jre"},
+    {"2: the newer runtime", 2, "1.6.0_21", "1.6.0_20", "C:\\Jre"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, EqualVersions, ::testing::ValuesIn(equalVersionsRows), RowName());
 
 // --- Registry views ------------------------------------------------------------------------
 
@@ -269,64 +269,61 @@ struct ViewRow {
     int using64;            // "Using 64-bit runtime." lines
 };
 
-TEST_F(RegistrySearch, SearchesTheViewsTheBestMatchAllows) {
-    using fake::View32;
-    using fake::View64;
-    const ViewRow rows[] = {
-        {"32-bit Windows sees no 64-bit view", false, 0,
-         {{JavaSoftJre, "1.8.0_66", "C:\\Rt64", View64}}, "", false, 0},
-        {"32-bit Windows reads the default view", false, 0,
-         {{JavaSoftJre, "1.8.0_66", "C:\\Rt64", View64}, {JavaSoftJre, "1.6.0_20", "C:\\Rt32", View32}},
-         "C:\\Rt32", false, 0},
-        {"a JDK only in the 32-bit view replaces a lesser 64-bit JRE", true, 1,
-         {{JavaSoftJre, "1.8.0_66", "C:\\Jre64", View64}, {JavaSoftJdk, "1.8.0_71", "C:\\Jdk32", View32}},
-         "C:\\Jdk32\\jre", false, 1},
-        {"a lesser JDK in the 32-bit view leaves the 64-bit JRE", true, 1,
-         {{JavaSoftJre, "1.8.0_66", "C:\\Jre64", View64}, {JavaSoftJdk, "1.8.0_60", "C:\\Jdk32", View32}},
-         "C:\\Jre64", true, 1},
-        {"a 64-bit match from an earlier key skips the 32-bit view of the next", true, 1,
-         {{JavaSoftJre, "1.8.0_66", "C:\\Jre64", View64},
-          {JavaSoftJdk, "1.7.0", "C:\\Jdk64", View64},
-          {JavaSoftJdk, "1.8.0_99", "C:\\Jdk32", View32}},
-         "C:\\Jre64", true, 2},
-        {"a 64-bit key without a match leaves the 32-bit view to search", true, 0,
-         {{JavaSoftJre, "1.5.0", "C:\\Old64", View64}, {JavaSoftJre, "1.6.0_20", "C:\\Rt32", View32}},
-         "C:\\Rt32", false, 0},
-        {"a 32-bit best match keeps the 32-bit views in the search", true, 1,
-         {{JavaSoftJre, "1.6.0_20", "C:\\Jre32", View32},
-          {JavaSoftJdk, "1.6.0_10", "C:\\Jdk64", View64},
-          {JavaSoftJdk, "1.6.0_30", "C:\\Jdk32", View32}},
-         "C:\\Jdk32\\jre", false, 0},
-        {"the same name in the 32-bit view does not replace the 64-bit match", true, 1,
-         {{JavaSoftJre, "1.6.0_20", "C:\\Jre64", View64},
-          {JavaSoftJdk, "1.6.0_20", "C:\\Jdk32", View32}},
-         "C:\\Jre64", true, 1},
-    };
-    for (const ViewRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        fake::reset();
-        resetLaunchState();
-        fake::setWow64(row.wow64);
-        state.isWow64 = row.wow64;
-        textCopy(state.minVersion, sizeof state.minVersion, "1.6.0");
-        textCopy(home, sizeof home, Untouched);
-        for (const Registration& each : row.registered)
-            runtime(each.key, each.version, each.javaHome, each.view);
-        state.debugLog = openLogStream(logPath().c_str());
+class Views : public TableTest<ViewRow, RegistrySearch> {};
 
-        EXPECT_EQ(locate(row.preference), row.home[0] != 0);
-        std::string text = log();
-        EXPECT_STREQ(home, row.home[0] ? row.home : Untouched);
-        if (row.home[0]) {
-            EXPECT_EQ(lastOpen().view64, row.reopenedIn64);
-        }
-        EXPECT_EQ(countOf(text, "Using 64-bit runtime."), row.using64);
-        if (!row.wow64) {
-            for (const fake::RegistryOpen& open : fake::registryOpens())
-                EXPECT_FALSE(open.view64) << open.path;
-        }
+TEST_P(Views, AreSearchedAsTheBestMatchAllows) {
+    SCOPED_TRACE(row().name);
+    fake::setWow64(row().wow64);
+    state.isWow64 = row().wow64;
+    for (const Registration& each : row().registered)
+        runtime(each.key, each.version, each.javaHome, each.view);
+
+    EXPECT_EQ(locate(row().preference), row().home[0] != 0);
+    std::string text = log();
+    EXPECT_STREQ(home, row().home[0] ? row().home : Untouched);
+    if (row().home[0]) {
+        EXPECT_EQ(lastOpen().view64, row().reopenedIn64);
+    }
+    EXPECT_EQ(countOf(text, "Using 64-bit runtime."), row().using64);
+    if (!row().wow64) {
+        for (const fake::RegistryOpen& open : fake::registryOpens())
+            EXPECT_FALSE(open.view64) << open.path;
     }
 }
+
+using fake::View32;
+using fake::View64;
+const ViewRow viewRows[] = {
+    {"32-bit Windows sees no 64-bit view", false, 0,
+     {{JavaSoftJre, "1.8.0_66", "C:\\Rt64", View64}}, "", false, 0},
+    {"32-bit Windows reads the default view", false, 0,
+     {{JavaSoftJre, "1.8.0_66", "C:\\Rt64", View64}, {JavaSoftJre, "1.6.0_20", "C:\\Rt32", View32}},
+     "C:\\Rt32", false, 0},
+    {"a JDK only in the 32-bit view replaces a lesser 64-bit JRE", true, 1,
+     {{JavaSoftJre, "1.8.0_66", "C:\\Jre64", View64}, {JavaSoftJdk, "1.8.0_71", "C:\\Jdk32", View32}},
+     "C:\\Jdk32\\jre", false, 1},
+    {"a lesser JDK in the 32-bit view leaves the 64-bit JRE", true, 1,
+     {{JavaSoftJre, "1.8.0_66", "C:\\Jre64", View64}, {JavaSoftJdk, "1.8.0_60", "C:\\Jdk32", View32}},
+     "C:\\Jre64", true, 1},
+    {"a 64-bit match from an earlier key skips the 32-bit view of the next", true, 1,
+     {{JavaSoftJre, "1.8.0_66", "C:\\Jre64", View64},
+      {JavaSoftJdk, "1.7.0", "C:\\Jdk64", View64},
+      {JavaSoftJdk, "1.8.0_99", "C:\\Jdk32", View32}},
+     "C:\\Jre64", true, 2},
+    {"a 64-bit key without a match leaves the 32-bit view to search", true, 0,
+     {{JavaSoftJre, "1.5.0", "C:\\Old64", View64}, {JavaSoftJre, "1.6.0_20", "C:\\Rt32", View32}},
+     "C:\\Rt32", false, 0},
+    {"a 32-bit best match keeps the 32-bit views in the search", true, 1,
+     {{JavaSoftJre, "1.6.0_20", "C:\\Jre32", View32},
+      {JavaSoftJdk, "1.6.0_10", "C:\\Jdk64", View64},
+      {JavaSoftJdk, "1.6.0_30", "C:\\Jdk32", View32}},
+     "C:\\Jdk32\\jre", false, 0},
+    {"the same name in the 32-bit view does not replace the 64-bit match", true, 1,
+     {{JavaSoftJre, "1.6.0_20", "C:\\Jre64", View64},
+      {JavaSoftJdk, "1.6.0_20", "C:\\Jdk32", View32}},
+     "C:\\Jre64", true, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Views, ::testing::ValuesIn(viewRows), RowName());
 
 TEST_F(RegistrySearch, Skips32BitViewOnlyAfterThatKeysOwn64BitOpen) {
     // The JRE's 64-bit match is the best; the JDK has no 64-bit key, so its 32-bit view
@@ -376,23 +373,32 @@ TEST_F(RegistrySearch, BestMatchWithoutJavaHomeFailsWithoutFallingBack) {
         EXPECT_EQ(open.path.find("IBM"), std::string::npos) << open.path;
 }
 
-TEST_F(RegistrySearch, FailedReopenOrQueryOfTheBestKeyFails) {
-    for (fake::Call failing : {fake::Call::OpenRegistryKey, fake::Call::QueryRegistryValue}) {
-        SCOPED_TRACE(fake::callName(failing));
-        fake::reset();
-        resetLaunchState();
-        textCopy(state.minVersion, sizeof state.minVersion, "1.6.0");
-        textCopy(home, sizeof home, Untouched);
-        runtime(JavaSoftJre, "1.6.0_20", "C:\\Jre");
-        runtime(IbmJre, "1.7.0", "C:\\Ibm");
-        // Preference 0 on 32-bit Windows: the JRE key is opened once, then the best key.
-        fake::failCall(failing, failing == fake::Call::OpenRegistryKey ? 2 : 1, 5);
+struct BestKeyFailureRow {
+    const char* name;
+    fake::Call failing;
+};
 
-        EXPECT_FALSE(locate(0));
-        EXPECT_STREQ(home, Untouched);
-        EXPECT_EQ(fake::registryOpens().size(), 2u);
-    }
+class BestKeyFailure : public TableTest<BestKeyFailureRow, RegistrySearch> {};
+
+TEST_P(BestKeyFailure, FailsTheSearch) {
+    fake::Call failing = row().failing;
+    SCOPED_TRACE(fake::callName(failing));
+    stopDebugLog();  // these rows search without a log
+    runtime(JavaSoftJre, "1.6.0_20", "C:\\Jre");
+    runtime(IbmJre, "1.7.0", "C:\\Ibm");
+    // Preference 0 on 32-bit Windows: the JRE key is opened once, then the best key.
+    fake::failCall(failing, failing == fake::Call::OpenRegistryKey ? 2 : 1, 5);
+
+    EXPECT_FALSE(locate(0));
+    EXPECT_STREQ(home, Untouched);
+    EXPECT_EQ(fake::registryOpens().size(), 2u);
 }
+
+const BestKeyFailureRow bestKeyFailureRows[] = {
+    {"its reopen fails", fake::Call::OpenRegistryKey},
+    {"its query fails", fake::Call::QueryRegistryValue},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, BestKeyFailure, ::testing::ValuesIn(bestKeyFailureRows), RowName());
 
 TEST_F(RegistrySearch, EnumerationFailureKeepsTheMatchesFoundSoFar) {
     runtime(JavaSoftJre, "1.6.0_20", "C:\\First");
@@ -406,43 +412,45 @@ TEST_F(RegistrySearch, EnumerationFailureKeepsTheMatchesFoundSoFar) {
 
 // --- JavaHome values -----------------------------------------------------------------------
 
-TEST_F(RegistrySearch, TakesJavaHomeOnlyWhenTheWholeHomeFits) {
-    const std::string h255(255, 'h');
-    const std::string h259(259, 'h');
-    const struct {
-        const char* name;
-        bool kit;          // registered under the JDK key
-        std::string data;  // the value's bytes exactly
-        bool found;
-        std::string home;
-    } rows[] = {
-        {"kit home ending in a backslash", true, std::string("C:\\Jdk\\", 8), true, "C:\\Jdk\\jre"},
-        {"kit home", true, std::string("C:\\Jdk\0", 7), true, "C:\\Jdk\\jre"},
-        {"value without terminator", false, "C:\\Jre", true, "C:\\Jre"},
-        {"text ends at its terminator", false, std::string("C:\\Jre\0junk\0", 12), true, "C:\\Jre"},
-        {"empty value", false, std::string(1, '\0'), true, ""},
-        {"259 characters", false, h259 + '\0', true, h259},
-        {"259 characters without terminator", false, h259, true, h259},
-        {"260 characters", false, h259 + "h" + '\0', false, ""},
-        {"kit home of 255 characters", true, h255, true, h255 + "\\jre"},
-        {"kit home of 256 characters", true, h255 + "h", false, ""},
-        {"1024 bytes without terminator", false, std::string(1024, 'h'), false, ""},
-        {"1023 characters and terminator", false, std::string(1023, 'h') + '\0', false, ""},
-        {"more than the value buffer", false, std::string(2000, 'h') + '\0', false, ""},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        fake::reset();
-        resetLaunchState();
-        textCopy(state.minVersion, sizeof state.minVersion, "1.6.0");
-        textCopy(home, sizeof home, Untouched);
-        fake::setRegistryValue(RegLocalMachine, (row.kit ? JavaSoftJdk : JavaSoftJre) + "\\1.6.0",
-                               "JavaHome", row.data);
+const std::string h255(255, 'h');
+const std::string h259(259, 'h');
 
-        EXPECT_EQ(locate(row.kit ? 3 : 0), row.found);
-        EXPECT_EQ(std::string(home), row.found ? row.home : std::string(Untouched));
-    }
+struct JavaHomeFitRow {
+    const char* name;
+    bool kit;          // registered under the JDK key
+    std::string data;  // the value's bytes exactly
+    bool found;
+    std::string home;
+};
+
+class JavaHomeFit : public TableTest<JavaHomeFitRow, RegistrySearch> {};
+
+TEST_P(JavaHomeFit, IsTakenOnlyWhenTheWholeHomeFits) {
+    SCOPED_TRACE(row().name);
+    stopDebugLog();  // these rows search without a log
+    fake::setRegistryValue(RegLocalMachine, (row().kit ? JavaSoftJdk : JavaSoftJre) + "\\1.6.0",
+                           "JavaHome", row().data);
+
+    EXPECT_EQ(locate(row().kit ? 3 : 0), row().found);
+    EXPECT_EQ(std::string(home), row().found ? row().home : std::string(Untouched));
 }
+
+const JavaHomeFitRow javaHomeFitRows[] = {
+    {"kit home ending in a backslash", true, std::string("C:\\Jdk\\", 8), true, "C:\\Jdk\\jre"},
+    {"kit home", true, std::string("C:\\Jdk\0", 7), true, "C:\\Jdk\\jre"},
+    {"value without terminator", false, "C:\\Jre", true, "C:\\Jre"},
+    {"text ends at its terminator", false, std::string("C:\\Jre\0junk\0", 12), true, "C:\\Jre"},
+    {"empty value", false, std::string(1, '\0'), true, ""},
+    {"259 characters", false, h259 + '\0', true, h259},
+    {"259 characters without terminator", false, h259, true, h259},
+    {"260 characters", false, h259 + "h" + '\0', false, ""},
+    {"kit home of 255 characters", true, h255, true, h255 + "\\jre"},
+    {"kit home of 256 characters", true, h255 + "h", false, ""},
+    {"1024 bytes without terminator", false, std::string(1024, 'h'), false, ""},
+    {"1023 characters and terminator", false, std::string(1023, 'h') + '\0', false, ""},
+    {"more than the value buffer", false, std::string(2000, 'h') + '\0', false, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, JavaHomeFit, ::testing::ValuesIn(javaHomeFitRows), RowName());
 
 // --- Names and key paths that do not fit ------------------------------------------------------
 
