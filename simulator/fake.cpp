@@ -1,5 +1,6 @@
-// The fake platform's core: the one world, its reset, failure injection, the event and
-// misuse records, the handle table, and the Windows path rules the other parts share.
+// The fake platform's core: the one world, its reset, failure injection, the record of
+// happenings and its event texts, the handle table, and the Windows path rules the other
+// parts share.
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -47,9 +48,27 @@ bool injected(Call kind, unsigned* error) {
 
 void setError(unsigned code) { w().lastError = code; }
 
-void event(const std::string& text) { w().events.push_back(text); }
+Happening& happen(What what) {
+    Happening happening;
+    happening.what = what;
+    w().happenings.push_back(std::move(happening));
+    return w().happenings.back();
+}
 
-void misuse(const std::string& text) { w().misuses.push_back(text); }
+Happening& happen(What what, const std::string& text) {
+    Happening& happening = happen(what);
+    happening.text = text;
+    return happening;
+}
+
+int countOf(What what) {
+    int count = 0;
+    for (const Happening& happening : w().happenings)
+        if (happening.what == what) count++;
+    return count;
+}
+
+void misuse(const std::string& text) { happen(What::Misuse, text); }
 
 uintptr_t newHandle(Kind kind, int index) {
     uintptr_t id = w().nextHandle;
@@ -302,16 +321,77 @@ int callCount(Call kind) {
     return index >= 0 && index < static_cast<int>(Call::Count) ? w().counts[index] : 0;
 }
 
-const std::vector<std::string>& events() { return w().events; }
+// How the event texts name a window: the splash by its role, any other by its title.
+static std::string windowEvent(const char* what, const Happening& happening) {
+    auto found = w().windows.find(happening.window);  // windows stay until reset()
+    if (found != w().windows.end() && found->second.isSplash) return std::string("splash-") + what;
+    return std::string(what) + ":" + (found != w().windows.end() ? found->second.title : "");
+}
+
+// The happening's event text (fake.h lists them); false for the kinds that have none.
+static bool eventText(const Happening& happening, std::string* text) {
+    const std::string& given = happening.text;
+    switch (happening.what) {
+        case What::MessageBox: *text = "box"; return true;
+        case What::WebPage: *text = "url:" + given; return true;
+        case What::FreeDescription: *text = "free-description"; return true;
+        case What::LogOpen: *text = "log-open:" + given; return true;
+        case What::LogClose: *text = "log-close"; return true;
+        case What::Mutex: *text = "mutex:" + given; return true;
+        case What::Spawn: *text = "spawn:" + w().children[happening.child].commandLine; return true;
+        case What::CloseThread: *text = "close-thread"; return true;
+        case What::CloseProcess: *text = "close-process"; return true;
+        case What::CloseMutex: *text = "close-mutex"; return true;
+        case What::MakeFolder: *text = "mkdir:" + given; return true;
+        case What::DeleteFile: *text = "delete:" + given; return true;
+        case What::CopyFile: *text = "copy:" + given + " -> " + happening.second; return true;
+        case What::Hold: *text = "hold:" + given; return true;
+        case What::CloseHeld: *text = "close-held"; return true;
+        case What::ChangeDirectory: *text = "chdir:" + given; return true;
+        case What::SetEnvironment:
+            *text = "setenv:" + given + "=" + (happening.hasSecond ? happening.second : "(null)");
+            return true;
+        case What::SplashCreate: *text = "splash-create"; return true;
+        case What::Show: *text = windowEvent("show", happening) + ":" + std::to_string(happening.x); return true;
+        case What::Foreground: *text = windowEvent("foreground", happening); return true;
+        case What::Move:
+            *text = windowEvent("move", happening) + ":" + std::to_string(happening.x) + "," +
+                    std::to_string(happening.y);
+            return true;
+        case What::Update: *text = windowEvent("update", happening); return true;
+        case What::Bitmap: *text = windowEvent("bitmap", happening); return true;
+        case What::TimerStart: *text = "timer-start"; return true;
+        case What::TimerStop: *text = "timer-stop"; return true;
+        case What::Quit: *text = "quit"; return true;
+        case What::Tick: *text = "tick:" + std::to_string(happening.x); return true;
+        case What::WaitProcess: *text = "wait-process"; return true;
+        case What::StandardError: *text = "stderr"; return true;
+        case What::InterruptsIgnored: *text = "interrupts-ignored"; return true;
+        case What::RegistryOpen:
+        case What::TextFileOpen:
+        case What::ListingOpen:
+        case What::Misuse: return false;
+    }
+    return false;
+}
+
+std::vector<std::string> events() { return eventsWithPrefix(""); }
 
 std::vector<std::string> eventsWithPrefix(const std::string& prefix) {
     std::vector<std::string> out;
-    for (const std::string& item : w().events)
-        if (item.compare(0, prefix.size(), prefix) == 0) out.push_back(item);
+    std::string text;
+    for (const Happening& happening : w().happenings)
+        if (eventText(happening, &text) && text.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(text);
     return out;
 }
 
-const std::vector<std::string>& misuses() { return w().misuses; }
+std::vector<std::string> misuses() {
+    std::vector<std::string> out;
+    for (const Happening& happening : w().happenings)
+        if (happening.what == What::Misuse) out.push_back(happening.text);
+    return out;
+}
 
 int openHandleCount() {
     int count = 0;

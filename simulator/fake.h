@@ -76,8 +76,15 @@ void failCallsFrom(Call kind, int nth, unsigned error);
 // Calls of the kind made since reset(), failed ones included.
 int callCount(Call kind);
 
-// --- Ordered event list ----------------------------------------------------------------
-// One list of what happened, in order, so tests can check the order of effects:
+// --- What happened -------------------------------------------------------------------
+// The fake records each happening once, in one ordered record of typed entries. Every view
+// below is read from that record: the event texts here, and the typed lists and counts
+// further on (createdMutexes(), children(), registryOpens(), windowInfo()'s shows and
+// moves, standardErrorText(), messageBoxes(), openedUrls(), processWaits(), ...). The
+// views that are lists are computed when asked for: keep the result, not a reference
+// into it, across further calls.
+//
+// The event texts, in order, so tests can check the order of effects:
 //   "box"                  showMessageBox (details in messageBoxes())
 //   "url:<url>"            openWebPage
 //   "free-description"     freeSystemMessage of a text formatSystemMessage gave out
@@ -98,11 +105,12 @@ int callCount(Call kind);
 //   "wait-process"         waitForProcessEnd returned after the child's end
 //   "stderr"               writeStandardError (the text in standardErrorText())
 //   "interrupts-ignored"   ignoreConsoleInterrupts
-const std::vector<std::string>& events();
+// Registry opens, text file and listing opens and misuses have no event text.
+std::vector<std::string> events();
 // The events that begin with prefix, in order.
 std::vector<std::string> eventsWithPrefix(const std::string& prefix);
 // Wrong uses of handles (double closes, use after close, handles never given out).
-const std::vector<std::string>& misuses();
+std::vector<std::string> misuses();
 
 // --- Module and resources ------------------------------------------------------------
 // A missing module or file name: failCall(Call::OwnModule / Call::ModuleFileName, ...).
@@ -157,7 +165,7 @@ void setAnsiCodePage(unsigned codePage);
 void addMutex(const std::string& name);
 bool mutexExists(const std::string& name);
 // Names given to createInstanceMutex, in order, failed calls excluded.
-const std::vector<std::string>& createdMutexes();
+std::vector<std::string> createdMutexes();
 
 // --- The child process -----------------------------------------------------------------
 // createChildProcess checks that the program at the head of the command line (quoted,
@@ -171,6 +179,8 @@ struct Child {
     unsigned long processId;
     unsigned long threadId;
 };
+// The children in the order they started. A child's record is kept apart from the
+// record of happenings, which names it: references to it stay valid until reset().
 const std::vector<Child>& children();
 // Ids for the next child (thread id is processId + 1). Windows of the child are added
 // with this id before the launch.
@@ -250,7 +260,8 @@ struct RegistryOpen {
     bool view64;        // the flag as given
     long result;        // 0 on success
 };
-const std::vector<RegistryOpen>& registryOpens();
+// Every openRegistryKey call, failed ones included, in order.
+std::vector<RegistryOpen> registryOpens();
 int registryKeysOpen();  // opened successfully and not closed
 
 // --- Windows ------------------------------------------------------------------------------
@@ -298,7 +309,7 @@ void setTicksDuringMessageBox(int count);
 // --- Console ----------------------------------------------------------------------------------
 // Everything writeStandardError wrote since reset, with its line ends as the system's side
 // writes them.
-const std::string& standardErrorText();
+std::string standardErrorText();
 // ignoreConsoleInterrupts was called.
 bool consoleInterruptsIgnored();
 
@@ -307,7 +318,7 @@ struct MessageBox {
     std::string text;
     std::string caption;
 };
-const std::vector<MessageBox>& messageBoxes();
-const std::vector<std::string>& openedUrls();
+std::vector<MessageBox> messageBoxes();
+std::vector<std::string> openedUrls();
 
 }  // namespace fake

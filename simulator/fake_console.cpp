@@ -5,8 +5,14 @@
 
 namespace fake {
 
-const std::string& standardErrorText() { return world::w().standardError; }
-bool consoleInterruptsIgnored() { return world::w().interruptsIgnored; }
+std::string standardErrorText() {
+    std::string all;
+    for (const world::Happening& happening : world::w().happenings)
+        if (happening.what == world::What::StandardError) all += happening.text;
+    return all;
+}
+
+bool consoleInterruptsIgnored() { return world::countOf(world::What::InterruptsIgnored) > 0; }
 
 }  // namespace fake
 
@@ -17,7 +23,7 @@ void writeStandardError(const char* text) {
     if (injected(Call::WriteStandardError)) return;
     // As the system's side writes it: each LF not after a CR as CR LF, and a line end
     // behind a text that lacks one.
-    std::string& out = w().standardError;
+    std::string out;
     char previous = 0;
     for (const char* at = text ? text : ""; *at; at++) {
         if (*at == '\n' && previous != '\r') out += '\r';
@@ -25,11 +31,10 @@ void writeStandardError(const char* text) {
         previous = *at;
     }
     if (previous != '\n') out += "\r\n";
-    event("stderr");
+    happen(What::StandardError, out);
 }
 
 void ignoreConsoleInterrupts() {
     if (injected(Call::IgnoreConsoleInterrupts)) return;
-    w().interruptsIgnored = true;
-    event("interrupts-ignored");
+    happen(What::InterruptsIgnored);
 }

@@ -162,7 +162,7 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     return names;
 }
 
-int textFilesOpened() { return w().textFilesOpened; }
+int textFilesOpened() { return countOf(What::TextFileOpen); }
 
 int textFilesOpen() {
     int count = 0;
@@ -170,7 +170,7 @@ int textFilesOpen() {
     return count;
 }
 
-int listingsOpened() { return w().listingsOpened; }
+int listingsOpened() { return countOf(What::ListingOpen); }
 
 static int openOfKind(Kind kind) {
     int count = 0;
@@ -181,11 +181,11 @@ static int openOfKind(Kind kind) {
 
 int listingsOpen() { return openOfKind(Kind::Listing); }
 
-int logStreamsOpened() { return w().logStreamsOpened; }
+int logStreamsOpened() { return countOf(What::LogOpen); }
 
 int logStreamsOpen() { return openOfKind(Kind::Log); }
 
-int logStreamCloses() { return w().logStreamCloses; }
+int logStreamCloses() { return countOf(What::LogClose); }
 
 }  // namespace fake
 
@@ -246,7 +246,7 @@ int queryFileStatus(const char* path, FileStatus* status) {
 }
 
 int makeFolder(const char* path) {
-    if (path) event(std::string("mkdir:") + path);
+    if (path) happen(What::MakeFolder, path);
     if (injected(Call::MakeFolder)) return 0;
     std::string full;
     if (!systemPath(path, &full, 248)) return 0;  // a folder leaves room for a file name
@@ -260,7 +260,7 @@ int makeFolder(const char* path) {
 }
 
 void deleteFile(const char* path) {
-    if (path) event(std::string("delete:") + path);
+    if (path) happen(What::DeleteFile, path);
     if (injected(Call::DeleteFile)) return;
     std::string full;
     if (!systemPath(path, &full)) return;
@@ -283,7 +283,7 @@ void deleteFile(const char* path) {
 
 int copyFile(const char* source, const char* destination) {
     if (source && destination)
-        event(std::string("copy:") + source + " -> " + destination);
+        happen(What::CopyFile, source).second = destination;
     if (injected(Call::CopyFile)) return 0;
     std::string from, to;
     if (!systemPath(source, &from)) return 0;
@@ -357,7 +357,7 @@ Handle holdFile(const char* path) {
     entry->holds++;
     int index = static_cast<int>(w().heldFiles.size());
     w().heldFiles.push_back(HeldFile{keyOf(full), 0});
-    event(std::string("hold:") + path);
+    happen(What::Hold, path);
     return asHandle<PlatformHandle>(newHandle(Kind::HeldFile, index));
 }
 
@@ -404,7 +404,7 @@ int openTextFile(const char* path) {
     fd.open = true;
     int number = w().nextFd++;
     w().fds[number] = fd;
-    w().textFilesOpened++;
+    happen(What::TextFileOpen, path);
     return number;
 }
 
@@ -497,7 +497,7 @@ Listing openListing(const char* pattern, char* name, unsigned capacity) {
     copyCut(name, capacity, listing.names[0]);
     int index = static_cast<int>(w().listings.size());
     w().listings.push_back(listing);
-    w().listingsOpened++;
+    happen(What::ListingOpen, pattern);
     return asHandle<PlatformListing>(newHandle(Kind::Listing, index));
 }
 
@@ -545,8 +545,7 @@ LogStream openLogStream(const char* path) {
     }
     int index = static_cast<int>(w().logs.size());
     w().logs.push_back(keyOf(full));
-    w().logStreamsOpened++;
-    event(std::string("log-open:") + path);
+    happen(What::LogOpen, path);
     return asHandle<PlatformLog>(newHandle(Kind::Log, index));
 }
 
@@ -589,6 +588,5 @@ void closeLogStream(LogStream stream) {
     HandleRecord* record = lookup(stream, Kind::Log, "closeLogStream");
     if (!record) return;
     record->open = false;
-    w().logStreamCloses++;
-    event("log-close");
+    happen(What::LogClose);
 }

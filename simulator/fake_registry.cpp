@@ -95,7 +95,12 @@ void setRegistryString(RegistryRoot root, const std::string& path, const std::st
     setRegistryValue(root, path, name, terminated ? text + std::string(1, '\0') : text, view);
 }
 
-const std::vector<RegistryOpen>& registryOpens() { return w().registryOpens; }
+std::vector<RegistryOpen> registryOpens() {
+    std::vector<RegistryOpen> opens;
+    for (const Happening& happening : w().happenings)
+        if (happening.what == What::RegistryOpen) opens.push_back(happening.registry);
+    return opens;
+}
 
 int registryKeysOpen() {
     int count = 0;
@@ -143,7 +148,7 @@ long openRegistryKey(RegistryRoot root, const char* path, int view64, RegKey* ke
             *key = asHandle<PlatformRegKey>(newHandle(Kind::RegKey, index));
         }
     }
-    w().registryOpens.push_back(record);
+    happen(What::RegistryOpen).registry = record;
     return record.result;
 }
 

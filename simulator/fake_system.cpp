@@ -120,7 +120,12 @@ bool mutexExists(const std::string& name) {
     return std::find(all.begin(), all.end(), mutexIdentity(name)) != all.end();
 }
 
-const std::vector<std::string>& createdMutexes() { return w().createdMutexes; }
+std::vector<std::string> createdMutexes() {
+    std::vector<std::string> names;
+    for (const Happening& happening : w().happenings)
+        if (happening.what == What::Mutex) names.push_back(happening.text);
+    return names;
+}
 
 const std::vector<Child>& children() { return w().children; }
 
@@ -137,7 +142,7 @@ void setChildExit(unsigned long exitCode, int atTick) {
     w().childEndTick = atTick < 0 ? 0 : atTick;
 }
 
-int processWaits() { return w().processWaits; }
+int processWaits() { return countOf(What::WaitProcess); }
 
 }  // namespace fake
 
@@ -239,7 +244,7 @@ void freeSystemMessage(char* text) {
         return;
     }
     w().handedOutMessages.erase(found);
-    event("free-description");
+    happen(What::FreeDescription);
 }
 
 // --- Process surroundings -----------------------------------------------------------------
@@ -273,7 +278,11 @@ unsigned getEnvironmentVariable(const char* name, char* buffer, unsigned capacit
 }
 
 int setEnvironmentVariable(const char* name, const char* value) {
-    if (name) event(std::string("setenv:") + name + "=" + (value ? value : "(null)"));
+    if (name) {
+        Happening& attempt = happen(What::SetEnvironment, name);
+        attempt.second = value ? value : "";
+        attempt.hasSecond = value != nullptr;
+    }
     if (injected(Call::SetEnvironmentVariable)) return 0;
     // An empty name, or "=" after the first character, is refused; so is a value past
     // the system's limit for one variable.
@@ -307,7 +316,7 @@ unsigned currentDirectory(char* buffer, unsigned capacity) {
 }
 
 int changeDirectory(const char* path) {
-    if (path) event(std::string("chdir:") + path);
+    if (path) happen(What::ChangeDirectory, path);
     if (injected(Call::ChangeDirectory)) return -1;
     std::string full;
     if (!path || !normalizePath(path, &full)) {
@@ -365,8 +374,7 @@ Handle createInstanceMutex(const char* name) {
         if (!text.empty()) w().mutexes.push_back(mutexIdentity(text));
         setError(ErrorSuccess);
     }
-    w().createdMutexes.push_back(text);
-    event("mutex:" + text);
+    happen(What::Mutex, text);
     return handle;
 }
 
@@ -422,12 +430,12 @@ int createChildProcess(char* commandLine, unsigned long creationFlags, ChildProc
     world.childProcessId += 2;  // a further child gets the next ids
     int index = static_cast<int>(world.processes.size());
     world.processes.push_back(Process{world.childEndTick, world.childExitCode});
-    world.children.push_back(record);
     child->process = asHandle<PlatformHandle>(newHandle(Kind::Process, index));
     child->thread = asHandle<PlatformHandle>(newHandle(Kind::Thread, index));
     child->processId = record.processId;
     child->threadId = record.threadId;
-    event("spawn:" + text);
+    world.children.push_back(std::move(record));
+    happen(What::Spawn).child = world.children.size() - 1;
     return 1;
 }
 
@@ -471,8 +479,7 @@ void waitForProcessEnd(Handle process) {
         return;
     }
     waited.waitedFor = true;
-    w().processWaits++;
-    event("wait-process");
+    happen(What::WaitProcess);
 }
 
 void closeHandle(Handle handle) {
@@ -486,10 +493,10 @@ void closeHandle(Handle handle) {
     record->open = false;
     if (record->kind == Kind::HeldFile) {
         releaseHeldFile(record->index);
-        event("close-held");
+        happen(What::CloseHeld);
         return;
     }
-    event(record->kind == Kind::Process  ? "close-process"
-          : record->kind == Kind::Thread ? "close-thread"
-                                         : "close-mutex");
+    happen(record->kind == Kind::Process  ? What::CloseProcess
+           : record->kind == Kind::Thread ? What::CloseThread
+                                          : What::CloseMutex);
 }

@@ -12,9 +12,9 @@ using namespace world;
 Window addWindow(const std::string& title, unsigned long processId, bool visible) {
     uintptr_t id = newHandle(Kind::Window, 0);
     WindowRecord record;
-    record.info.title = title;
-    record.info.processId = processId;
-    record.info.visible = visible;
+    record.title = title;
+    record.processId = processId;
+    record.visible = visible;
     w().windows[id] = record;
     w().windowOrder.push_back(id);
     return asHandle<PlatformWindow>(id);
@@ -24,14 +24,31 @@ void showWindowAtTick(Window window, int atTick) {
     auto found = w().windows.find(reinterpret_cast<uintptr_t>(window));
     if (found == w().windows.end()) return;
     if (atTick <= w().ticks)
-        found->second.info.visible = true;
+        found->second.visible = true;
     else
         found->second.visibleAtTick = atTick;
 }
 
 WindowInfo windowInfo(Window window) {
-    auto found = w().windows.find(reinterpret_cast<uintptr_t>(window));
-    return found == w().windows.end() ? WindowInfo() : found->second.info;
+    WindowInfo info;
+    uintptr_t id = reinterpret_cast<uintptr_t>(window);
+    auto found = w().windows.find(id);
+    if (found == w().windows.end()) return info;
+    const WindowRecord& record = found->second;
+    info.title = record.title;
+    info.processId = record.processId;
+    info.visible = record.visible;
+    info.isSplash = record.isSplash;
+    info.rect = record.rect;
+    info.hasBitmap = record.hasBitmap;
+    for (const Happening& happening : w().happenings) {
+        if (happening.window != id) continue;
+        if (happening.what == What::Show) info.showCommands.push_back(happening.x);
+        if (happening.what == What::Foreground) info.foregroundCalls++;
+        if (happening.what == What::Move) info.moves.emplace_back(happening.x, happening.y);
+        if (happening.what == What::Update) info.updates++;
+    }
+    return info;
 }
 
 Window foregroundWindow() { return asHandle<PlatformWindow>(w().foreground); }
@@ -43,7 +60,7 @@ void setScreenSize(int width, int height) {
     w().screenHeight = height;
 }
 
-int splashWindowsCreated() { return w().splashesCreated; }
+int splashWindowsCreated() { return countOf(What::SplashCreate); }
 
 int ticks() { return w().ticks; }
 
@@ -59,18 +76,29 @@ void atTick(int tick, std::function<void()> action) {
 
 void setTicksDuringMessageBox(int count) { w().ticksDuringBox = count; }
 
-const std::vector<MessageBox>& messageBoxes() { return w().boxes; }
+std::vector<MessageBox> messageBoxes() {
+    std::vector<MessageBox> boxes;
+    for (const Happening& happening : w().happenings)
+        if (happening.what == What::MessageBox)
+            boxes.push_back(MessageBox{happening.text, happening.second});
+    return boxes;
+}
 
-const std::vector<std::string>& openedUrls() { return w().urls; }
+std::vector<std::string> openedUrls() {
+    std::vector<std::string> urls;
+    for (const Happening& happening : w().happenings)
+        if (happening.what == What::WebPage) urls.push_back(happening.text);
+    return urls;
+}
 
 namespace world {
 
 void runTick() {
     World& world = w();
     int tick = ++world.ticks;
-    event(format("tick:%d", tick));
+    happen(What::Tick).x = tick;
     for (auto& item : world.windows)
-        if (item.second.visibleAtTick == tick) item.second.info.visible = true;
+        if (item.second.visibleAtTick == tick) item.second.visible = true;
     std::vector<std::function<void()>> actions;
     auto range = world.tickActions.equal_range(tick);
     for (auto item = range.first; item != range.second; ++item) actions.push_back(item->second);
@@ -97,12 +125,6 @@ static WindowRecord* windowOf(Window window, const char* call) {
     return &w().windows[reinterpret_cast<uintptr_t>(window)];
 }
 
-// How events name a window: the splash by its role, any other by its title.
-static std::string eventName(const char* what, const WindowRecord& record) {
-    return record.info.isSplash ? std::string("splash-") + what
-                                : std::string(what) + ":" + record.info.title;
-}
-
 Window nextTopLevelWindow(Window after) {
     if (injected(Call::NextTopLevelWindow)) return nullptr;
     const auto& order = w().windowOrder;
@@ -119,8 +141,8 @@ int windowText(Window window, char* buffer, int capacity) {
     if (injected(Call::WindowText)) return 0;
     WindowRecord* record = windowOf(window, "windowText");
     if (!record || capacity <= 0) return 0;
-    copyCut(buffer, static_cast<unsigned>(capacity), record->info.title);
-    size_t length = record->info.title.size();
+    copyCut(buffer, static_cast<unsigned>(capacity), record->title);
+    size_t length = record->title.size();
     return static_cast<int>(length < static_cast<size_t>(capacity) ? length
                                                                     : static_cast<size_t>(capacity - 1));
 }
@@ -129,30 +151,30 @@ void showWindow(Window window, int command) {
     if (injected(Call::ShowWindow)) return;
     WindowRecord* record = windowOf(window, "showWindow");
     if (!record) return;
-    record->info.showCommands.push_back(command);
-    record->info.visible = command != ShowCommandHide;
-    event(eventName("show", *record) + ":" + std::to_string(command));
+    record->visible = command != ShowCommandHide;
+    Happening& shown = happen(What::Show);
+    shown.window = reinterpret_cast<uintptr_t>(window);
+    shown.x = command;
 }
 
 void setForegroundWindow(Window window) {
     if (injected(Call::SetForegroundWindow)) return;
     WindowRecord* record = windowOf(window, "setForegroundWindow");
     if (!record) return;
-    record->info.foregroundCalls++;
     w().foreground = reinterpret_cast<uintptr_t>(window);
-    event(eventName("foreground", *record));
+    happen(What::Foreground).window = w().foreground;
 }
 
 unsigned long windowProcessId(Window window) {
     if (injected(Call::WindowProcessId)) return 0;
     WindowRecord* record = windowOf(window, "windowProcessId");
-    return record ? record->info.processId : 0;
+    return record ? record->processId : 0;
 }
 
 int windowHasVisibleStyle(Window window) {
     if (injected(Call::WindowHasVisibleStyle)) return 0;
     WindowRecord* record = windowOf(window, "windowHasVisibleStyle");
-    return record && record->info.visible ? 1 : 0;
+    return record && record->visible ? 1 : 0;
 }
 
 void enumerateTopLevelWindows(int (*visit)(Window window, long extra), long extra) {
@@ -167,14 +189,13 @@ Window createSplashWindow(ModuleHandle instance) {
     if (injected(Call::CreateSplashWindow)) return nullptr;
     uintptr_t id = newHandle(Kind::Window, 0);
     WindowRecord record;
-    record.info.processId = OwnProcessId;
-    record.info.isSplash = true;
+    record.processId = OwnProcessId;
+    record.isSplash = true;
     w().windows[id] = record;
     // A new window enters at the top of the order.
     w().windowOrder.insert(w().windowOrder.begin(), id);
     w().splash = id;
-    w().splashesCreated++;
-    event("splash-create");
+    happen(What::SplashCreate).window = id;
     return asHandle<PlatformWindow>(id);
 }
 
@@ -204,24 +225,24 @@ void setWindowBitmap(Window window, Bitmap bitmap) {
     WindowRecord* record = windowOf(window, "setWindowBitmap");
     if (!record) return;
     if (!bitmap) {  // the control loses its picture and keeps its size
-        record->info.hasBitmap = false;
+        record->hasBitmap = false;
         return;
     }
     HandleRecord* picture = lookup(bitmap, Kind::Bitmap, "setWindowBitmap");
     if (!picture) return;
     const BitmapRecord& size = w().bitmaps[static_cast<size_t>(picture->index)];
-    WindowRect& rect = record->info.rect;
+    WindowRect& rect = record->rect;
     rect.right = rect.left + size.width;
     rect.bottom = rect.top + size.height;
-    record->info.hasBitmap = true;
-    event(eventName("bitmap", *record));
+    record->hasBitmap = true;
+    happen(What::Bitmap).window = reinterpret_cast<uintptr_t>(window);
 }
 
 void windowRect(Window window, WindowRect* rect) {
     *rect = WindowRect{0, 0, 0, 0};
     if (injected(Call::WindowRect)) return;
     WindowRecord* record = windowOf(window, "windowRect");
-    if (record) *rect = record->info.rect;
+    if (record) *rect = record->rect;
 }
 
 int screenWidth() {
@@ -238,19 +259,20 @@ void moveWindow(Window window, int x, int y) {
     if (injected(Call::MoveWindow)) return;
     WindowRecord* record = windowOf(window, "moveWindow");
     if (!record) return;
-    WindowRect& rect = record->info.rect;
+    WindowRect& rect = record->rect;
     int width = rect.right - rect.left, height = rect.bottom - rect.top;
     rect = WindowRect{x, y, x + width, y + height};
-    record->info.moves.emplace_back(x, y);
-    event(eventName("move", *record) + ":" + std::to_string(x) + "," + std::to_string(y));
+    Happening& moved = happen(What::Move);
+    moved.window = reinterpret_cast<uintptr_t>(window);
+    moved.x = x;
+    moved.y = y;
 }
 
 void updateWindow(Window window) {
     if (injected(Call::UpdateWindow)) return;
     WindowRecord* record = windowOf(window, "updateWindow");
     if (!record) return;
-    record->info.updates++;
-    event(eventName("update", *record));
+    happen(What::Update).window = reinterpret_cast<uintptr_t>(window);
 }
 
 int startTimer(Window window, void (*tick)(Window window)) {
@@ -260,7 +282,7 @@ int startTimer(Window window, void (*tick)(Window window)) {
     w().timerRunning = true;
     w().timerWindow = reinterpret_cast<uintptr_t>(window);
     w().timerTick = tick;
-    event("timer-start");
+    happen(What::TimerStart);
     return 1;
 }
 
@@ -272,7 +294,7 @@ void stopTimer(Window window) {
         return;
     }
     w().timerRunning = false;
-    event("timer-stop");
+    happen(What::TimerStop);
 }
 
 int pumpMessage() {
@@ -293,14 +315,13 @@ int pumpMessage() {
 void postQuitMessage() {
     if (injected(Call::PostQuitMessage)) return;
     w().quitPosted = true;
-    event("quit");
+    happen(What::Quit);
 }
 
 void showMessageBox(const char* text, const char* caption) {
     if (injected(Call::ShowMessageBox)) return;
     World& world = w();
-    world.boxes.push_back(MessageBox{text ? text : "", caption ? caption : ""});
-    event("box");
+    happen(What::MessageBox, text ? text : "").second = caption ? caption : "";
     // The box's modal loop dispatches the thread's timer messages too; a box shown from
     // within such a tick does not dispatch again.
     if (world.boxDepth > 0) return;
@@ -314,6 +335,5 @@ void showMessageBox(const char* text, const char* caption) {
 
 void openWebPage(const char* url) {
     if (injected(Call::OpenWebPage)) return;
-    w().urls.push_back(url ? url : "");
-    event(std::string("url:") + (url ? url : ""));
+    happen(What::WebPage, url ? url : "");
 }

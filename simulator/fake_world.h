@@ -107,8 +107,15 @@ struct RegNode {
     std::vector<std::pair<std::string, std::string>> values;
 };
 
+// A window's state. What was done to it (shows, moves, updates, foreground calls) is in
+// the record of happenings, and windowInfo() gathers it from there.
 struct WindowRecord {
-    WindowInfo info;
+    std::string title;
+    unsigned long processId = 0;
+    bool visible = false;
+    bool isSplash = false;
+    WindowRect rect = {0, 0, 0, 0};
+    bool hasBitmap = false;
     int visibleAtTick = -1;
 };
 
@@ -116,12 +123,42 @@ struct BitmapRecord {
     int width, height;
 };
 
+// What happened, one kind per entry of the record of happenings. The kinds up to
+// InterruptsIgnored have a text in events(); the last ones are seen only through their
+// own views (registryOpens(), textFilesOpened(), listingsOpened(), misuses()).
+enum class What {
+    MessageBox, WebPage, FreeDescription, LogOpen, LogClose, Mutex, Spawn,
+    CloseThread, CloseProcess, CloseMutex, MakeFolder, DeleteFile, CopyFile, Hold, CloseHeld,
+    ChangeDirectory, SetEnvironment, SplashCreate, Show, Foreground, Move, Update, Bitmap,
+    TimerStart, TimerStop, Quit, Tick, WaitProcess, StandardError, InterruptsIgnored,
+    RegistryOpen, TextFileOpen, ListingOpen, Misuse
+};
+
+// One entry of the record: its kind and the data of that kind, recorded once. Every view
+// of what happened (the event texts and the typed lists and counts of fake.h) is read
+// from the record, so they cannot disagree.
+struct Happening {
+    What what;
+    // The text the call was given: the path (LogOpen, MakeFolder, DeleteFile, Hold,
+    // ChangeDirectory, TextFileOpen), the listing's pattern, the copy's source, the mutex
+    // name, the URL, the variable's name, the box's text; for StandardError the text as
+    // the console stores it; for Misuse what was wrong.
+    std::string text;
+    // The copy's destination, the variable's value, the box's caption.
+    std::string second;
+    bool hasSecond = true;  // SetEnvironment: false when the call gave no value
+    uintptr_t window = 0;   // SplashCreate and the calls on a window: the window
+    int x = 0, y = 0;       // Show: the command in x; Move: the position; Tick: its number in x
+    fake::RegistryOpen registry{RegLocalMachine, "", false, 0};  // RegistryOpen
+    size_t child = 0;       // Spawn: the child's place in World::children
+};
+
 struct World {
     // handles
     std::map<uintptr_t, HandleRecord> handles;
     uintptr_t nextHandle = 0x100;
-    std::vector<std::string> events;
-    std::vector<std::string> misuses;
+    // what happened, in order: the one record of it
+    std::vector<Happening> happenings;
     // failure injection
     int counts[static_cast<int>(Call::Count)] = {};
     std::vector<Rule> rules;
@@ -146,7 +183,8 @@ struct World {
     unsigned ansiCodePage = 1252;
     // mutexes and children
     std::vector<std::string> mutexes;
-    std::vector<std::string> createdMutexes;
+    // The children started, each named by its Spawn happening: the only store of them,
+    // kept apart so that references to a child stay as valid as before.
     std::vector<Child> children;
     std::vector<Process> processes;
     unsigned long childProcessId = 4242;
@@ -161,18 +199,15 @@ struct World {
     std::vector<ListingRecord> listings;
     std::vector<HeldFile> heldFiles;
     std::vector<std::string> logs;  // the key of each log stream's file
-    int textFilesOpened = 0, listingsOpened = 0, logStreamsOpened = 0, logStreamCloses = 0;
     // registry: nodes[0..9] are the roots, tree * 5 + root
     std::vector<RegNode> nodes;
     std::vector<int> keyNodes;  // the node of each key handle
-    std::vector<RegistryOpen> registryOpens;
     // windows
     std::vector<uintptr_t> windowOrder;
     std::map<uintptr_t, WindowRecord> windows;
     std::vector<BitmapRecord> bitmaps;
     uintptr_t foreground = 0;
     uintptr_t splash = 0;
-    int splashesCreated = 0;
     int screenWidth = 1280, screenHeight = 1024;
     // timer and loop
     bool timerRunning = false;
@@ -181,15 +216,9 @@ struct World {
     bool quitPosted = false;
     int ticks = 0;
     bool hung = false;
-    int processWaits = 0;
-    std::string standardError;     // what writeStandardError wrote, as the system stores it
-    bool interruptsIgnored = false;
     std::multimap<int, std::function<void()>> tickActions;
     int ticksDuringBox = 0;
     int boxDepth = 0;
-    // boxes and pages
-    std::vector<MessageBox> boxes;
-    std::vector<std::string> urls;
 };
 
 World& w();
@@ -202,7 +231,11 @@ void resetRegistry();
 // scripted error, except for the registry calls, which return it (*error).
 bool injected(Call kind, unsigned* error = nullptr);
 void setError(unsigned code);
-void event(const std::string& text);
+// Appends a happening of that kind to the record and answers it, for its data.
+Happening& happen(What what);
+Happening& happen(What what, const std::string& text);
+// Happenings of the kind recorded since reset().
+int countOf(What what);
 void misuse(const std::string& text);
 
 uintptr_t newHandle(Kind kind, int index);
