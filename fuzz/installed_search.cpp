@@ -98,6 +98,20 @@ int modelCompare(const std::string& a, const std::string& b) {
 
 int sign(int value) { return value < 0 ? -1 : value > 0; }
 
+// The release version of an installation that could win (reachable, a home that fits, with
+// its launcher): false for one that cannot.
+bool eligibleVersion(const Installed& installed, char* version, int capacity) {
+    return installed.reachable && !installed.folder.empty() && installed.folder.size() <= 200 &&
+           fake::fileExists(installed.folder + "\\bin\\javaw.exe") &&
+           readReleaseVersion(installed.folder.c_str(), version, capacity);
+}
+
+// Within the configured range, as the launcher compares.
+bool inRange(const char* version) {
+    return compareVersions(version, state.minVersion, state.numericVersions) >= 0 &&
+           (!state.maxVersion[0] || compareVersions(version, state.maxVersion, state.numericVersions) <= 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -174,12 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (capacity >= PathCapacity)
             for (const Installed& other : installed) {
                 char version[ShortCapacity];
-                if (!other.reachable || other.folder.empty() || other.folder.size() > 200 ||
-                    !fake::fileExists(other.folder + "\\bin\\javaw.exe") ||
-                    !readReleaseVersion(other.folder.c_str(), version, sizeof version))
-                    continue;
-                FUZZ_CHECK(compareVersions(version, state.minVersion, state.numericVersions) < 0 ||
-                               (state.maxVersion[0] && compareVersions(version, state.maxVersion, state.numericVersions) > 0),
+                if (!eligibleVersion(other, version, sizeof version)) continue;
+                FUZZ_CHECK(!inRange(version),
                            "nothing found, but \"%s\" in %s is in range", shown(version).c_str(),
                            shown(other.folder).c_str());
             }
@@ -197,13 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // No reachable home with a launcher has a release version above the winner's in range.
         for (const Installed& other : installed) {
             char version[ShortCapacity];
-            if (!other.reachable || other.folder.empty() || other.folder.size() > 200 ||
-                !fake::fileExists(other.folder + "\\bin\\javaw.exe") ||
-                !readReleaseVersion(other.folder.c_str(), version, sizeof version))
-                continue;
-            bool inRange = compareVersions(version, state.minVersion, state.numericVersions) >= 0 &&
-                           (!state.maxVersion[0] || compareVersions(version, state.maxVersion, state.numericVersions) <= 0);
-            FUZZ_CHECK(!inRange || compareVersions(version, state.bestVersion, state.numericVersions) <= 0,
+            if (!eligibleVersion(other, version, sizeof version)) continue;
+            FUZZ_CHECK(!inRange(version) || compareVersions(version, state.bestVersion, state.numericVersions) <= 0,
                        "\"%s\" in %s is newer than the winner \"%s\"", shown(version).c_str(),
                        shown(other.folder).c_str(), shown(state.bestVersion).c_str());
         }
