@@ -53,8 +53,8 @@ struct Best {
 void scan(int key, Best& best) {
     for (const Subkey& subkey : defaultView[key]) {
         const std::string& name = subkey.name;
-        bool wanted = textCompare(name.c_str(), state.minVersion) >= 0 &&
-                      (!state.maxVersion[0] || textCompare(name.c_str(), state.maxVersion) <= 0) &&
+        bool wanted = textCompare(name.c_str(), state.runtime.minVersion) >= 0 &&
+                      (!state.runtime.maxVersion[0] || textCompare(name.c_str(), state.runtime.maxVersion) <= 0) &&
                       textCompare(name.c_str(), best.name.c_str()) > 0;
         bool fits = name.size() < 128 && std::string(VendorKeys[key]).size() + 1 + name.size() < 260;
         if (wanted && fits) best = {key, name};
@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned flags = fields.byte(0, 1);
     bool wow64 = flags & 1;
     fake::setWow64(wow64);
-    state.isWow64 = wow64;
+    state.exe.isWow64 = wow64;
     if (flags & 2) openDebugLog();
-    textCopy(state.minVersion, sizeof state.minVersion, cText(fields.at(1)).c_str());
-    textCopy(state.maxVersion, sizeof state.maxVersion, cText(fields.at(2)).c_str());
+    textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, cText(fields.at(1)).c_str());
+    textCopy(state.runtime.maxVersion, sizeof state.runtime.maxVersion, cText(fields.at(2)).c_str());
 
     for (auto& view : defaultView) view.clear();
     for (size_t i = 3; i < fields.count(); i++) {
@@ -128,13 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(result == 0 || result == 1, "result %d", result);
     if (result) FUZZ_CHECK(terminatedWithin(home.data(), (size_t)capacity), "home not terminated within %d", capacity);
     else FUZZ_CHECK(untouched(home), "a failed search wrote into home");
-    if (state.bestSearchFlags) {
-        std::string best = state.bestVersion;
-        FUZZ_CHECK(textCompare(state.bestVersion, state.minVersion) >= 0 &&
-                       (!state.maxVersion[0] || textCompare(state.bestVersion, state.maxVersion) <= 0),
-                   "best version \"%s\" outside \"%s\" to \"%s\"", shown(best).c_str(), state.minVersion,
-                   state.maxVersion);
-        std::string bestKey = state.bestKey;
+    if (state.search.bestSearchFlags) {
+        std::string best = state.search.bestVersion;
+        FUZZ_CHECK(textCompare(state.search.bestVersion, state.runtime.minVersion) >= 0 &&
+                       (!state.runtime.maxVersion[0] || textCompare(state.search.bestVersion, state.runtime.maxVersion) <= 0),
+                   "best version \"%s\" outside \"%s\" to \"%s\"", shown(best).c_str(), state.runtime.minVersion,
+                   state.runtime.maxVersion);
+        std::string bestKey = state.search.bestKey;
         FUZZ_CHECK(bestKey.size() > best.size() && bestKey.compare(bestKey.size() - best.size() - 1, std::string::npos,
                                                                    "\\" + best) == 0,
                    "best key \"%s\" does not end with \"\\%s\"", shown(bestKey).c_str(), shown(best).c_str());
@@ -147,9 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string expectedHome;
         int expected = 0;
         if (best.key >= 0) {
-            FUZZ_CHECK(state.bestVersion == best.name && state.bestKey == std::string(VendorKeys[best.key]) + "\\" + best.name,
-                       "best match \"%s\" (%s), expected \"%s\" of key %d", shown(state.bestVersion).c_str(),
-                       shown(state.bestKey).c_str(), shown(best.name).c_str(), best.key);
+            FUZZ_CHECK(state.search.bestVersion == best.name && state.search.bestKey == std::string(VendorKeys[best.key]) + "\\" + best.name,
+                       "best match \"%s\" (%s), expected \"%s\" of key %d", shown(state.search.bestVersion).c_str(),
+                       shown(state.search.bestKey).c_str(), shown(best.name).c_str(), best.key);
             const Subkey* subkey = findSubkey(best.key, best.name);
             if (subkey->hasHome && subkey->home.size() <= 1024) {
                 expectedHome = cText(subkey->home);
@@ -160,8 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 expected = (int)expectedHome.size() < std::min(capacity, 260);
             }
         } else {
-            FUZZ_CHECK(state.bestSearchFlags == 0, "a best match where the model has none: \"%s\"",
-                       shown(state.bestVersion).c_str());
+            FUZZ_CHECK(state.search.bestSearchFlags == 0, "a best match where the model has none: \"%s\"",
+                       shown(state.search.bestVersion).c_str());
         }
         FUZZ_CHECK(result == expected, "result %d, expected %d (home \"%s\", capacity %d)", result, expected,
                    shown(expectedHome).c_str(), capacity);

@@ -278,7 +278,7 @@ static const char* const callNames[] = {
     "AvailablePhysicalMemory", "RunningUnderWow64",
     "CreateInstanceMutex", "CreateChildProcess", "ProcessExitCode", "ProcessHasEnded",
     "CloseHandle", "QueryFileStatus", "MakeFolder", "DeleteFile", "CopyFile", "OpenTextFile",
-    "ReadFile", "CloseFile", "OpenListing", "NextListingEntry", "CloseListing",
+    "ReadTextFile", "CloseFile", "OpenListing", "NextListingEntry", "CloseListing",
     "EntryKind", "HoldFile", "ReadHeldFile",
     "OpenLogStream", "WriteLogStream", "CloseLogStream",
     "OpenRegistryKey", "EnumRegistrySubkey", "QueryRegistryValue", "CloseRegistryKey",

@@ -38,7 +38,7 @@ enum class Call {
     ProcessCommandLine, StartupShowCommand, GetEnvironmentVariable, SetEnvironmentVariable,
     CurrentDirectory, ChangeDirectory, AvailablePhysicalMemory, RunningUnderWow64,
     CreateInstanceMutex, CreateChildProcess, ProcessExitCode, ProcessHasEnded, CloseHandle,
-    QueryFileStatus, MakeFolder, DeleteFile, CopyFile, OpenTextFile, ReadFile, CloseFile,
+    QueryFileStatus, MakeFolder, DeleteFile, CopyFile, OpenTextFile, ReadTextFile, CloseFile,
     OpenListing, NextListingEntry, CloseListing,
     EntryKind, HoldFile, ReadHeldFile,
     OpenLogStream, WriteLogStream, CloseLogStream,

@@ -2,7 +2,8 @@
 // as many lines as the user likes, with "#" comments, read in one bounded read.
 #include "cmdline/cmdline.h"
 #include "cmdline/assembly.h"
-#include "launch/state.h"
+#include "common/capacities.h"
+#include "platform/platform.h"
 #include "common/text.h"
 
 // The executable's path with "pvx.ini" in place of its last three characters. 0 when that
@@ -24,7 +25,7 @@ void readOptionsFile(const char* exePath, char* text, int capacity) {
     // blank and one for the terminator behind them.
     int end = capacity - 2 < OptionsTextLimit ? capacity - 2 : OptionsTextLimit;
     int count = end - start;
-    int got = count > 0 ? readFile(file, text + start, (unsigned)count) : 0;
+    int got = count > 0 ? readTextFile(file, text + start, (unsigned)count) : 0;
     if (got < 0) got = 0;  // a failed read counts as an empty file
     if (got > count) got = count;
     // A read that filled its room may have stopped inside a character.

@@ -86,8 +86,8 @@ static const char* rootName(RegistryRoot root) {
 }
 
 static int isWanted(const char* version) {
-    if (compareVersions(version, state.minVersion, state.numericVersions) < 0) return 0;
-    return !state.maxVersion[0] || compareVersions(version, state.maxVersion, state.numericVersions) <= 0;
+    if (compareVersions(version, state.runtime.minVersion, state.search.numericVersions) < 0) return 0;
+    return !state.runtime.maxVersion[0] || compareVersions(version, state.runtime.maxVersion, state.search.numericVersions) <= 0;
 }
 
 // Judges one runtime home found by a source. name is the version its key gives (empty
@@ -96,11 +96,11 @@ static void judgeCandidate(int source, const char* name, const char* home) {
     char launcher[PathCapacity];
     // The home fits a path already; with the launcher's name it may not: no launcher this
     // process could start.
-    if (!textCopy(launcher, sizeof launcher, home) || !appendLauncherName(launcher, sizeof launcher)) {
+    if (!textCopy(launcher, sizeof launcher, home) || !appendRuntimeProgram(launcher, sizeof launcher, state.exe.consoleMode)) {
         logLine("Candidate:\t%s %s (too long)\n", name, home);
         return;
     }
-    if (!queryFileStatus(launcher, &state.fileStatus)) {
+    if (!queryFileStatus(launcher, &state.scratch.fileStatus)) {
         // Uninstalls leave their keys behind.
         logLine("Candidate:\t%s %s (no bin\\javaw.exe)\n", name, home);
         return;
@@ -112,12 +112,12 @@ static void judgeCandidate(int source, const char* name, const char* home) {
         verdict = "no version";
     else if (!isWanted(version))
         verdict = "out of range";
-    else if (state.bestSource && compareVersions(version, state.bestVersion, state.numericVersions) <= 0)
+    else if (state.search.bestSource && compareVersions(version, state.search.bestVersion, state.search.numericVersions) <= 0)
         verdict = "not newer";  // on a tie the candidate found first stays
     else {
-        textCopy(state.bestVersion, sizeof state.bestVersion, version);
-        textCopy(state.bestHome, sizeof state.bestHome, home);
-        state.bestSource = source + 1;
+        textCopy(state.search.bestVersion, sizeof state.search.bestVersion, version);
+        textCopy(state.search.bestHome, sizeof state.search.bestHome, home);
+        state.search.bestSource = source + 1;
     }
     logLine("Candidate:\t%s %s (%s)\n", version, home, verdict);
 }
@@ -200,7 +200,7 @@ static void searchLayouts(int source, const KeyLayout* layouts, int count) {
     const RegistryRoot roots[2] = {RegCurrentUser, RegLocalMachine};
     for (int r = 0; r < 2; r++)
         for (int i = 0; i < count; i++) {
-            if (state.isWow64) scanInstallKey(source, roots[r], layouts[i], 1);
+            if (state.exe.isWow64) scanInstallKey(source, roots[r], layouts[i], 1);
             scanInstallKey(source, roots[r], layouts[i], 0);
         }
 }
@@ -262,9 +262,9 @@ static void searchSource(const char* name, int count, int preference) {
 }
 
 int locateInstalledRuntime(char* home, int capacity, int preference, const char* sources) {
-    state.bestVersion[0] = 0;
-    state.bestHome[0] = 0;
-    state.bestSource = 0;
+    state.search.bestVersion[0] = 0;
+    state.search.bestHome[0] = 0;
+    state.search.bestSource = 0;
     const char* entry = sources;
     for (;;) {
         const char* end = textFindChar(entry, ';');
@@ -275,12 +275,12 @@ int locateInstalledRuntime(char* home, int capacity, int preference, const char*
     }
     // The candidates' failed file checks are no error of the launch: the message that
     // follows a failed search carries no system description.
-    if (!state.bestSource || textLength(state.bestHome) >= capacity) {
+    if (!state.search.bestSource || textLength(state.search.bestHome) >= capacity) {
         logLine("Winner:\t\t(none)\n");
         setLastError(ErrorSuccess);
         return 0;
     }
-    logLine("Winner:\t\t%s %s (%s)\n", state.bestVersion, state.bestHome, Sources[state.bestSource - 1].name);
-    textCopy(home, capacity, state.bestHome);
+    logLine("Winner:\t\t%s %s (%s)\n", state.search.bestVersion, state.search.bestHome, Sources[state.search.bestSource - 1].name);
+    textCopy(home, capacity, state.search.bestHome);
     return 1;
 }

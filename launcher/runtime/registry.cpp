@@ -16,9 +16,9 @@ static const char* const IbmJdkKey = "SOFTWARE\\IBM\\Java Development Kit";
 // Version names compare as plain text: 1.10.0 sorts below 1.6.0 on purpose, as runtimes
 // have always been ranked this way.
 static int isWantedVersion(const char* name) {
-    return textCompare(name, state.minVersion) >= 0 &&
-           (!state.maxVersion[0] || textCompare(name, state.maxVersion) <= 0) &&
-           textCompare(name, state.bestVersion) > 0;
+    return textCompare(name, state.runtime.minVersion) >= 0 &&
+           (!state.runtime.maxVersion[0] || textCompare(name, state.runtime.maxVersion) <= 0) &&
+           textCompare(name, state.search.bestVersion) > 0;
 }
 
 // Records name as the best match. A name too long for bestVersion, or whose key path
@@ -26,12 +26,12 @@ static int isWantedVersion(const char* name) {
 // another key: such a subkey is passed over, and the best match stays as it was.
 static int takeBestMatch(const char* keyPath, const char* name, int flags) {
     char key[PathCapacity];
-    if (textLength(name) >= (int)sizeof state.bestVersion) return 0;
+    if (textLength(name) >= (int)sizeof state.search.bestVersion) return 0;
     if (!textCopy(key, sizeof key, keyPath) || !appendPathComponent(key, sizeof key, name))
         return 0;
-    textCopy(state.bestVersion, sizeof state.bestVersion, name);
-    textCopy(state.bestKey, sizeof state.bestKey, key);
-    state.bestSearchFlags = flags;
+    textCopy(state.search.bestVersion, sizeof state.search.bestVersion, name);
+    textCopy(state.search.bestKey, sizeof state.search.bestKey, key);
+    state.search.bestSearchFlags = flags;
     return 1;
 }
 
@@ -53,11 +53,11 @@ void scanVersionSubkeys(RegKey key, const char* keyPath, int flags) {
 void searchRegistryViews(const char* keyPath, int flags) {
     RegKey key = nullptr;
     logLine("64-bit search:\t%s...\n", keyPath);
-    if (state.isWow64 && openRegistryKey(RegLocalMachine, keyPath, 1, &key) == 0) {
+    if (state.exe.isWow64 && openRegistryKey(RegLocalMachine, keyPath, 1, &key) == 0) {
         scanVersionSubkeys(key, keyPath, flags | SearchView64);
         closeRegistryKey(key);
         // The best match of the whole run decides, not only this key's.
-        if (state.bestSearchFlags & SearchView64) {
+        if (state.search.bestSearchFlags & SearchView64) {
             logLine("Using 64-bit runtime.\n");
             return;
         }
@@ -87,18 +87,18 @@ static int buildHome(char* found, int capacity, const unsigned char* data, unsig
     found[0] = 0;
     int count = size < (unsigned)ValueCapacity ? (int)size : ValueCapacity;
     if (!textAppendPart(found, capacity, (const char*)data, count)) return 0;
-    if (state.bestSearchFlags & SearchJdk) return appendPathComponent(found, capacity, "jre");
+    if (state.search.bestSearchFlags & SearchJdk) return appendPathComponent(found, capacity, "jre");
     return 1;
 }
 
 int locateRegisteredRuntime(char* home, int capacity, int preference) {
     searchVendorKeys(JavaSoftJreKey, JavaSoftJdkKey, preference);
-    if (!state.bestSearchFlags) searchVendorKeys(IbmJreKey, IbmJdkKey, preference);
-    if (!state.bestSearchFlags) return 0;
+    if (!state.search.bestSearchFlags) searchVendorKeys(IbmJreKey, IbmJdkKey, preference);
+    if (!state.search.bestSearchFlags) return 0;
 
     RegKey key = nullptr;
-    int view64 = (state.bestSearchFlags & SearchView64) != 0;
-    if (openRegistryKey(RegLocalMachine, state.bestKey, view64, &key) != 0) return 0;
+    int view64 = (state.search.bestSearchFlags & SearchView64) != 0;
+    if (openRegistryKey(RegLocalMachine, state.search.bestKey, view64, &key) != 0) return 0;
     unsigned char value[ValueCapacity];
     zeroFill(value, sizeof value);
     unsigned size = ValueCapacity;

@@ -110,10 +110,10 @@ TEST_F(FakeTest, TextModeReadTurnsCrLfIntoLfAndHonoursCount) {
         int fd = openTextFile("C:\\App\\run.pvx.ini");
         ASSERT_GE(fd, 0);
         char buffer[64];
-        int got = readFile(fd, buffer, row.count);
+        int got = readTextFile(fd, buffer, row.count);
         ASSERT_GE(got, 0);
         EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), row.first) << row.content;
-        got = readFile(fd, buffer, sizeof buffer);
+        got = readTextFile(fd, buffer, sizeof buffer);
         ASSERT_GE(got, 0);
         EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), row.rest) << row.content;
         closeFile(fd);

@@ -77,12 +77,12 @@ protected:
         fake::reset();
         resetLaunchState();
         fake::setWow64(wow64);
-        state.isWow64 = wow64;
-        state.numericVersions = 1;
-        textCopy(state.minVersion, sizeof state.minVersion, minVersion);
-        textCopy(state.maxVersion, sizeof state.maxVersion, maxVersion);
+        state.exe.isWow64 = wow64;
+        state.search.numericVersions = 1;
+        textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, minVersion);
+        textCopy(state.runtime.maxVersion, sizeof state.runtime.maxVersion, maxVersion);
         textCopy(home, sizeof home, Untouched);
-        state.debugLog = openLogStream(logPath().c_str());
+        state.messages.debugLog = openLogStream(logPath().c_str());
     }
     int locate(const char* sources, int preference = 0) {
         return locateInstalledRuntime(home, sizeof home, preference, sources);
@@ -120,7 +120,7 @@ TEST_P(Layout, TheNewestRuntimeInRangeIsFound) {
     EXPECT_EQ(found, row().home[0] != 0) << text;
     EXPECT_STREQ(home, row().home[0] ? row().home : Untouched) << text;
     if (row().home[0]) {
-        EXPECT_STREQ(state.bestVersion, row().version);
+        EXPECT_STREQ(state.search.bestVersion, row().version);
         EXPECT_EQ(linesAfter(text, "Winner:\t\t").size(), 1u) << text;
         EXPECT_EQ(linesAfter(text, "Winner:\t\t")[0].rfind(std::string(row().version) + " " + row().home, 0), 0u)
             << text;
@@ -251,7 +251,7 @@ class SearchOrder : public TableTest<SearchOrderRow, InstalledSearch> {};
 TEST_P(SearchOrder, TextRanksVersionsByteByByte) {
     int numeric = row().numeric;
     SCOPED_TRACE(numeric ? "numeric" : "text");
-    state.numericVersions = numeric;
+    state.search.numericVersions = numeric;
     registered(RegLocalMachine, "SOFTWARE\\JavaSoft\\JRE\\9.0.4", "JavaHome", "C:\\Oracle9");
     runtimeFolder("C:\\Oracle9", "9.0.4");
     temurin17();
@@ -362,7 +362,7 @@ TEST_F(InstalledSearch, JudgesAnyNumberOfCandidates) {
         runtimeFolder(folder, "");
     }
     ASSERT_TRUE(locate("microsoft"));
-    EXPECT_STREQ(state.bestVersion, "17.0.299");
+    EXPECT_STREQ(state.search.bestVersion, "17.0.299");
 }
 
 TEST_F(InstalledSearch, JavaHomeTooLongIsPassedOver) {
@@ -455,7 +455,7 @@ protected:
     static void configure() {
         config(StartupErrorText, "Startup failed");
         config(RuntimeVersionErrorText, "Needs Java");
-        config(LauncherErrorText, "No javaw");
+        config(RuntimeProgramErrorText, "No javaw");
         config(DownloadUrl, "http://example.invalid/java");
         config(MinRuntimeVersion, "17");
     }

@@ -8,9 +8,9 @@ const char* const OptionsFile = "C:\\App\\run.pvx.ini";
 
 // readOptionsFile on a text that starts as `before`, in a buffer of the pass's size.
 std::string optionsAfter(const std::string& before) {
-    textCopy(passScratch, sizeof passScratch, before.c_str());
-    readOptionsFile(state.exePath, passScratch, sizeof passScratch);
-    return passScratch;
+    textCopy(state.scratch.text, sizeof state.scratch.text, before.c_str());
+    readOptionsFile(state.exe.exePath, state.scratch.text, sizeof state.scratch.text);
+    return state.scratch.text;
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ TEST_F(OptionsFileTest, MissingOrUnopenableFileAddsNothing) {
 
 TEST_F(OptionsFileTest, UnreadableFileAddsNothingAndIsClosed) {
     fake::addFile(OptionsFile, std::string("-Db\n"));
-    fake::failCall(fake::Call::ReadFile, 1, 5);
+    fake::failCall(fake::Call::ReadTextFile, 1, 5);
     EXPECT_EQ(optionsAfter("-Da "), "-Da ");
     EXPECT_EQ(fake::textFilesOpen(), 0);  // closed after the failed read
 }
@@ -126,7 +126,7 @@ TEST_P(OptionsFileRead, SingleReadStopsAt31744Bytes) {
     if (row().kept == row().fileSize) expected.back() = 'Z';
     if (row().kept > 0) expected += ' ';
     EXPECT_EQ(text, expected);
-    EXPECT_LE(fake::callCount(fake::Call::ReadFile), 1);
+    EXPECT_LE(fake::callCount(fake::Call::ReadTextFile), 1);
     EXPECT_EQ(fake::textFilesOpen(), 0);
 }
 
@@ -154,7 +154,7 @@ TEST_P(OptionsFileCutRead, ReadThatStopsInsideACharacterLeavesItOut) {
     setTextsAreUtf8(row().utf8);
     fake::addFile(OptionsFile, std::string(row().file));
     char text[11] = {};  // room for 9 bytes of the file
-    readOptionsFile(state.exePath, text, sizeof text);
+    readOptionsFile(state.exe.exePath, text, sizeof text);
     EXPECT_STREQ(text, row().text);
     setTextsAreUtf8(0);
 }
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, OptionsFileCutRead, ::testing::ValuesIn(cutReadRo
 TEST_F(OptionsFileTest, ReadStaysInsideASmallerBuffer) {
     fake::addFile(OptionsFile, std::string("abcdefghijklmnopqrstuvwxyz"));
     char text[16] = {};
-    readOptionsFile(state.exePath, text, sizeof text);
+    readOptionsFile(state.exe.exePath, text, sizeof text);
     EXPECT_STREQ(text, "abcdefghijklmn ");
 }
 

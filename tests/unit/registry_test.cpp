@@ -57,9 +57,9 @@ protected:
     void SetUp() override {
         LauncherTest::SetUp();
         textCopy(home, sizeof home, Untouched);
-        textCopy(state.minVersion, sizeof state.minVersion, "1.6.0");
-        state.debugLog = openLogStream(logPath().c_str());
-        ASSERT_NE(state.debugLog, nullptr);
+        textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, "1.6.0");
+        state.messages.debugLog = openLogStream(logPath().c_str());
+        ASSERT_NE(state.messages.debugLog, nullptr);
     }
     void TearDown() override {
         EXPECT_EQ(fake::registryKeysOpen(), 0) << "registry keys left open";
@@ -106,18 +106,18 @@ class Ranking : public TableTest<RankingRow, RegistrySearch> {};
 
 TEST_P(Ranking, VersionNamesRankAsPlainText) {
     SCOPED_TRACE(::testing::Message() << row());
-    textCopy(state.minVersion, sizeof state.minVersion, row().minVersion);
-    textCopy(state.maxVersion, sizeof state.maxVersion, row().maxVersion);
+    textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, row().minVersion);
+    textCopy(state.runtime.maxVersion, sizeof state.runtime.maxVersion, row().maxVersion);
     for (const std::string& name : row().subkeys) runtime(JavaSoftJre, name, "C:\\Rt\\" + name);
 
     int found = locate(0);
     std::string text = log();
     EXPECT_EQ(verdicts(text).substr(0, row().subkeys.size()), row().verdicts);
-    EXPECT_STREQ(state.bestVersion, row().best);
+    EXPECT_STREQ(state.search.bestVersion, row().best);
     if (row().best[0]) {
         EXPECT_TRUE(found);
         EXPECT_EQ(std::string(home), std::string("C:\\Rt\\") + row().best);
-        EXPECT_EQ(std::string(state.bestKey), JavaSoftJre + "\\" + row().best);
+        EXPECT_EQ(std::string(state.search.bestKey), JavaSoftJre + "\\" + row().best);
     } else {
         EXPECT_FALSE(found);
         EXPECT_STREQ(home, Untouched);
@@ -158,12 +158,12 @@ TEST_F(RegistrySearch, LogsEverySearchAndSubkeyOn32BitWindows) {
         EXPECT_EQ(open.root, RegLocalMachine) << open.path;
     }
     EXPECT_EQ(lastOpen().path, JavaSoftJre + "\\1.6.0_20");
-    EXPECT_EQ(state.bestSearchFlags, SearchJre);
+    EXPECT_EQ(state.search.bestSearchFlags, SearchJre);
 }
 
 TEST_F(RegistrySearch, Uses64BitViewAloneWhenItHoldsTheMatch) {
     fake::setWow64(true);
-    state.isWow64 = 1;
+    state.exe.isWow64 = 1;
     runtime(JavaSoftJre, "1.8.0_66", "C:\\Rt64", fake::View64);
     runtime(JavaSoftJre, "1.8.0_71", "C:\\Rt32", fake::View32);
 
@@ -179,7 +179,7 @@ TEST_F(RegistrySearch, Uses64BitViewAloneWhenItHoldsTheMatch) {
     EXPECT_TRUE(opens[0].view64);
     EXPECT_EQ(opens[1].path, JavaSoftJre + "\\1.8.0_66");
     EXPECT_TRUE(opens[1].view64);
-    EXPECT_EQ(state.bestSearchFlags, SearchJre | SearchView64);
+    EXPECT_EQ(state.search.bestSearchFlags, SearchJre | SearchView64);
 }
 
 // --- Preference ----------------------------------------------------------------------------
@@ -201,7 +201,7 @@ TEST_P(VendorOrder, FollowsThePreference) {
     EXPECT_EQ(linesAfter(text, "64-bit search:\t"), expected);
     EXPECT_EQ(linesAfter(text, "32-bit search:\t"), expected);
     EXPECT_STREQ(home, Untouched);
-    EXPECT_EQ(state.bestSearchFlags, 0);
+    EXPECT_EQ(state.search.bestSearchFlags, 0);
 }
 
 const std::vector<std::string> jreFirst = {JavaSoftJre, JavaSoftJdk, IbmJre, IbmJdk};
@@ -274,7 +274,7 @@ class Views : public TableTest<ViewRow, RegistrySearch> {};
 TEST_P(Views, AreSearchedAsTheBestMatchAllows) {
     SCOPED_TRACE(row().name);
     fake::setWow64(row().wow64);
-    state.isWow64 = row().wow64;
+    state.exe.isWow64 = row().wow64;
     for (const Registration& each : row().registered)
         runtime(each.key, each.version, each.javaHome, each.view);
 
@@ -329,7 +329,7 @@ TEST_F(RegistrySearch, Skips32BitViewOnlyAfterThatKeysOwn64BitOpen) {
     // The JRE's 64-bit match is the best; the JDK has no 64-bit key, so its 32-bit view
     // is still searched, and its lesser version is logged as ignored.
     fake::setWow64(true);
-    state.isWow64 = 1;
+    state.exe.isWow64 = 1;
     runtime(JavaSoftJre, "1.8.0_66", "C:\\Jre64", fake::View64);
     runtime(JavaSoftJdk, "1.8.0_60", "C:\\Jdk32", fake::View32);
 
@@ -367,7 +367,7 @@ TEST_F(RegistrySearch, BestMatchWithoutJavaHomeFailsWithoutFallingBack) {
 
     EXPECT_FALSE(locate(0));
     EXPECT_STREQ(home, Untouched);
-    EXPECT_STREQ(state.bestVersion, "1.7.0");
+    EXPECT_STREQ(state.search.bestVersion, "1.7.0");
     EXPECT_EQ(log().find("IBM"), std::string::npos);
     for (const fake::RegistryOpen& open : fake::registryOpens())
         EXPECT_EQ(open.path.find("IBM"), std::string::npos) << open.path;
@@ -463,7 +463,7 @@ TEST_F(RegistrySearch, PassesOverNamesTooLongForTheBestVersion) {
 
     ASSERT_TRUE(locate(0));
     EXPECT_STREQ(home, "C:\\Fits");
-    EXPECT_EQ(std::string(state.bestVersion), fits);
+    EXPECT_EQ(std::string(state.search.bestVersion), fits);
     std::string text = log();
     EXPECT_EQ(verdicts(text), "MIM");
     EXPECT_EQ(countOf(text, "Ignore:\t\t" + JavaSoftJre + "\\" + tooLong), 1);
@@ -480,9 +480,9 @@ TEST_F(RegistrySearch, PassesOverKeyPathsTooLongForTheBestKey) {
 
     scanVersionSubkeys(key, keyPath.c_str(), SearchJdk);
     closeRegistryKey(key);
-    EXPECT_EQ(std::string(state.bestVersion), fits);
-    EXPECT_EQ(std::string(state.bestKey), keyPath + "\\" + fits);
-    EXPECT_EQ(state.bestSearchFlags, SearchJdk);
+    EXPECT_EQ(std::string(state.search.bestVersion), fits);
+    EXPECT_EQ(std::string(state.search.bestKey), keyPath + "\\" + fits);
+    EXPECT_EQ(state.search.bestSearchFlags, SearchJdk);
     EXPECT_EQ(log(), "Ignore:\t\t" + keyPath + "\\" + tooLong + "\nMatch:\t\t" + keyPath + "\\" +
                          fits + "\n");
 }
@@ -495,7 +495,7 @@ protected:
         LauncherTest::SetUp();
         config(StartupErrorText, "Startup failed");
         config(RuntimeVersionErrorText, "Needs Java");
-        config(LauncherErrorText, "No javaw");
+        config(RuntimeProgramErrorText, "No javaw");
         config(DownloadUrl, "http://example.invalid/java");
         config(MinRuntimeVersion, "1.6.0");
     }

@@ -18,7 +18,7 @@ std::string stripped(const std::string& tail) {
 
 }  // namespace
 
-TEST(StripLauncherOptions, RemovesEveryWordThatBeginsWithThePrefix) {
+TEST(StripLauncherOptions, RemovesEachOccurrenceOfThePrefixUpToTheNextBlank) {
     struct Row {
         const char* tail;
         const char* rest;
