@@ -108,8 +108,8 @@ bool eligibleVersion(const Installed& installed, char* version, int capacity) {
 
 // Within the configured range, as the launcher compares.
 bool inRange(const char* version) {
-    return compareVersions(version, state.runtime.minVersion, state.search.numericVersions) >= 0 &&
-           (!state.runtime.maxVersion[0] || compareVersions(version, state.runtime.maxVersion, state.search.numericVersions) <= 0);
+    return compareVersions(version, state.runtime.minVersion, state.runtime.numericVersions) >= 0 &&
+           (!state.runtime.maxVersion[0] || compareVersions(version, state.runtime.maxVersion, state.runtime.numericVersions) <= 0);
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake::setWow64(wow64);
     state.exe.isWow64 = wow64;
     if (flags & 2) openDebugLog();
-    state.search.numericVersions = (flags & 4) != 0;
+    state.runtime.numericVersions = (flags & 4) != 0;
     int preference = (signed char)fields.byte(0, 1);
     textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, cText(fields.at(1)).c_str());
     textCopy(state.runtime.maxVersion, sizeof state.runtime.maxVersion, cText(fields.at(2)).c_str());
@@ -177,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int capacities[] = {1, 2, 16, 259, 260, 261};
     int capacity = capacities[fields.byte(0, 2) % (sizeof capacities / sizeof capacities[0])];
     std::vector<char> home = guardedBuffer(capacity);
-    int result = locateInstalledRuntime(home.data(), capacity, preference, sources.c_str());
+    InstalledCandidate best;
+    int result = locateInstalledRuntime(home.data(), capacity, preference, sources.c_str(), best);
 
     checkStateTexts();
     FUZZ_CHECK(result == 0 || result == 1, "result %d", result);
@@ -194,23 +195,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            shown(other.folder).c_str());
             }
     } else {
-        FUZZ_CHECK(std::string(home.data()) == state.search.bestHome, "home \"%s\" is not the best \"%s\"",
-                   shown(home.data()).c_str(), shown(state.search.bestHome).c_str());
-        FUZZ_CHECK(fake::fileExists(std::string(state.search.bestHome) + "\\bin\\javaw.exe") ||
-                       fake::fileExists(std::string(state.search.bestHome) + "bin\\javaw.exe"),
-                   "the winner \"%s\" has no launcher", shown(state.search.bestHome).c_str());
-        FUZZ_CHECK(state.search.bestVersion[0] && compareVersions(state.search.bestVersion, state.runtime.minVersion, state.search.numericVersions) >= 0 &&
+        FUZZ_CHECK(std::string(home.data()) == best.home, "home \"%s\" is not the best \"%s\"",
+                   shown(home.data()).c_str(), shown(best.home).c_str());
+        FUZZ_CHECK(fake::fileExists(std::string(best.home) + "\\bin\\javaw.exe") ||
+                       fake::fileExists(std::string(best.home) + "bin\\javaw.exe"),
+                   "the winner \"%s\" has no launcher", shown(best.home).c_str());
+        FUZZ_CHECK(best.version[0] && compareVersions(best.version, state.runtime.minVersion, state.runtime.numericVersions) >= 0 &&
                        (!state.runtime.maxVersion[0] ||
-                        compareVersions(state.search.bestVersion, state.runtime.maxVersion, state.search.numericVersions) <= 0),
-                   "the winner's version \"%s\" is outside \"%s\" to \"%s\"", shown(state.search.bestVersion).c_str(),
+                        compareVersions(best.version, state.runtime.maxVersion, state.runtime.numericVersions) <= 0),
+                   "the winner's version \"%s\" is outside \"%s\" to \"%s\"", shown(best.version).c_str(),
                    state.runtime.minVersion, state.runtime.maxVersion);
         // No reachable home with a launcher has a release version above the winner's in range.
         for (const Installed& other : installed) {
             char version[ShortCapacity];
             if (!eligibleVersion(other, version, sizeof version)) continue;
-            FUZZ_CHECK(!inRange(version) || compareVersions(version, state.search.bestVersion, state.search.numericVersions) <= 0,
+            FUZZ_CHECK(!inRange(version) || compareVersions(version, best.version, state.runtime.numericVersions) <= 0,
                        "\"%s\" in %s is newer than the winner \"%s\"", shown(version).c_str(),
-                       shown(other.folder).c_str(), shown(state.search.bestVersion).c_str());
+                       shown(other.folder).c_str(), shown(best.version).c_str());
         }
     }
     checkCleanWorld();

@@ -39,16 +39,7 @@ struct RuntimeChoice {
     char minVersion[configReadCapacity(MinRuntimeVersion)] = {};  // lowest acceptable runtime version (registry fall-back)
     char maxVersion[configReadCapacity(MaxRuntimeVersion)] = {};  // highest acceptable runtime version; empty: no limit
     char runtimeHome[PathCapacity] = {};                          // home of the chosen runtime; empty: none
-};
-
-// The best candidates of the runtime searches below line 9, while they run.
-struct RuntimeSearchState {
-    char bestVersion[ShortCapacity] = {};  // best version found so far by the search that runs
-    char bestKey[PathCapacity] = {};       // registry path of the best match below HKEY_LOCAL_MACHINE
-    int bestSearchFlags = 0;               // search flags of the best match; 0: nothing matched
-    char bestHome[PathCapacity] = {};      // home of the best candidate of the installed-runtime search
-    int bestSource = 0;                    // 1 + the source index of that candidate; 0: none yet
-    int numericVersions = 0;               // runtime.version_order is "numeric" (the runtime step)
+    int numericVersions = 0;                                      // runtime.version_order is "numeric"
 };
 
 // The child's set-up, in the order the lines write it, and the child once started.
@@ -105,7 +96,6 @@ struct LaunchState {
     ExecutableState exe;
     MessageState messages;
     RuntimeChoice runtime;
-    RuntimeSearchState search;
     ChildSetUp child;
     RunModeState mode;
     Scratch scratch;
@@ -124,9 +114,6 @@ void forEachStateText(LaunchState& s, Visit visit) {
     visit("minVersion", s.runtime.minVersion, (int)sizeof s.runtime.minVersion);
     visit("maxVersion", s.runtime.maxVersion, (int)sizeof s.runtime.maxVersion);
     visit("runtimeHome", s.runtime.runtimeHome, (int)sizeof s.runtime.runtimeHome);
-    visit("bestVersion", s.search.bestVersion, (int)sizeof s.search.bestVersion);
-    visit("bestKey", s.search.bestKey, (int)sizeof s.search.bestKey);
-    visit("bestHome", s.search.bestHome, (int)sizeof s.search.bestHome);
     visit("oldWorkingDir", s.child.oldWorkingDir, (int)sizeof s.child.oldWorkingDir);
     visit("workingDir", s.child.workingDir, (int)sizeof s.child.workingDir);
     visit("childProgram", s.child.childProgram, (int)sizeof s.child.childProgram);

@@ -30,11 +30,11 @@ static int readSearchSettings(char* sources, int capacity) {
     char order[configReadCapacity(RuntimeVersionOrder)];
     zeroFill(order, sizeof order);
     readConfigString(RuntimeVersionOrder, order, sizeof order);
-    state.search.numericVersions = textEqual(order, "numeric");
+    state.runtime.numericVersions = textEqual(order, "numeric");
     int listed = readConfigString(RuntimeSearch, sources, capacity);
-    if (!listed && state.search.numericVersions) textCopy(sources, capacity, "javasoft");
+    if (!listed && state.runtime.numericVersions) textCopy(sources, capacity, "javasoft");
     setLastError(saved);
-    return listed || state.search.numericVersions;
+    return listed || state.runtime.numericVersions;
 }
 
 // No runtime is a decision of this step, not a failed call: the report shows the code the
