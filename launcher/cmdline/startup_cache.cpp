@@ -119,37 +119,79 @@ static int cacheName(char* name, int capacity, const char* folder, unsigned long
 
 static int isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); }
 
-// A name this logic writes: <16 hex digits>.jsa or .aot, or <16 hex digits>-<digits> and
-// .tmp, .cfg or .err. Nothing else in the folder is ever touched. Answers the key's text.
+// After the digits at text, which must be there: where they end.
+static const char* skipDigits(const char* text) {
+    if (!isDigit(*text)) return nullptr;
+    while (isDigit(*text)) text++;
+    return text;
+}
+
+// A name this logic writes: <16 hex digits>_<size>.jsa or .aot (a published cache, which
+// carries its size), or <16 hex digits>-<process id> and .tmp, .cfg or .err. Nothing else
+// in the folder is ever touched.
 static int isCacheName(const char* name) {
     for (int i = 0; i < KeyDigits; i++)
         if (!isHexDigit(name[i])) return 0;
     const char* rest = name + KeyDigits;
-    if (textEqual(rest, ".jsa") || textEqual(rest, ".aot")) return 1;
-    if (*rest != '-' || !isDigit(rest[1])) return 0;
-    rest++;
-    while (isDigit(*rest)) rest++;
+    if (*rest == '_') {
+        rest = skipDigits(rest + 1);
+        return rest && (textEqual(rest, ".jsa") || textEqual(rest, ".aot"));
+    }
+    if (*rest != '-' || !(rest = skipDigits(rest + 1))) return 0;
     return textEqual(rest, ".tmp") || textEqual(rest, ".cfg") || textEqual(rest, ".err");
 }
 
-// Removes the files of other keys: caches of an older jar, runtime, option set or
-// processor, and what making starts that were killed left behind. A file of a start that
-// still writes it is open in that runtime and cannot be removed; it stays.
-static void removeOtherKeys(const char* folder, unsigned long long key) {
+// The published name of a cache of size bytes: folder\<key>_<size><suffix>.
+static int publishedName(char* name, int capacity, const char* folder, unsigned long long key,
+                         unsigned long long size, const char* suffix) {
+    return textCopy(name, capacity, folder) && appendPathComponent(name, capacity, "") &&
+           appendKey(name, capacity, key) && textAppendChar(name, capacity, '_') &&
+           textAppendInt(name, capacity, (long long)size) && textAppend(name, capacity, suffix);
+}
+
+static int isPublished(const char* path, unsigned long long* size) {
+    FileStatus status;
+    if (entryKind(path) != EntryOther || !queryFileStatus(path, &status) || status.isFolder ||
+        status.size == 0)
+        return 0;
+    *size = status.size;
+    return 1;
+}
+
+// Walks the folder once: removes the files of other keys (caches of an older jar, runtime,
+// option set or processor, and what making starts that were killed left behind) and finds
+// the published cache of this key. A published file whose size is not the one its name
+// carries was damaged after it was published (a runtime may crash on a cut archive): it
+// goes too. A file that a running start still writes is open there and cannot be
+// removed; it stays.
+static void walkFolder(CachePlan* plan, const char* suffix) {
     char pattern[CachePathCapacity];
     char name[CachePathCapacity];
     char path[CachePathCapacity];
     char own[KeyDigits + 1];
     own[0] = 0;
-    appendKey(own, sizeof own, key);
-    if (!textCopy(pattern, sizeof pattern, folder) || !appendPathComponent(pattern, sizeof pattern, "*"))
+    appendKey(own, sizeof own, plan->key);
+    if (!textCopy(pattern, sizeof pattern, plan->folder) || !appendPathComponent(pattern, sizeof pattern, "*"))
         return;
     Listing listing = openListing(pattern, name, sizeof name);
     if (!listing) return;
     do {
-        if (!isCacheName(name) || textStartsWith(name, own)) continue;
-        if (!textCopy(path, sizeof path, folder) || !appendPathComponent(path, sizeof path, name)) continue;
-        logLine("Cache removed:\t%s%s\n", path, removeFile(path) ? "" : " (failed)");
+        if (!isCacheName(name)) continue;
+        if (!textCopy(path, sizeof path, plan->folder) || !appendPathComponent(path, sizeof path, name)) continue;
+        const char* why = "Cache removed:";
+        if (textStartsWith(name, own)) {
+            if (name[KeyDigits] != '_') continue;  // a making start's file of this key
+            unsigned long long size = 0;
+            char expected[CachePathCapacity];
+            if (isPublished(path, &size) &&
+                publishedName(expected, sizeof expected, plan->folder, plan->key, size, suffix) &&
+                textEqual(expected, path) && !plan->file[0]) {
+                textCopy(plan->file, sizeof plan->file, path);
+                continue;
+            }
+            why = "Cache damaged:";
+        }
+        logLine("%s\t%s%s\n", why, path, removeFile(path) ? "" : " (failed)");
     } while (nextListingEntry(listing, name, sizeof name));
     closeListing(listing);
 }
@@ -240,12 +282,6 @@ static int plainStart(CachePlan* plan, const char* why, const char* subject) {
     return 0;
 }
 
-static int isPublished(const char* path) {
-    FileStatus status;
-    return entryKind(path) == EntryOther && queryFileStatus(path, &status) && !status.isFolder &&
-           status.size > 0;
-}
-
 // This start may make the cache: the folder takes a new file and has room for it.
 static int canMake(const CachePlan* plan) {
     if (freeDiskBytes(plan->folder) < CacheMakingRoom) return 0;
@@ -275,20 +311,20 @@ int planStartupCache(const CacheInput* input, CachePlan* plan) {
 
     plan->key = startupCacheKey(input->runtimeHome, plan->version, input->classPath, input->jvmOptions);
     const char* suffix = plan->mechanism == CacheAotCache ? ".aot" : ".jsa";
-    cacheName(plan->file, sizeof plan->file, plan->folder, plan->key, 0, suffix);
     cacheName(plan->work, sizeof plan->work, plan->folder, plan->key, 1, ".tmp");
     cacheName(plan->configuration, sizeof plan->configuration, plan->folder, plan->key, 1, ".cfg");
     cacheName(plan->errorFile, sizeof plan->errorFile, plan->folder, plan->key, 1, ".err");
-    removeOtherKeys(plan->folder, plan->key);
+    walkFolder(plan, suffix);
 
-    if (isPublished(plan->file)) {
+    if (plan->file[0]) {
         plan->step = CacheUse;
     } else {
         if (!canMake(plan)) return plainStart(plan, "the folder takes no new file or is full: ", plan->folder);
         plan->step = CacheMake;
     }
     if (!fillOptions(plan)) return plainStart(plan, "the options do not fit", "");
-    logLine("Startup cache:\t%s %s\n", plan->step == CacheUse ? "use" : "make", plan->file);
+    logLine("Startup cache:\t%s %s\n", plan->step == CacheUse ? "use" : "make",
+            plan->step == CacheUse ? plan->file : plan->work);
     return 1;
 }
 
@@ -352,13 +388,21 @@ int finishStartupCache(const CachePlan* plan, const char* runtimeProgram, const 
     int made = plan->mechanism != CacheAotCache ||
                createAotCache(plan, line, sizeof line, runtimeProgram, classPath);
     removeIfThere(plan->configuration);
-    int valid = made && isPublished(plan->work) && validate(plan, line, sizeof line, runtimeProgram, classPath);
+    unsigned long long size = 0;
+    int valid = made && isPublished(plan->work, &size) && validate(plan, line, sizeof line, runtimeProgram, classPath);
     removeIfThere(plan->errorFile);
-    int published = valid && flushFileToDisk(plan->work) && renameNewFile(plan->work, plan->file);
-    // Of two first starts the first rename wins; the other's file, as good, goes.
-    int other = !published && valid && isPublished(plan->file);
+    // The name carries the size, so that a later start sees a file cut after this point.
+    char file[CachePathCapacity];
+    int named = valid && flushFileToDisk(plan->work) &&
+                publishedName(file, sizeof file, plan->folder, plan->key, size,
+                              plan->mechanism == CacheAotCache ? ".aot" : ".jsa");
+    int published = named && renameNewFile(plan->work, file);
+    int taken = !published && named && lastError() == ErrorAlreadyExists;
+    // Of two first starts the first rename wins; the other's file goes (two runs of one
+    // application record alike, but not to the byte, so the name may differ: the next
+    // start keeps the first one it lists and removes the other).
     if (!published) removeIfThere(plan->work);
-    logLine("Cache made:\t%s (%s)\n", plan->file,
-            published ? "published" : other ? "published by another start" : made ? "refused by the runtime" : "not created");
-    return published || other;
+    logLine("Cache made:\t%s (%s)\n", named ? file : plan->work,
+            published ? "published" : taken ? "published by another start" : valid ? "not published" : made ? "refused by the runtime" : "not created");
+    return published || taken;
 }

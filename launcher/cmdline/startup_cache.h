@@ -41,7 +41,7 @@ struct CachePlan {
     char version[CacheVersionCapacity];           // JAVA_VERSION
     unsigned long long key;                       // over everything that makes a cache wrong
     char folder[CachePathCapacity];               // the cache's folder
-    char file[CachePathCapacity];                 // folder\<key>.jsa or .aot: the published cache
+    char file[CachePathCapacity];                 // CacheUse: folder\<key>_<size>.jsa or .aot
     char work[CachePathCapacity];                 // folder\<key>-<process id>.tmp: made here
     char configuration[CachePathCapacity];        // folder\<key>-<process id>.cfg: the recording
     char errorFile[CachePathCapacity];            // folder\<key>-<process id>.err: a crash report

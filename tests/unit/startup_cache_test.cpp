@@ -31,6 +31,11 @@ protected:
     static void release(const std::string& version) {
         fake::addFile(std::string(Home) + "\\release", "IMPLEMENTOR=\"X\"\nJAVA_VERSION=\"" + version + "\"\n");
     }
+    // The name a cache of size bytes is published under.
+    static std::string published(const CachePlan& made, unsigned long long size, const char* suffix = ".jsa") {
+        std::string work = made.work;
+        return work.substr(0, work.rfind('-')) + "_" + std::to_string(size) + suffix;
+    }
     CachePlan plan() {
         CacheInput input = {Home, "C:\\App\\run.exe", folder, Jar, options.c_str()};
         CachePlan made;
@@ -59,17 +64,17 @@ TEST_F(StartupCacheTest, FirstStartOfJava17RecordsIntoItsOwnFileAndCreatesTheFol
     CachePlan made = plan();
     ASSERT_EQ(made.step, CacheMake);
     EXPECT_TRUE(fake::folderExists(Folder));
-    std::string file = made.file, work = made.work;
-    EXPECT_EQ(file.substr(0, std::string(Folder).size() + 1), std::string(Folder) + "\\");
-    EXPECT_EQ(file.substr(file.size() - 4), ".jsa");
-    EXPECT_EQ(work, file.substr(0, file.size() - 4) + "-1000.tmp");
+    std::string work = made.work;
+    EXPECT_EQ(work.substr(0, std::string(Folder).size() + 1), std::string(Folder) + "\\");
+    EXPECT_EQ(work.substr(work.size() - 9), "-1000.tmp");
+    EXPECT_EQ(std::string(made.file), "");
     EXPECT_EQ(std::string(made.options),
               " \"-XX:ArchiveClassesAtExit=" + work + "\" -Xshare:auto -Xlog:cds=off,cds+dynamic=off");
     EXPECT_FALSE(fake::fileExists(work)) << "the probe leaves nothing";
 }
 
 TEST_F(StartupCacheTest, LaterStartsUseThePublishedFile) {
-    std::string file = plan().file;
+    std::string file = published(plan(), 139264);
     fake::addFile(file, 139264ull);
     CachePlan made = plan();
     ASSERT_EQ(made.step, CacheUse);
@@ -83,7 +88,7 @@ TEST_F(StartupCacheTest, LaterStartsUseThePublishedFile) {
               " -XX:AOTMode=record \"-XX:AOTConfiguration=" + configuration +
                   "\" -XX:+UnlockDiagnosticVMOptions -XX:-DisplayVMOutput -Xlog:aot=off,cds=off");
     EXPECT_FALSE(fake::fileExists(file)) << "the other runtime's archive is another key's";
-    fake::addFile(made.file, 11177984ull);
+    fake::addFile(published(made, 11177984, ".aot"), 11177984ull);
     made = plan();
     EXPECT_EQ(std::string(made.options), " \"-XX:AOTCache=" + std::string(made.file) + "\" -Xlog:aot=off,cds=off");
 }
@@ -110,10 +115,10 @@ TEST_F(StartupCacheTest, TheKeyFollowsEverythingThatMakesACacheWrong) {
 
 TEST_F(StartupCacheTest, OtherKeysGoAndOtherFilesStay) {
     fake::addFolder(Folder);
-    const std::string old = std::string(Folder) + "\\0123456789abcdef.jsa";
+    const std::string old = std::string(Folder) + "\\0123456789abcdef_10.jsa";
     const std::string leftover = std::string(Folder) + "\\0123456789abcdef-77.tmp";
     const std::string foreign = std::string(Folder) + "\\notes.txt";
-    const std::string almost = std::string(Folder) + "\\0123456789abcdeg.jsa";
+    const std::string almost = std::string(Folder) + "\\0123456789abcdeg_10.jsa";
     for (const std::string& path : {old, leftover, foreign, almost}) fake::addFile(path, 10ull);
     fake::setReadOnly(old);  // as the runtime writes it
     plan();
@@ -170,7 +175,7 @@ TEST_F(StartupCacheTest, AMadeArchiveIsPublishedOnlyWhenTheRuntimeAcceptsIt) {
         fake::setReadOnly(made.work);
         fake::onHiddenRun([&](const std::string&) { return verdict; });
         EXPECT_EQ(finishStartupCache(&made, Javaw, Jar), verdict == 0);
-        EXPECT_EQ(fake::fileExists(made.file), verdict == 0);
+        EXPECT_EQ(fake::fileExists(published(made, 139264)), verdict == 0);
         EXPECT_FALSE(fake::fileExists(made.work));
         ASSERT_EQ(fake::hiddenRuns().size(), 1u);
         EXPECT_EQ(fake::hiddenRuns()[0],
@@ -181,7 +186,7 @@ TEST_F(StartupCacheTest, AMadeArchiveIsPublishedOnlyWhenTheRuntimeAcceptsIt) {
             std::vector<std::string> order = fake::eventsWithPrefix("flush:");
             ASSERT_EQ(order.size(), 1u);
             EXPECT_EQ(fake::eventsWithPrefix("rename:"),
-                      std::vector<std::string>{"rename:" + std::string(made.work) + " -> " + made.file});
+                      std::vector<std::string>{"rename:" + std::string(made.work) + " -> " + published(made, 139264)});
         }
     }
 }
@@ -196,7 +201,7 @@ TEST_F(StartupCacheTest, TheAotCacheIsCreatedAfterTheRecordingAndTheRecordingGoe
         return 0ul;
     });
     EXPECT_EQ(finishStartupCache(&made, Javaw, Jar), 1);
-    EXPECT_TRUE(fake::fileExists(made.file));
+    EXPECT_TRUE(fake::fileExists(published(made, 11177984, ".aot")));
     EXPECT_FALSE(fake::fileExists(made.configuration));
     ASSERT_EQ(fake::hiddenRuns().size(), 2u);
     EXPECT_EQ(fake::hiddenRuns()[0], "\"" + std::string(Javaw) + "\" -XX:AOTMode=create \"-XX:AOTConfiguration=" +
@@ -228,7 +233,22 @@ TEST_F(StartupCacheTest, TwoFirstStartsLeaveOneCache) {
     fake::addFile(second.work, 139264ull);
     EXPECT_EQ(finishStartupCache(&first, Javaw, Jar), 1);
     EXPECT_EQ(finishStartupCache(&second, Javaw, Jar), 1);
-    EXPECT_EQ(fake::folderEntries(Folder), std::vector<std::string>{std::string(first.file).substr(std::string(Folder).size() + 1)});
+    EXPECT_EQ(fake::folderEntries(Folder),
+              std::vector<std::string>{published(first, 139264).substr(std::string(Folder).size() + 1)});
+}
+
+}  // namespace
+
+namespace {
+
+// A published cache whose size is not the one its name carries was cut after it was
+// published: Java 17 would crash on it. It goes, and the start makes a new one.
+TEST_F(StartupCacheTest, ACacheCutAfterItsPublicationIsRemovedNotUsed) {
+    std::string file = published(plan(), 139264);
+    fake::addFile(file, 4096ull);
+    CachePlan made = plan();
+    EXPECT_EQ(made.step, CacheMake);
+    EXPECT_FALSE(fake::fileExists(file));
 }
 
 }  // namespace
