@@ -35,6 +35,7 @@ add_unit_tests(unit_tests launcher_logic)
 add_unit_tests(unit_tests_sanitized launcher_logic_sanitized)
 add_test(NAME unit COMMAND unit_tests)
 add_test(NAME unit-sanitized COMMAND unit_tests_sanitized)
+include(${CMAKE_SOURCE_DIR}/tests/startup_cache/startup_cache.cmake)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/builder/builder.cmake)
   include(${CMAKE_SOURCE_DIR}/builder/builder.cmake)

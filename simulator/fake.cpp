@@ -288,6 +288,8 @@ static const char* const callNames[] = {
     "ScreenHeight", "MoveWindow", "UpdateWindow", "StartTimer", "StopTimer", "PumpMessage",
     "PostQuitMessage", "ShowMessageBox", "OpenWebPage",
     "WaitForProcessEnd", "WriteStandardError", "IgnoreConsoleInterrupts",
+    "ProcessorSignature", "OwnProcessId", "FileWriteTime", "FreeDiskBytes", "CreateNewFile",
+    "RemoveFile", "FlushFileToDisk", "RenameNewFile", "RunHiddenProcess",
 };
 static_assert(sizeof callNames / sizeof callNames[0] == static_cast<size_t>(Call::Count),
               "one name per call kind");
@@ -367,6 +369,11 @@ static bool eventText(const Happening& happening, std::string* text) {
         case What::WaitProcess: *text = "wait-process"; return true;
         case What::StandardError: *text = "stderr"; return true;
         case What::InterruptsIgnored: *text = "interrupts-ignored"; return true;
+        case What::CreateFile: *text = "create:" + given; return true;
+        case What::RemoveFile: *text = "remove:" + given; return true;
+        case What::Flush: *text = "flush:" + given; return true;
+        case What::Rename: *text = "rename:" + given + " -> " + happening.second; return true;
+        case What::HiddenRun: *text = "hidden-run:" + given; return true;
         case What::RegistryOpen:
         case What::TextFileOpen:
         case What::ListingOpen:

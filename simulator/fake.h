@@ -49,6 +49,8 @@ enum class Call {
     ScreenHeight, MoveWindow, UpdateWindow, StartTimer, StopTimer, PumpMessage,
     PostQuitMessage, ShowMessageBox, OpenWebPage,
     WaitForProcessEnd, WriteStandardError, IgnoreConsoleInterrupts,
+    ProcessorSignature, OwnProcessId, FileWriteTime, FreeDiskBytes, CreateNewFile, RemoveFile,
+    FlushFileToDisk, RenameNewFile, RunHiddenProcess,
     Count  // number of kinds, not a call
 };
 // The kind's name as written above ("CopyFile"), for printing table rows.
@@ -105,6 +107,9 @@ int callCount(Call kind);
 //   "wait-process"         waitForProcessEnd returned after the child's end
 //   "stderr"               writeStandardError (the text in standardErrorText())
 //   "interrupts-ignored"   ignoreConsoleInterrupts
+//   "create:<path>", "remove:<path>", "flush:<path>", "rename:<source> -> <destination>"
+//                          the start-up cache's file calls, attempts, as given
+//   "hidden-run:<command line>"   runHiddenProcess attempt
 // Registry opens, text file and listing opens and misuses have no event text.
 std::vector<std::string> events();
 // The events that begin with prefix, in order.
@@ -239,6 +244,22 @@ int listingsOpen();
 int logStreamsOpened();
 int logStreamsOpen();
 int logStreamCloses();
+
+// --- The start-up cache's surroundings -------------------------------------------------
+// A file's last-write time (fileWriteTime); 0 for files whose time was never set.
+void setFileWriteTime(const std::string& path, unsigned long long time);
+// The file is read-only, as a runtime writes its archives: deleteFile and copyFile onto it
+// fail with error 5; removeFile and flushFileToDisk clear the attribute first.
+void setReadOnly(const std::string& path);
+// What processorSignature answers (missing words are 0); all zeros unless set.
+void setProcessorSignature(const std::vector<unsigned>& words);
+// What freeDiskBytes answers for any folder that exists; 16 GiB unless set.
+void setFreeDiskBytes(unsigned long long bytes);
+// runHiddenProcess calls run(commandLine) for the exit code; by default a run does nothing
+// and ends with 0. run may change the world (add the files a runtime would write).
+void onHiddenRun(std::function<unsigned long(const std::string& commandLine)> run);
+// The command lines runHiddenProcess was given, in order, failed calls included.
+std::vector<std::string> hiddenRuns();
 
 // --- Registry ----------------------------------------------------------------------------
 // Two trees: the 32-bit process's default view and the 64-bit view. Under WOW64 the
