@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "tests/platform/text_mode_reads.h"
 
 namespace {
 
@@ -86,39 +87,29 @@ TEST_F(FakeTest, ListingCutsNamesToCapacity) {
     closeListing(listing);
 }
 
-TEST_F(FakeTest, TextModeReadTurnsCrLfIntoLfAndHonoursCount) {
-    struct Row {
-        std::string content;
-        unsigned count;
-        std::string first, rest;  // the first read, then one more read of up to 64
-    } rows[] = {
-        {"a\r\nb\r\n", 64, "a\nb\n", ""},
-        {"a\r\nb", 3, "a\n", "b"},       // the pair counts as two raw bytes
-        // A CR at the end looks at the next byte: before an LF it is dropped and the LF is
-        // left for the next read, unless nothing was kept yet (as the platform smoke test
-        // finds the run-time library's read to do under Wine).
-        {"ab\r\nc", 3, "ab", "\nc"},
-        {"\r\nc", 1, "\n", "c"},
-        {"ab\rc", 3, "ab\r", "c"},
-        {"a\rb\n", 64, "a\rb\n", ""},    // a lone CR stays
-        {"ab\x1a" "cd", 64, "ab", ""},   // Ctrl-Z ends the file
-        {"abcdef", 4, "abcd", "ef"},
-        {"", 64, "", ""},
-    };
-    for (const Row& row : rows) {
-        fake::addFile("C:\\App\\run.pvx.ini", row.content);
-        int fd = openTextFile("C:\\App\\run.pvx.ini");
-        ASSERT_GE(fd, 0);
-        char buffer[64];
-        int got = readFile(fd, buffer, row.count);
-        ASSERT_GE(got, 0);
-        EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), row.first) << row.content;
-        got = readFile(fd, buffer, sizeof buffer);
-        ASSERT_GE(got, 0);
-        EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), row.rest) << row.content;
-        closeFile(fd);
-    }
-    EXPECT_EQ(fake::textFilesOpen(), 0);
+// The simulator's text mode against the table the Windows layer is held to under Wine
+// (tests/platform/text_mode_reads.h).
+class TextModeReads : public TableTest<TextModeRead> {};
+
+TEST_P(TextModeReads, AnswerAsTheWindowsLayerDoes) {
+    fake::addFile("C:\\App\\run.pvx.ini", std::string(row().bytes, static_cast<size_t>(row().length)));
+    int fd = openTextFile("C:\\App\\run.pvx.ini");
+    ASSERT_GE(fd, 0);
+    char buffer[64];
+    int got = readFile(fd, buffer, row().count);
+    ASSERT_GE(got, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)),
+              std::string(row().first, static_cast<size_t>(row().firstLength)));
+    got = readFile(fd, buffer, sizeof buffer);
+    ASSERT_GE(got, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)),
+              std::string(row().rest, static_cast<size_t>(row().restLength)));
+    closeFile(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextModeReads, ::testing::ValuesIn(textModeReads), RowName());
+
+TEST_F(FakeTest, TextModeOpenFailsOnAFolderAndAMissingFile) {
     EXPECT_EQ(openTextFile("C:\\App"), -1);
     EXPECT_EQ(openTextFile("C:\\App\\none.ini"), -1);
     EXPECT_EQ(fake::lastErrorCode(), 2u);
