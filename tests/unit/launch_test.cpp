@@ -5,20 +5,6 @@
 #include "common/text.h"
 #include "config/config.h"
 
-namespace {
-
-const char* const Launcher = "C:\\App\\jre\\bin\\javaw.exe";
-
-// The smallest configuration that launches: a message text and a shipped runtime.
-void configureShippedRuntime() {
-    fake::setConfig(StartupErrorText, "Start failed.");
-    fake::setConfig(BundledRuntimePath, "jre");
-    fake::addFile(Launcher, 1000);
-    fake::setConfig(JarPath, "app.jar");
-}
-
-}  // namespace
-
 class LaunchPass : public LauncherTest {};
 
 TEST_F(LaunchPass, ReadyPassStartsTheShippedLauncherWithItsArguments) {
@@ -26,7 +12,7 @@ TEST_F(LaunchPass, ReadyPassStartsTheShippedLauncherWithItsArguments) {
     EXPECT_EQ(runLauncher(""), 0);
     ASSERT_EQ(fake::children().size(), 1u);
     EXPECT_EQ(fake::children()[0].commandLine,
-              std::string("\"") + Launcher + "\" -jar \"C:\\App\\app.jar\"");
+              std::string("\"") + ShippedLauncher + "\" -jar \"C:\\App\\app.jar\"");
     EXPECT_EQ(fake::children()[0].creationFlags, 0u);
     EXPECT_TRUE(fake::messageBoxes().empty());
     // The child's handles are released, thread first; the child runs on.
@@ -120,7 +106,7 @@ const FailureExitRow failureExitRows[] = {
      "\n\nSystem text for error 206.\r\n", "Pravonix", nullptr},
     {"no start-up text", [] {
          fake::setConfig(BundledRuntimePath, "jre");
-         fake::addFile(Launcher, 1000);
+         fake::addFile(ShippedLauncher, 1000);
          fake::setConfig(SupportUrl, "https://help");
          fake::setConfig(MessageTitle, "App");
      },
@@ -271,22 +257,22 @@ TEST_F(SingleInstance, TitleIsComparedWithinItsFirst126Characters) {
 class ChildStart : public LauncherTest {};
 
 TEST_F(ChildStart, EmptyArgumentsStillGetTheBlankAfterTheQuotedPath) {
-    fake::addFile(Launcher, 1000);
-    textCopy(state.launcherPath, sizeof state.launcherPath, Launcher);
+    fake::addFile(ShippedLauncher, 1000);
+    textCopy(state.launcherPath, sizeof state.launcherPath, ShippedLauncher);
     state.priorityClass = 64;
     EXPECT_EQ(spawnRuntime(), 0);
     ASSERT_EQ(fake::children().size(), 1u);
-    EXPECT_EQ(fake::children()[0].commandLine, std::string("\"") + Launcher + "\" ");
+    EXPECT_EQ(fake::children()[0].commandLine, std::string("\"") + ShippedLauncher + "\" ");
     EXPECT_EQ(fake::children()[0].creationFlags, 64u);
     EXPECT_EQ(state.childProcess.processId, fake::children()[0].processId);
     releaseChild();
 }
 
 TEST_F(ChildStart, CommandLineThatDoesNotFitFailsTheStartWithoutWritingPastIt) {
-    fake::addFile(Launcher, 1000);
-    textCopy(state.launcherPath, sizeof state.launcherPath, Launcher);
+    fake::addFile(ShippedLauncher, 1000);
+    textCopy(state.launcherPath, sizeof state.launcherPath, ShippedLauncher);
     // The system's 32767 characters with the terminator, less the quotes and the blank.
-    int room = 32767 - 1 - 3 - textLength(Launcher);
+    int room = 32767 - 1 - 3 - textLength(ShippedLauncher);
     std::string args(room, 'a');
     textCopy(state.launcherArgs, sizeof state.launcherArgs, args.c_str());
     spawnRuntime();  // the longest line the system takes: handed to it

@@ -8,14 +8,6 @@
 
 namespace {
 
-const char* const Launcher = "C:\\App\\jre\\bin\\javaw.exe";
-
-void configureShippedRuntime() {
-    fake::setConfig(StartupErrorText, "Start failed.");
-    fake::setConfig(BundledRuntimePath, "jre");
-    fake::addFile(Launcher, 1000);
-}
-
 // A splash with a bitmap; the time-out as given (null: not configured).
 void configureSplash(const char* timeout) {
     fake::setConfig(ShowSplash, "true");
