@@ -266,6 +266,11 @@ TEST_F(EnvironmentLaunch, ChildStartsInTheFolderWithThePreparedVariables) {
     EXPECT_LT(check, set) << log;
 }
 
+// The "\bin" of the Path entry is written whole, without looking at the home's last
+// character, as the private folder's name is (private_copy_test.cpp); every other join of a
+// home goes through appendPathComponent. Windows reads a run of separators inside a path as
+// one, so the entry still names the home's bin folder; the value stays as written because
+// the child and the log show it byte for byte.
 TEST_F(EnvironmentLaunch, RuntimeHomeEndingInABackslashGetsASecondOne) {
     config(BundledRuntimePath, "%EXEDIR%\\jre\\");
     EXPECT_EQ(runLauncher(""), 0);
