@@ -79,21 +79,36 @@ protected:
     const Row& row() const { return this->GetParam(); }
 };
 
-// A row's name as a test name: its letters and digits, every other run of characters one
-// "_", and the row's number in front, so that two rows can never share a name.
+// A text as a test name: its letters and digits, every other run of characters one "_",
+// and the row's number in front, so that two rows can never share a name.
+inline std::string rowTestName(size_t index, const char* text) {
+    std::string out = std::to_string(index) + "_";
+    bool gap = true;
+    for (const char* at = text; *at; at++) {
+        char c = *at;
+        bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (word) out += c;
+        else if (!gap) out += '_';
+        gap = !word;
+        if (out.size() >= 60) break;
+    }
+    return out;
+}
+
+// A row's name as a test name, from its field `name`.
 struct RowName {
     template <class Row>
     std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
-        std::string out = std::to_string(info.index) + "_";
-        bool gap = true;
-        for (const char* at = info.param.name; *at; at++) {
-            char c = *at;
-            bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-            if (word) out += c;
-            else if (!gap) out += '_';
-            gap = !word;
-            if (out.size() >= 60) break;
-        }
-        return out;
+        return rowTestName(info.index, info.param.name);
+    }
+};
+
+// The same from another text field, for tables whose input names its row well enough
+// (RowNameFrom<&Row::path>).
+template <auto Field>
+struct RowNameFrom {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
+        return rowTestName(info.index, info.param.*Field);
     }
 };
