@@ -10,15 +10,17 @@ struct StoredRow {
     int value;
 };
 
-class Flag : public TableTest<StoredRow> {};
+class ConfigFlag : public TableTest<StoredRow> {};
 
-TEST_P(Flag, IsOnOnlyForExactlyTrue) {
+TEST_P(ConfigFlag, IsOnOnlyForExactlyTrue) {
     config(ShowSplash, row().stored);
     EXPECT_EQ(readConfigBool(ShowSplash), row().value) << '"' << row().stored << '"';
 }
 
-const StoredRow flagRows[] = {{"true", 1}, {"TRUE", 0}, {"True", 0}, {"true ", 0}, {"1", 0}, {"yes", 0}, {"", 0}};
-INSTANTIATE_TEST_SUITE_P(Rows, Flag, ::testing::ValuesIn(flagRows), RowNameFrom<&StoredRow::stored>());
+const StoredRow flagRows[] = {{"true", 1}, {"TRUE", 0}, {"True", 0}, {"true ", 0},
+                              {"1", 0},    {"yes", 0},  {"", 0}};
+INSTANTIATE_TEST_SUITE_P(Rows, ConfigFlag, ::testing::ValuesIn(flagRows),
+                         RowNameFrom<&StoredRow::stored>());
 
 TEST_F(ConfigReaders, RemovedFlagIsOff) {
     config(ShowSplash, "true");
@@ -26,16 +28,17 @@ TEST_F(ConfigReaders, RemovedFlagIsOff) {
     EXPECT_EQ(readConfigBool(ShowSplash), 0);
 }
 
-class Number : public TableTest<StoredRow> {};
+class ConfigNumber : public TableTest<StoredRow> {};
 
-TEST_P(Number, FollowsAtoiRules) {
+TEST_P(ConfigNumber, FollowsAtoiRules) {
     config(PriorityClass, row().stored);
     EXPECT_EQ(readConfigInt(PriorityClass), row().value) << '"' << row().stored << '"';
 }
 
 const StoredRow numberRows[] = {{" 42", 42}, {"42abc", 42}, {"-5", -5}, {"+7", 7}, {"abc", 0},
                                 {"99999999999", 2147483647}};
-INSTANTIATE_TEST_SUITE_P(Rows, Number, ::testing::ValuesIn(numberRows), RowNameFrom<&StoredRow::stored>());
+INSTANTIATE_TEST_SUITE_P(Rows, ConfigNumber, ::testing::ValuesIn(numberRows),
+                         RowNameFrom<&StoredRow::stored>());
 
 TEST_F(ConfigReaders, AbsentNumberIsZero) {
     EXPECT_EQ(readConfigInt(MaxHeapMb), 0);

@@ -46,7 +46,8 @@ const StripRow stripRows[] = {
     {"-pvx- --pvx", "-pvx- --pvx"},
     {"", ""},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, StripTable, ::testing::ValuesIn(stripRows), RowNameFrom<&StripRow::tail>());
+INSTANTIATE_TEST_SUITE_P(Rows, StripTable, ::testing::ValuesIn(stripRows),
+                         RowNameFrom<&StripRow::tail>());
 
 // The one-pass removal against the rule itself, over many texts made of the prefix's
 // pieces, blanks and tabs.

@@ -64,7 +64,8 @@ const OrderRow orderRows[] = {
     {manyElements.c_str(), oneMoreElement.c_str(), -1, -1},
     {"\xe9" "17", "17", 0, 1},           // a name of bytes above 0x7f is skipped too
 };
-INSTANTIATE_TEST_SUITE_P(Rows, VersionOrder, ::testing::ValuesIn(orderRows), RowNameFrom<&OrderRow::a>());
+INSTANTIATE_TEST_SUITE_P(Rows, VersionOrder, ::testing::ValuesIn(orderRows),
+                         RowNameFrom<&OrderRow::a>());
 
 // The range example of the configuration: min_version = "17" in numeric order.
 struct MinimumRow {
