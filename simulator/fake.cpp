@@ -271,28 +271,10 @@ void ensureFolders(const std::string& full) {
 using namespace world;
 
 static const char* const callNames[] = {
-    "OwnModule", "ModuleFileName", "ResourceBytes",
-    "LastError", "SetLastError", "FormatSystemMessage", "FreeSystemMessage",
-    "ProcessCommandLine", "StartupShowCommand", "GetEnvironmentVariable",
-    "SetEnvironmentVariable", "CurrentDirectory", "ChangeDirectory",
-    "AvailablePhysicalMemory", "RunningUnderWow64",
-    "CreateInstanceMutex", "CreateChildProcess", "ProcessExitCode", "ProcessHasEnded",
-    "CloseHandle", "QueryFileStatus", "MakeFolder", "DeleteFile", "CopyFile", "OpenTextFile",
-    "ReadFile", "CloseFile", "OpenListing", "NextListingEntry", "CloseListing",
-    "EntryKind", "HoldFile", "ReadHeldFile",
-    "OpenLogStream", "WriteLogStream", "CloseLogStream",
-    "OpenRegistryKey", "EnumRegistrySubkey", "QueryRegistryValue", "CloseRegistryKey",
-    "NextTopLevelWindow", "WindowText", "ShowWindow", "SetForegroundWindow", "WindowProcessId",
-    "WindowHasVisibleStyle", "EnumerateTopLevelWindows",
-    "CreateSplashWindow", "LoadSplashBitmap", "SetWindowBitmap", "WindowRect", "ScreenWidth",
-    "ScreenHeight", "MoveWindow", "UpdateWindow", "StartTimer", "StopTimer", "PumpMessage",
-    "PostQuitMessage", "ShowMessageBox", "OpenWebPage",
-    "WaitForProcessEnd", "WriteStandardError", "IgnoreConsoleInterrupts",
-    "ProcessorSignature", "OwnProcessId", "FileWriteTime", "FreeDiskBytes", "CreateNewFile",
-    "RemoveFile", "FlushFileToDisk", "RenameNewFile", "RunHiddenProcess",
+#define PRAVONIX_FAKE_CALL_NAME(name) #name,
+    PRAVONIX_FAKE_CALLS(PRAVONIX_FAKE_CALL_NAME)
+#undef PRAVONIX_FAKE_CALL_NAME
 };
-static_assert(sizeof callNames / sizeof callNames[0] == static_cast<size_t>(Call::Count),
-              "one name per call kind");
 
 const char* callName(Call kind) {
     int index = static_cast<int>(kind);

@@ -31,29 +31,36 @@
 namespace fake {
 
 // Every platform call, one kind per function of platform.h, for failure injection
-// and call counts.
+// and call counts. The one list of kinds: X(name) gives the enumerator and its name.
+#define PRAVONIX_FAKE_CALLS(X) \
+    X(OwnModule) X(ModuleFileName) X(ResourceBytes) \
+    X(LastError) X(SetLastError) X(FormatSystemMessage) X(FreeSystemMessage) \
+    X(ProcessCommandLine) X(StartupShowCommand) \
+    X(GetEnvironmentVariable) X(SetEnvironmentVariable) \
+    X(CurrentDirectory) X(ChangeDirectory) X(AvailablePhysicalMemory) X(RunningUnderWow64) \
+    X(CreateInstanceMutex) X(CreateChildProcess) X(ProcessExitCode) X(ProcessHasEnded) \
+    X(CloseHandle) \
+    X(QueryFileStatus) X(MakeFolder) X(DeleteFile) X(CopyFile) \
+    X(OpenTextFile) X(ReadFile) X(CloseFile) \
+    X(OpenListing) X(NextListingEntry) X(CloseListing) \
+    X(EntryKind) X(HoldFile) X(ReadHeldFile) \
+    X(OpenLogStream) X(WriteLogStream) X(CloseLogStream) \
+    X(OpenRegistryKey) X(EnumRegistrySubkey) X(QueryRegistryValue) X(CloseRegistryKey) \
+    X(NextTopLevelWindow) X(WindowText) X(ShowWindow) X(SetForegroundWindow) X(WindowProcessId) \
+    X(WindowHasVisibleStyle) X(EnumerateTopLevelWindows) \
+    X(CreateSplashWindow) X(LoadSplashBitmap) X(SetWindowBitmap) X(WindowRect) X(ScreenWidth) \
+    X(ScreenHeight) X(MoveWindow) X(UpdateWindow) X(StartTimer) X(StopTimer) X(PumpMessage) \
+    X(PostQuitMessage) X(ShowMessageBox) X(OpenWebPage) \
+    X(WaitForProcessEnd) X(WriteStandardError) X(IgnoreConsoleInterrupts) \
+    X(ProcessorSignature) X(OwnProcessId) X(FileWriteTime) X(FreeDiskBytes) X(CreateNewFile) \
+    X(RemoveFile) X(FlushFileToDisk) X(RenameNewFile) X(RunHiddenProcess)
 enum class Call {
-    OwnModule, ModuleFileName, ResourceBytes,
-    LastError, SetLastError, FormatSystemMessage, FreeSystemMessage,
-    ProcessCommandLine, StartupShowCommand, GetEnvironmentVariable, SetEnvironmentVariable,
-    CurrentDirectory, ChangeDirectory, AvailablePhysicalMemory, RunningUnderWow64,
-    CreateInstanceMutex, CreateChildProcess, ProcessExitCode, ProcessHasEnded, CloseHandle,
-    QueryFileStatus, MakeFolder, DeleteFile, CopyFile, OpenTextFile, ReadFile, CloseFile,
-    OpenListing, NextListingEntry, CloseListing,
-    EntryKind, HoldFile, ReadHeldFile,
-    OpenLogStream, WriteLogStream, CloseLogStream,
-    OpenRegistryKey, EnumRegistrySubkey, QueryRegistryValue, CloseRegistryKey,
-    NextTopLevelWindow, WindowText, ShowWindow, SetForegroundWindow, WindowProcessId,
-    WindowHasVisibleStyle, EnumerateTopLevelWindows,
-    CreateSplashWindow, LoadSplashBitmap, SetWindowBitmap, WindowRect, ScreenWidth,
-    ScreenHeight, MoveWindow, UpdateWindow, StartTimer, StopTimer, PumpMessage,
-    PostQuitMessage, ShowMessageBox, OpenWebPage,
-    WaitForProcessEnd, WriteStandardError, IgnoreConsoleInterrupts,
-    ProcessorSignature, OwnProcessId, FileWriteTime, FreeDiskBytes, CreateNewFile, RemoveFile,
-    FlushFileToDisk, RenameNewFile, RunHiddenProcess,
+#define PRAVONIX_FAKE_CALL_KIND(name) name,
+    PRAVONIX_FAKE_CALLS(PRAVONIX_FAKE_CALL_KIND)
+#undef PRAVONIX_FAKE_CALL_KIND
     Count  // number of kinds, not a call
 };
-// The kind's name as written above ("CopyFile"), for printing table rows.
+// The kind's name as written in the list ("CopyFile"), for printing table rows.
 const char* callName(Call kind);
 
 // Puts the whole world back to the start state above.
