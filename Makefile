@@ -7,6 +7,11 @@ BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
+# cmake --build starts a make of its own below this one. Its recipe lines are marked
+# recursive (+): under `make -jN` it takes its jobs from this make's N, otherwise it runs
+# JOBS of its own.
+BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
+
 FUZZ_SECONDS ?= 600
 # WERROR=1 (CI) makes every compiler warning of the project's own code an error.
 WERROR ?= 0
@@ -23,27 +28,29 @@ setup:
 
 host: setup
 	@cmake -S . -B $(BUILD)/host -DCMAKE_BUILD_TYPE=Release $(CMAKE_WERROR) >/dev/null
-	@cmake --build $(BUILD)/host -j $(JOBS)
+	@+cmake --build $(BUILD)/host $(BUILD_JOBS)
 
 windows: setup
 	@cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_WERROR) >/dev/null
-	@cmake --build $(BUILD)/windows -j $(JOBS)
+	@+cmake --build $(BUILD)/windows $(BUILD_JOBS)
 
 # The libFuzzer targets, built with clang into build/fuzz; `make fuzz` runs each for
 # FUZZ_SECONDS, `make test` briefly.
 fuzz-build: setup
 	@cmake -S fuzz -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_WERROR) >/dev/null
-	@cmake --build $(BUILD)/fuzz -j $(JOBS)
+	@+cmake --build $(BUILD)/fuzz $(BUILD_JOBS)
 
 fuzz: fuzz-build
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) sh fuzz/run-all.sh $(CURDIR)/$(BUILD)/fuzz
 
+# The tests of the Windows and the fuzz build bring those builds up to date first
+# (cmake/host.cmake), which the prerequisites have done already: marked recursive as well.
 test: all fuzz-build
-	@cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS)
+	@+cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS)
 
 bench: all
-	@cmake --build $(BUILD)/host --target bench-programs -j $(JOBS)
-	@cmake --build $(BUILD)/windows --target bench-programs -j $(JOBS)
+	@+cmake --build $(BUILD)/host --target bench-programs $(BUILD_JOBS)
+	@+cmake --build $(BUILD)/windows --target bench-programs $(BUILD_JOBS)
 	@/usr/bin/python3 bench/run.py --build $(BUILD)
 
 demo: all

@@ -91,6 +91,24 @@ const std::vector<KeySpec>& allKeys() {
       {"application", "stay_alive", 11, "StayAlive", K::Flag, false,
        "off: the launcher ends once the application has started",
        "the launcher waits until the application ends and passes its exit code on", "false", false},
+      {"application", "user_options_file", 113, "UserOptionsFile", K::Text, true,
+       "no user options file",
+       "a file of JVM options that the user may edit, in the options file's format, read after the "
+       "options file beside the executable; its options come last, so that the user's -Xmx wins. A "
+       "missing file adds nothing",
+       "'%APPDATA%\\MyApp\\MyApp.vmoptions'", false},
+      {"application", "startup_cache", 111, "StartupCache", K::Flag, false,
+       "off: every start loads the application's classes anew",
+       "keep the classes the application loads in a per-user cache and start from it from the second "
+       "start on: the AOT cache on Java 25 and later, a dynamic class-data archive on Java 13 to 24 "
+       "(the version from the runtime's release file). The first start makes it, and the launcher "
+       "waits for that start's end",
+       "true", false},
+      {"application", "startup_cache_folder", 112, "StartupCacheFolder", K::Text, true,
+       "%LOCALAPPDATA%\\<the executable's name>\\startup",
+       "the folder of the start-up cache; a folder that is missing (beyond its last two levels, which "
+       "the launcher creates), read-only, not a plain folder or full means a start without the cache",
+       "'%LOCALAPPDATA%\\MyApp\\startup'", false},
 
       {"heap", "initial_mb", 25, "InitialHeapMb", K::Number, false, "0: no -Xms option",
        "initial heap size in MiB (-Xms)", "32", false},

@@ -2,7 +2,6 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
-file(GLOB LAUNCHER_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/simulator/fake*.cpp)
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 
 file(GLOB SIMULATOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/simulator/*.cpp)
@@ -35,20 +34,21 @@ add_unit_tests(unit_tests launcher_logic)
 add_unit_tests(unit_tests_sanitized launcher_logic_sanitized)
 add_test(NAME unit COMMAND unit_tests)
 add_test(NAME unit-sanitized COMMAND unit_tests_sanitized)
+include(${CMAKE_SOURCE_DIR}/tests/startup_cache/startup_cache.cmake)
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/builder/builder.cmake)
-  include(${CMAKE_SOURCE_DIR}/builder/builder.cmake)
-endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/build/build.cmake)
-  include(${CMAKE_SOURCE_DIR}/tests/build/build.cmake)
-endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake)
-  include(${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake)
-endif()
+# The Windows build is a build tree of its own beside this one (the root Makefile configures
+# both). A test that runs its programs requires the fixture windows-build, whose set-up test
+# builds that tree first: a ctest after an edit of the launcher never tests a stale exe.
+# The tree's own build knows what is out of date; when nothing is, the set-up costs a
+# moment. CMAKE_BUILD_PARALLEL_LEVEL sets its jobs. (fuzz/fuzz.cmake does the same for
+# the fuzz project.)
+get_filename_component(PRAVONIX_WINDOWS_BUILD_DIR ${CMAKE_BINARY_DIR}/../windows ABSOLUTE)
+add_test(NAME windows-build COMMAND ${CMAKE_COMMAND} --build ${PRAVONIX_WINDOWS_BUILD_DIR})
+set_tests_properties(windows-build PROPERTIES FIXTURES_SETUP windows-build TIMEOUT 900)
+
+include(${CMAKE_SOURCE_DIR}/builder/builder.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/build/build.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/integrations/integrations.cmake)
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/demo/demo.cmake)
-  include(${CMAKE_SOURCE_DIR}/tests/demo/demo.cmake)
-endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/fuzz/fuzz.cmake)
-  include(${CMAKE_SOURCE_DIR}/fuzz/fuzz.cmake)
-endif()
+include(${CMAKE_SOURCE_DIR}/tests/demo/demo.cmake)
+include(${CMAKE_SOURCE_DIR}/fuzz/fuzz.cmake)

@@ -271,26 +271,10 @@ void ensureFolders(const std::string& full) {
 using namespace world;
 
 static const char* const callNames[] = {
-    "OwnModule", "ModuleFileName", "ResourceBytes",
-    "LastError", "SetLastError", "FormatSystemMessage", "FreeSystemMessage",
-    "ProcessCommandLine", "StartupShowCommand", "GetEnvironmentVariable",
-    "SetEnvironmentVariable", "CurrentDirectory", "ChangeDirectory",
-    "AvailablePhysicalMemory", "RunningUnderWow64",
-    "CreateInstanceMutex", "CreateChildProcess", "ProcessExitCode", "ProcessHasEnded",
-    "CloseHandle", "QueryFileStatus", "MakeFolder", "DeleteFile", "CopyFile", "OpenTextFile",
-    "ReadTextFile", "CloseFile", "OpenListing", "NextListingEntry", "CloseListing",
-    "EntryKind", "HoldFile", "ReadHeldFile",
-    "OpenLogStream", "WriteLogStream", "CloseLogStream",
-    "OpenRegistryKey", "EnumRegistrySubkey", "QueryRegistryValue", "CloseRegistryKey",
-    "NextTopLevelWindow", "WindowText", "ShowWindow", "SetForegroundWindow", "WindowProcessId",
-    "WindowHasVisibleStyle", "EnumerateTopLevelWindows",
-    "CreateSplashWindow", "LoadSplashBitmap", "SetWindowBitmap", "WindowRect", "ScreenWidth",
-    "ScreenHeight", "MoveWindow", "UpdateWindow", "StartTimer", "StopTimer", "PumpMessage",
-    "PostQuitMessage", "ShowMessageBox", "OpenWebPage",
-    "WaitForProcessEnd", "WriteStandardError", "IgnoreConsoleInterrupts",
+#define PRAVONIX_FAKE_CALL_NAME(name) #name,
+    PRAVONIX_FAKE_CALLS(PRAVONIX_FAKE_CALL_NAME)
+#undef PRAVONIX_FAKE_CALL_NAME
 };
-static_assert(sizeof callNames / sizeof callNames[0] == static_cast<size_t>(Call::Count),
-              "one name per call kind");
 
 const char* callName(Call kind) {
     int index = static_cast<int>(kind);
@@ -367,6 +351,11 @@ static bool eventText(const Happening& happening, std::string* text) {
         case What::WaitProcess: *text = "wait-process"; return true;
         case What::StandardError: *text = "stderr"; return true;
         case What::InterruptsIgnored: *text = "interrupts-ignored"; return true;
+        case What::CreateFile: *text = "create:" + given; return true;
+        case What::RemoveFile: *text = "remove:" + given; return true;
+        case What::Flush: *text = "flush:" + given; return true;
+        case What::Rename: *text = "rename:" + given + " -> " + happening.second; return true;
+        case What::HiddenRun: *text = "hidden-run:" + given; return true;
         case What::RegistryOpen:
         case What::TextFileOpen:
         case What::ListingOpen:

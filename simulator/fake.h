@@ -31,27 +31,36 @@
 namespace fake {
 
 // Every platform call, one kind per function of platform.h, for failure injection
-// and call counts.
+// and call counts. The one list of kinds: X(name) gives the enumerator and its name.
+#define PRAVONIX_FAKE_CALLS(X) \
+    X(OwnModule) X(ModuleFileName) X(ResourceBytes) \
+    X(LastError) X(SetLastError) X(FormatSystemMessage) X(FreeSystemMessage) \
+    X(ProcessCommandLine) X(StartupShowCommand) \
+    X(GetEnvironmentVariable) X(SetEnvironmentVariable) \
+    X(CurrentDirectory) X(ChangeDirectory) X(AvailablePhysicalMemory) X(RunningUnderWow64) \
+    X(CreateInstanceMutex) X(CreateChildProcess) X(ProcessExitCode) X(ProcessHasEnded) \
+    X(CloseHandle) \
+    X(QueryFileStatus) X(MakeFolder) X(DeleteFile) X(CopyFile) \
+    X(OpenTextFile) X(ReadTextFile) X(CloseFile) \
+    X(OpenListing) X(NextListingEntry) X(CloseListing) \
+    X(EntryKind) X(HoldFile) X(ReadHeldFile) \
+    X(OpenLogStream) X(WriteLogStream) X(CloseLogStream) \
+    X(OpenRegistryKey) X(EnumRegistrySubkey) X(QueryRegistryValue) X(CloseRegistryKey) \
+    X(NextTopLevelWindow) X(WindowText) X(ShowWindow) X(SetForegroundWindow) X(WindowProcessId) \
+    X(WindowHasVisibleStyle) X(EnumerateTopLevelWindows) \
+    X(CreateSplashWindow) X(LoadSplashBitmap) X(SetWindowBitmap) X(WindowRect) X(ScreenWidth) \
+    X(ScreenHeight) X(MoveWindow) X(UpdateWindow) X(StartTimer) X(StopTimer) X(PumpMessage) \
+    X(PostQuitMessage) X(ShowMessageBox) X(OpenWebPage) \
+    X(WaitForProcessEnd) X(WriteStandardError) X(IgnoreConsoleInterrupts) \
+    X(ProcessorSignature) X(OwnProcessId) X(FileWriteTime) X(FreeDiskBytes) X(CreateNewFile) \
+    X(RemoveFile) X(FlushFileToDisk) X(RenameNewFile) X(RunHiddenProcess)
 enum class Call {
-    OwnModule, ModuleFileName, ResourceBytes,
-    LastError, SetLastError, FormatSystemMessage, FreeSystemMessage,
-    ProcessCommandLine, StartupShowCommand, GetEnvironmentVariable, SetEnvironmentVariable,
-    CurrentDirectory, ChangeDirectory, AvailablePhysicalMemory, RunningUnderWow64,
-    CreateInstanceMutex, CreateChildProcess, ProcessExitCode, ProcessHasEnded, CloseHandle,
-    QueryFileStatus, MakeFolder, DeleteFile, CopyFile, OpenTextFile, ReadTextFile, CloseFile,
-    OpenListing, NextListingEntry, CloseListing,
-    EntryKind, HoldFile, ReadHeldFile,
-    OpenLogStream, WriteLogStream, CloseLogStream,
-    OpenRegistryKey, EnumRegistrySubkey, QueryRegistryValue, CloseRegistryKey,
-    NextTopLevelWindow, WindowText, ShowWindow, SetForegroundWindow, WindowProcessId,
-    WindowHasVisibleStyle, EnumerateTopLevelWindows,
-    CreateSplashWindow, LoadSplashBitmap, SetWindowBitmap, WindowRect, ScreenWidth,
-    ScreenHeight, MoveWindow, UpdateWindow, StartTimer, StopTimer, PumpMessage,
-    PostQuitMessage, ShowMessageBox, OpenWebPage,
-    WaitForProcessEnd, WriteStandardError, IgnoreConsoleInterrupts,
+#define PRAVONIX_FAKE_CALL_KIND(name) name,
+    PRAVONIX_FAKE_CALLS(PRAVONIX_FAKE_CALL_KIND)
+#undef PRAVONIX_FAKE_CALL_KIND
     Count  // number of kinds, not a call
 };
-// The kind's name as written above ("CopyFile"), for printing table rows.
+// The kind's name as written in the list ("CopyFile"), for printing table rows.
 const char* callName(Call kind);
 
 // Puts the whole world back to the start state above.
@@ -105,6 +114,9 @@ int callCount(Call kind);
 //   "wait-process"         waitForProcessEnd returned after the child's end
 //   "stderr"               writeStandardError (the text in standardErrorText())
 //   "interrupts-ignored"   ignoreConsoleInterrupts
+//   "create:<path>", "remove:<path>", "flush:<path>", "rename:<source> -> <destination>"
+//                          the start-up cache's file calls, attempts, as given
+//   "hidden-run:<command line>"   runHiddenProcess attempt
 // Registry opens, text file and listing opens and misuses have no event text.
 std::vector<std::string> events();
 // The events that begin with prefix, in order.
@@ -239,6 +251,22 @@ int listingsOpen();
 int logStreamsOpened();
 int logStreamsOpen();
 int logStreamCloses();
+
+// --- The start-up cache's surroundings -------------------------------------------------
+// A file's last-write time (fileWriteTime); 0 for files whose time was never set.
+void setFileWriteTime(const std::string& path, unsigned long long time);
+// The file is read-only, as a runtime writes its archives: deleteFile and copyFile onto it
+// fail with error 5; removeFile and flushFileToDisk clear the attribute first.
+void setReadOnly(const std::string& path);
+// What processorSignature answers (missing words are 0); all zeros unless set.
+void setProcessorSignature(const std::vector<unsigned>& words);
+// What freeDiskBytes answers for any folder that exists; 16 GiB unless set.
+void setFreeDiskBytes(unsigned long long bytes);
+// runHiddenProcess calls run(commandLine) for the exit code; by default a run does nothing
+// and ends with 0. run may change the world (add the files a runtime would write).
+void onHiddenRun(std::function<unsigned long(const std::string& commandLine)> run);
+// The command lines runHiddenProcess was given, in order, failed calls included.
+std::vector<std::string> hiddenRuns();
 
 // --- Registry ----------------------------------------------------------------------------
 // Two trees: the 32-bit process's default view and the 64-bit view. Under WOW64 the

@@ -196,8 +196,7 @@ using namespace fake::world;
 
 // A path the system accepts: well formed and within MAX_PATH (limit), as given and as
 // resolved. Sets the error otherwise.
-static bool systemPath(const char* path, std::string* full, unsigned limit = 260,
-                       bool wildcards = false) {
+bool fake::world::systemPath(const char* path, std::string* full, unsigned limit, bool wildcards) {
     if (!path || !normalizePath(path, full, wildcards)) {
         setError(path && !*path ? ErrorPathNotFound : ErrorInvalidName);
         return false;
@@ -211,7 +210,7 @@ static bool systemPath(const char* path, std::string* full, unsigned limit = 260
 
 // The folder a new or replaced entry goes into; sets the error when there is none or it
 // takes no changes.
-static Entry* writableParent(const std::string& full) {
+Entry* fake::world::writableParent(const std::string& full) {
     std::string parent = parentOf(full);
     Entry* folder = parent.empty() ? nullptr : findEntry(parent);
     if (!folder || !folder->isFolder) {
@@ -225,7 +224,7 @@ static Entry* writableParent(const std::string& full) {
     return folder;
 }
 
-static unsigned missingError(const std::string& full) {
+unsigned fake::world::missingError(const std::string& full) {
     std::string parent = parentOf(full);
     Entry* folder = parent.empty() ? nullptr : findEntry(parent);
     return folder && folder->isFolder ? ErrorFileNotFound : ErrorPathNotFound;
@@ -277,6 +276,10 @@ void deleteFile(const char* path) {
         setError(ErrorSharingViolation);
         return;
     }
+    if (entry->readOnly) {
+        setError(ErrorAccessDenied);
+        return;
+    }
     if (!writableParent(full)) return;
     w().entries.erase(keyOf(full));
 }
@@ -308,8 +311,8 @@ int copyFile(const char* source, const char* destination) {
             setError(ErrorSharingViolation);
             return 0;
         }
-        if (target->unopenError) {
-            setError(target->unopenError);
+        if (target->unopenError || target->readOnly) {
+            setError(target->readOnly ? ErrorAccessDenied : target->unopenError);
             return 0;
         }
     } else {

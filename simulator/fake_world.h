@@ -66,6 +66,8 @@ struct Entry {
     bool denyWrites = false;
     long long order = 0;  // listing position
     std::string hostPath;  // non-empty: the content is this host file's, read on first use
+    unsigned long long writeTime = 0;  // fileWriteTime's answer (a FILETIME)
+    bool readOnly = false;  // as a runtime leaves its archives
 };
 
 struct Rule {
@@ -125,12 +127,14 @@ struct BitmapRecord {
 
 // What happened, one kind per entry of the record of happenings. The kinds up to
 // InterruptsIgnored have a text in events(); the last ones are seen only through their
-// own views (registryOpens(), textFilesOpened(), listingsOpened(), misuses()).
+// own views (registryOpens(), textFilesOpened(), listingsOpened(), misuses()). The start-up
+// cache's kinds (CreateFile to HiddenRun) come behind InterruptsIgnored and have texts too.
 enum class What {
     MessageBox, WebPage, FreeDescription, LogOpen, LogClose, Mutex, Spawn,
     CloseThread, CloseProcess, CloseMutex, MakeFolder, DeleteFile, CopyFile, Hold, CloseHeld,
     ChangeDirectory, SetEnvironment, SplashCreate, Show, Foreground, Move, Update, Bitmap,
     TimerStart, TimerStop, Quit, Tick, WaitProcess, StandardError, InterruptsIgnored,
+    CreateFile, RemoveFile, Flush, Rename, HiddenRun,
     RegistryOpen, TextFileOpen, ListingOpen, Misuse
 };
 
@@ -191,6 +195,10 @@ struct World {
     int childEndTick = -1;
     unsigned long childExitCode = 0;
     std::function<void()> beforeChildCreation;
+    // the start-up cache's surroundings
+    unsigned processor[ProcessorSignatureWords] = {};
+    unsigned long long freeDisk = 16ull << 30;
+    std::function<unsigned long(const std::string&)> hiddenRun;
     // files
     std::map<std::string, Entry> entries;  // by key (upper-case full path)
     long long nextOrder = 0;
@@ -226,6 +234,14 @@ void resetFiles();
 // A held-file handle was closed: its file takes deletions and replacements again.
 void releaseHeldFile(int index);
 void resetRegistry();
+
+// Shared by the fake's file calls (fake_files.cpp, fake_cache.cpp). systemPath checks a
+// path a call was given as the system would (limit: the longest full path accepted);
+// writableParent gives the folder a new entry goes into, or sets the error; missingError
+// is the error for a path that names nothing.
+bool systemPath(const char* path, std::string* full, unsigned limit = 260, bool wildcards = false);
+Entry* writableParent(const std::string& full);
+unsigned missingError(const std::string& full);
 
 // Counts the call; true when it must fail. The last-error code is then set to the
 // scripted error, except for the registry calls, which return it (*error).

@@ -28,8 +28,8 @@ int appendExpansion(char* dst, int capacity, char* src, const ExpansionContext& 
     return complete && textLength(dst) < capacity - 1;
 }
 
-// JvmOptions and its blank, then the options file, expanded together behind the heap
-// options.
+// JvmOptions and its blank, then the options file and the user's, expanded together behind
+// the heap options: the user's come last, so that their -Xmx wins.
 static int appendJvmOptions(char* args, int capacity, const ExpansionContext& context) {
     char* options = state.scratch.text;
     options[0] = 0;
@@ -41,6 +41,7 @@ static int appendJvmOptions(char* args, int capacity, const ExpansionContext& co
         textAppendChar(options, sizeof state.scratch.text, ' ');
     }
     readOptionsFile(context.exePath, options, sizeof state.scratch.text);
+    readUserOptionsFile(context, options, sizeof state.scratch.text);
     if (!appendExpansion(args, capacity, options, context))
         return fail(ErrorFilenameTooLong, "CreateChildProcess", "JVM options");
     return 1;

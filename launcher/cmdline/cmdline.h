@@ -14,6 +14,9 @@ void addHeapOption(char* args, int capacity, ConfigId mbId, ConfigId percentId,
 int assembleArguments(const char* tail);
 // Appends the filtered options file beside the executable to text.
 void readOptionsFile(const char* exePath, char* text, int capacity);
+// Appends the filtered user options file (UserOptionsFile, placeholders expanded) to text,
+// in the same room; a missing file adds nothing. Either way one log line names the file.
+void readUserOptionsFile(const ExpansionContext& context, char* text, int capacity);
 // Removes every occurrence of "--pvx-", inside a word too, with the rest of the text up
 // to and including the next blank (to the end when none follows), in place. A removal
 // that joins a new occurrence removes that one as well.

@@ -58,6 +58,11 @@ constexpr ConfigLimit configLimits[] = {
     {RuntimeVersionOrder, NumberLength, CutBeyond},
     {TextCodePage, NumberLength, CutBeyond},
     {ConsoleMode, NumberLength, CutBeyond},
+    {StartupCache, NumberLength, CutBeyond},
+    // A longer folder or file name is not cut into another one: the cache is off, the file
+    // is not read, and the log says so; the launch itself goes on.
+    {StartupCacheFolder, 259, RefusedBeyond},
+    {UserOptionsFile, 259, RefusedBeyond},
 };
 
 // The line for id, or null when it has none. Sizing a buffer for an id without a line

@@ -173,6 +173,37 @@ Listing openListing(const char* pattern, char* name, unsigned capacity);
 int nextListingEntry(Listing listing, char* name, unsigned capacity);
 void closeListing(Listing listing);
 
+// --- The start-up cache's files and runs (platform/win32_cache.cpp) ----------------------
+
+// The CPUID words that name the processor and what it can do.
+const int ProcessorSignatureWords = 8;
+// Fills words with CPUID leaf 0 (vendor: ebx, edx, ecx), leaf 1 (eax, ecx, edx) and leaf 7
+// (ebx, ecx); a leaf the processor lacks gives zeros.
+void processorSignature(unsigned words[ProcessorSignatureWords]);
+// GetCurrentProcessId.
+unsigned long ownProcessId();
+// The file's last-write time in 100 ns steps since 1601 (a FILETIME): 1 with *time set,
+// 0 when the path cannot be queried.
+int fileWriteTime(const char* path, unsigned long long* time);
+// The bytes the user may still write on the volume that holds folder; 0 when unknown.
+unsigned long long freeDiskBytes(const char* folder);
+// CreateFileA with CREATE_NEW: 1 when a new, empty file now exists there (it is closed).
+int createNewFile(const char* path);
+// Clears the read-only attribute (runtimes write their archives read-only), then
+// DeleteFileA: 1 when the file is gone.
+int removeFile(const char* path);
+// Clears the read-only attribute and writes the file's data through to the disk
+// (FlushFileBuffers), so that a rename behind it never publishes data that a power loss
+// could still take: 1 on success.
+int flushFileToDisk(const char* path);
+// MoveFileExA with MOVEFILE_WRITE_THROUGH and without replacing: fails when destination
+// exists, so that of two writers the first one's file stays. 1 on success.
+int renameNewFile(const char* source, const char* destination);
+// Starts commandLine (writable) with no window and no console, its standard handles on
+// the null device and no handle inherited, and waits for its end: 1 with *exitCode set;
+// 0 when it could not be started.
+int runHiddenProcess(char* commandLine, unsigned long* exitCode);
+
 // --- The debug log stream -----------------------------------------------------------
 
 // A text stream for appending, as fopen(path, "a") gave (created when missing, each LF

@@ -1,5 +1,6 @@
-# Checks of the launcher as the Windows build leaves it, run from the host build's CTest.
-# They fail (never skip) when the launcher has not been built.
+# Checks of the launcher as the Windows build leaves it, run from the host build's CTest
+# after that build (the fixture windows-build, cmake/host.cmake). They fail (never skip)
+# when the launcher has not been built.
 get_filename_component(default_launcher ${CMAKE_BINARY_DIR}/../windows/pravonix-launcher.exe ABSOLUTE)
 set(PRAVONIX_LAUNCHER_EXE ${default_launcher}
   CACHE FILEPATH "The built launcher that the build checks examine")
@@ -13,6 +14,7 @@ add_test(NAME launcher-imports
 add_test(NAME launcher-size
   COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${check_launcher} size ${PRAVONIX_LAUNCHER_EXE}
   ${PRAVONIX_LAUNCHER_SIZE_LIMIT})
+set_tests_properties(launcher-imports launcher-size PROPERTIES FIXTURES_REQUIRED windows-build)
 
 # The launcher's link refuses a reference that needs the pseudo-relocator: a bad object
 # must fail with the linker script's message, a plain one must link.
@@ -35,10 +37,12 @@ foreach(arch win32 win64)
   add_test(NAME platform-smoke-${arch}
     COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/platform/run_smoke.py
     ${arch} ${build_root} ${CMAKE_BINARY_DIR}/platform-smoke)
-  set_tests_properties(platform-smoke-${arch} PROPERTIES TIMEOUT 300)
+  set_tests_properties(platform-smoke-${arch} PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED windows-build)
 endforeach()
 
 # Everything one launch writes lives in the launch state: checked on the objects of the
-# launcher's logic as the host builds them.
+# launcher's logic as the host builds them, the logic folders named by cmake/logic.cmake.
+string(REPLACE ";" "," logic_folders "${LAUNCHER_LOGIC_FOLDERS}")
 add_test(NAME launch-state
-  COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_state.py $<TARGET_OBJECTS:launcher_logic>)
+  COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_state.py --folders=${logic_folders}
+          $<TARGET_OBJECTS:launcher_logic>)

@@ -10,5 +10,5 @@ foreach(arch win32 win64)
   add_test(NAME e2e-${arch}
     COMMAND ${PVX_E2E_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/run.py --arch ${arch} --build ${PVX_E2E_BUILD})
   # The longest tests start first, so that the short ones fill the other cores around them.
-  set_tests_properties(e2e-${arch} PROPERTIES TIMEOUT 900 COST 1000)
+  set_tests_properties(e2e-${arch} PROPERTIES TIMEOUT 900 COST 1000 FIXTURES_REQUIRED windows-build)
 endforeach()

@@ -21,6 +21,7 @@
 
 #include "common/text.h"
 #include "launch/launch.h"
+#include "text_mode_reads.h"
 
 static FILE* results;
 static int failures;
@@ -179,27 +180,13 @@ static int sameReads(const TwoReads& a, const TwoReads& b) {
            (a.second <= 0 || !memcmp(a.secondBytes, b.secondBytes, a.second));
 }
 
-// The options file is read in text mode. What the library's mode does, and the new read
-// must do alike: CR LF becomes LF, a lone CR stays, a CR at the end of the bytes read
-// looks at the next byte, and a Ctrl+Z ends the file (the rest is never read).
+// The options file is read in text mode: each row of the shared table (text_mode_reads.h,
+// which the simulator is held to as well) read by the library's text mode and by the new
+// read, which must answer alike and as the row says.
 static void checkTextModeRead(const char* path) {
-    struct Case {
-        const char* bytes;
-        int length;
-        unsigned count;
-        const char* expected;  // the first read, as the library answers it under Wine
-        int expectedLength;
-    } cases[] = {
-        {"a\r\nb\r\n", 6, 32, "a\nb\n", 4},  {"a\rb", 3, 32, "a\rb", 3},      {"a\r", 2, 32, "a\r", 2},
-        {"a\r\r\nb", 5, 32, "a\r\nb", 4},    {"a\x1a" "b", 3, 32, "a", 1},    {"\x1a" "abc", 4, 32, "", 0},
-        {"a\r\x1a" "b", 4, 32, "a\r", 2},    {"a\n\x1a\r\nb", 6, 32, "a\n", 2}, {"a\0b\x1a" "c", 5, 32, "a\0b", 3},
-        {"ab\r\ncd", 6, 3, "ab", 2},         {"ab\r\ncd", 6, 4, "ab\n", 3},   {"ab\rxcd", 6, 3, "ab\r", 3},
-        {"\r\ncd", 4, 1, "\n", 1},           {"\r\ncd", 4, 2, "\n", 1},       {"ab\r", 3, 3, "ab\r", 3},
-        {"a\x1a\r\n", 4, 2, "a", 1},         {"ab\r\x1a", 4, 3, "ab\r", 3},   {"", 0, 32, "", 0},
-    };
-    for (const Case& row : cases) {
+    for (const TextModeRead& row : textModeReads) {
         writeBytes(path, row.bytes, row.length);
-        TwoReads old = {}, now = {};
+        TwoReads old = {}, now = {}, expected = {};
         int fd = _open(path, _O_RDONLY | _O_TEXT);
         old.first = _read(fd, old.firstBytes, row.count);
         old.second = _read(fd, old.secondBytes, sizeof old.secondBytes);
@@ -208,17 +195,19 @@ static void checkTextModeRead(const char* path) {
         now.first = readTextFile(fd, now.firstBytes, row.count);
         now.second = readTextFile(fd, now.secondBytes, sizeof now.secondBytes);
         closeFile(fd);
-        char what[160] = "text-mode read of ";
+        expected.first = row.firstLength;
+        memcpy(expected.firstBytes, row.first, row.firstLength);
+        expected.second = row.restLength;
+        memcpy(expected.secondBytes, row.rest, row.restLength);
+        char what[200] = "text-mode read of ";
         for (int i = 0; i < row.length; i++) {
             char shown[8];
             unsigned char c = static_cast<unsigned char>(row.bytes[i]);
             sprintf(shown, c < 32 ? "<%02x>" : "%c", c);
             textAppend(what, sizeof what, shown);
         }
-        sprintf(what + textLength(what), ", %u bytes: as the library reads it", row.count);
-        check(sameReads(old, now) && old.first == row.expectedLength &&
-                  !memcmp(old.firstBytes, row.expected, row.expectedLength),
-              what);
+        sprintf(what + textLength(what), ", %u bytes (%s): as the library reads it", row.count, row.name);
+        check(sameReads(old, now) && sameReads(now, expected), what);
     }
 }
 

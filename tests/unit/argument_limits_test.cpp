@@ -18,7 +18,7 @@ void jarBesideExecutable() { fake::setConfig(JarPath, "app.jar"); }
 class ArgumentLimits : public AssemblyTest {};
 
 // Each row arranges a text of n characters: at `fits` the assembly succeeds (with
-// `length` characters in launcherArgs when given), at `fails` it fails with `error`.
+// `length` characters in childArgs when given), at `fails` it fails with `error`.
 struct LimitRow {
     const char* name;
     std::function<void(int)> arrange;
@@ -29,13 +29,13 @@ struct LimitRow {
 };
 
 const LimitRow limitRows[] = {
-    {"application arguments fill launcherArgs",
+    {"application arguments fill childArgs",
      [](int n) { jarBesideExecutable(); fake::setConfig(AppArguments, std::string(n, 'a')); },
      32745, 32767, 32746, ErrorFilenameTooLong},
-    {"user arguments fill launcherArgs",
+    {"user arguments fill childArgs",
      [](int n) { jarBesideExecutable(); userTail = std::string(n, 'u'); },
      32745, 32767, 32746, ErrorFilenameTooLong},
-    {"class path fills launcherArgs",
+    {"class path fills childArgs",
      [](int n) { fake::setConfig(MainClass, "M"); fake::setConfig(ClassPath, std::string(n, 'c')); },
      32752, 32767, 32753, ErrorFilenameTooLong},
     {"class path longer than its buffer",
@@ -120,10 +120,10 @@ TEST_F(ArgumentLimits, JvmOptionsOneByteShorterLetOneByteOfTheFileIn) {
     EXPECT_EQ(args(), std::string(31742, 'j') + " - -jar \"C:\\App\\app.jar\"");
 }
 
-// A wildcard match that no longer fits launcherArgs ends the search, closes it, and fails.
+// A wildcard match that no longer fits childArgs ends the search, closes it, and fails.
 TEST_F(ArgumentLimits, MatchBeyondLauncherArgsClosesTheSearch) {
     fake::addFile("C:\\App\\lib\\a.jar", 10);
-    config(JvmOptions, std::string(31743, 'j'));  // launcherArgs: 31744, then 12 for -classpath "
+    config(JvmOptions, std::string(31743, 'j'));  // childArgs: 31744, then 12 for -classpath "
     config(ClassPath, std::string(1000, 'p') + ";C:\\App\\lib\\*.jar");  // 1001 fit, 17 not
     config(MainClass, "M");
     int result = 1;

@@ -97,32 +97,36 @@ TEST_F(LoaderTest, Wow64ExportFillsBothViews) {
     EXPECT_EQ(std::string("shared\0", 7), value(RegCurrentUser, "Software\\Vendor", "v", true));
 }
 
-TEST_F(LoaderTest, UnparseableLineNamesFileAndLine) {
-    struct Row {
-        const char* text;
-        const char* where;
-    };
-    const Row rows[] = {
-        {"REGEDIT5\n", ":1: not a registry file"},
-        {"REGEDIT4\n\"v\"=\"x\"\n", ":2: a value before the first key"},
-        {"REGEDIT4\n[HKEY_NOWHERE\\x]\n", ":2: unknown registry root"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=dword:123456789\n", ":3: '123456789' is not a dword"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\n\"v\" \"x\"\n", ":4: a value line needs '='"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=\"open\n", ":3: a quoted text without"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=hex:0g\n", ":3: 'g' in a hex list"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\nstray\n", ":3: neither a key"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x\n", ":2: a key line must end in ']'"},
-    };
-    for (const Row& row : rows) {
-        std::string path = write("bad.reg", row.text);
-        try {
-            simulator::loadRegistryFile(path, false);
-            ADD_FAILURE() << "accepted: " << row.text;
-        } catch (const simulator::LoadError& error) {
-            EXPECT_EQ(0u, std::string(error.what()).find(path + row.where)) << error.what();
-        }
+struct UnparseableRow {
+    const char* text;
+    const char* where;
+};
+
+class Unparseable : public TableTest<UnparseableRow, LoaderTest> {};
+
+TEST_P(Unparseable, LineNamesFileAndLine) {
+    std::string path = write("bad.reg", row().text);
+    try {
+        simulator::loadRegistryFile(path, false);
+        ADD_FAILURE() << "accepted: " << row().text;
+    } catch (const simulator::LoadError& error) {
+        EXPECT_EQ(0u, std::string(error.what()).find(path + row().where)) << error.what();
     }
 }
+
+const UnparseableRow unparseableRows[] = {
+    {"REGEDIT5\n", ":1: not a registry file"},
+    {"REGEDIT4\n\"v\"=\"x\"\n", ":2: a value before the first key"},
+    {"REGEDIT4\n[HKEY_NOWHERE\\x]\n", ":2: unknown registry root"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=dword:123456789\n", ":3: '123456789' is not a dword"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\n\"v\" \"x\"\n", ":4: a value line needs '='"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=\"open\n", ":3: a quoted text without"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=hex:0g\n", ":3: 'g' in a hex list"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\nstray\n", ":3: neither a key"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x\n", ":2: a key line must end in ']'"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Unparseable, ::testing::ValuesIn(unparseableRows),
+                         RowNameFrom<&UnparseableRow::where>());
 
 TEST_F(LoaderTest, EnvironmentFileLines) {
     std::string path = write("vars.env", "# the machine\r\nA=1\r\n\r\n=C:=C:\\x\nEMPTY=\nB=x=y\n");
