@@ -16,6 +16,8 @@ function(add_launcher_host_libraries suffix)
   target_include_directories(simulator${suffix} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/launcher)
   target_compile_options(simulator${suffix} PUBLIC -Wall -Wextra -Werror=return-type ${ARGN})
   target_link_options(simulator${suffix} PUBLIC ${ARGN})
+  # dlopen: the host tests that call a real runtime library through the seam.
+  target_link_libraries(simulator${suffix} PUBLIC ${CMAKE_DL_LIBS})
   add_library(launcher_logic${suffix} STATIC ${LAUNCHER_LOGIC_SOURCES})
   target_compile_options(launcher_logic${suffix} PRIVATE -fno-exceptions -fno-rtti)
   target_link_libraries(launcher_logic${suffix} PUBLIC simulator${suffix})

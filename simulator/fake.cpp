@@ -22,7 +22,7 @@ World& w() {
 }
 
 static bool cannotFail(Call kind) {
-    return kind == Call::LastError || kind == Call::SetLastError ||
+    return kind == Call::LastError || kind == Call::SetLastError || kind == Call::OwnMachine ||
            kind == Call::ProcessCommandLine || kind == Call::StartupShowCommand ||
            kind == Call::AvailablePhysicalMemory || kind == Call::PostQuitMessage;
 }
@@ -288,6 +288,7 @@ static const char* const callNames[] = {
     "ScreenHeight", "MoveWindow", "UpdateWindow", "StartTimer", "StopTimer", "PumpMessage",
     "PostQuitMessage", "ShowMessageBox", "OpenWebPage",
     "WaitForProcessEnd", "WriteStandardError", "IgnoreConsoleInterrupts",
+    "OwnMachine", "LoadLibraryAt", "LookUpLibraryEntry", "CallLibraryEntry", "SetAppUserModelId", "StartThread",
 };
 static_assert(sizeof callNames / sizeof callNames[0] == static_cast<size_t>(Call::Count),
               "one name per call kind");
@@ -367,6 +368,9 @@ static bool eventText(const Happening& happening, std::string* text) {
         case What::WaitProcess: *text = "wait-process"; return true;
         case What::StandardError: *text = "stderr"; return true;
         case What::InterruptsIgnored: *text = "interrupts-ignored"; return true;
+        case What::LibraryLoad: *text = "library-load:" + given; return true;
+        case What::AppUserModelId: *text = "app-id:" + given; return true;
+        case What::ThreadStart: *text = "thread-start"; return true;
         case What::RegistryOpen:
         case What::TextFileOpen:
         case What::ListingOpen:
