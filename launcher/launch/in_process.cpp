@@ -78,7 +78,9 @@ static int otherRuntimeFirst(const char* runtimeHome, const char* exePath, int e
                              int capacity) {
     int above = exeDirLength - 1;
     while (above >= 0 && exePath[above] != '\\') above--;
-    if (above < 0) return 0;  // the executable sits in a root: the look-up finds nothing there
+    // For an executable in a root ("C:\\MyApp.exe") the root itself counts: a runtime there
+    // then keeps the launch in a child whatever the library makes of such a path.
+    if (above < 0) above = exeDirLength;
     static const char* const Homes[] = {"", "\\jre"};
     for (const char* home : Homes) {
         other[0] = 0;
