@@ -264,9 +264,10 @@ const unsigned MachineArm64 = 0xaa64; // IMAGE_FILE_MACHINE_ARM64
 
 // The machine the launcher itself is built for, as its PE header names it.
 unsigned ownMachine();
-// LoadLibraryExA of a full path: the library's own folder is searched for the libraries it
-// imports, then the process's default folders (LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
-// LOAD_LIBRARY_SEARCH_DEFAULT_DIRS). Null on failure (the last-error code tells why).
+// LoadLibraryExA of a full path: the libraries it imports are looked for in its own folder,
+// the system folder and the folders added for the process (LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
+// | _SYSTEM32 | _USER_DIRS), never in the executable's folder or the current directory.
+// Null on failure (the last-error code tells why).
 Library loadLibraryAt(const char* path);
 // GetProcAddress: the entry, or null when the library exports no such name.
 LibraryEntry libraryEntry(Library library, const char* name);

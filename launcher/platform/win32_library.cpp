@@ -13,9 +13,12 @@ unsigned ownMachine() {
 }
 
 Library loadLibraryAt(const char* path) {
-    // The library's own folder for what it imports; otherwise the folders the process
-    // allows, never the executable's folder or the current directory.
-    const DWORD flags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    // The library's own folder for what it imports, then the system folder and the folders
+    // added for the process. Not LOAD_LIBRARY_SEARCH_DEFAULT_DIRS: it takes in the
+    // executable's folder, where a library planted beside a downloaded application would
+    // then be loaded in place of a system one (seen under Wine 8).
+    const DWORD flags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                        LOAD_LIBRARY_SEARCH_USER_DIRS;
     return reinterpret_cast<Library>(LoadLibraryExA(path, nullptr, flags));
 }
 
