@@ -498,7 +498,8 @@ class Reader {
       report(line, key,
              "the value is " + std::to_string(encoded.bytes.size()) + (utf8 ? " bytes long in UTF-8" : " characters long"),
              "at most " + std::to_string(limit->characters) + (utf8 ? " bytes" : "") + ": the launcher " +
-                 (limit->cut ? "cuts a longer value" : "refuses to start with a longer one"),
+                 (limit->cut ? "cuts a longer value"
+                             : def.id == 110 ? "does not set a longer one" : "refuses to start with a longer one"),
              true);
     }
     if (def.expanded && std::count(encoded.bytes.begin(), encoded.bytes.end(), '%') % 2 != 0)
@@ -542,6 +543,7 @@ class Reader {
              "the registry is searched only when runtime.min_version is set",
              "set runtime.min_version, such as \"1.8\"");
     checkManifestCodePage();
+    checkInProcess();
     if (!has("messages", "startup_error"))
       warn(0, "messages.startup_error", "not set", "the launcher fails at once, with an empty message, without it");
     if (result_.config.version) {
@@ -551,6 +553,41 @@ class Reader {
         result_.config.version->strings.emplace_back(def.member, found->second);
         checkVersionRecordLength(def);
       }
+    }
+  }
+
+  // executable.app_id must be an ID the system takes; it reaches the application only in
+  // the launcher's own process, and there the settings of a second process mean nothing.
+  void checkInProcess() {
+    const auto id = result_.config.values.find(110);
+    if (id != result_.config.values.end()) {
+      const std::string& text = id->second;
+      const int line = present_.at(findKey("executable", "app_id"));
+      bool blank = false, emptyPart = text.empty() || text.front() == '.' || text.back() == '.';
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= ' ' || c == 0x7f) blank = true;
+        if (c == '.' && i + 1 < text.size() && text[i + 1] == '.') emptyPart = true;
+      }
+      if (blank || emptyPart || text.find('.') == std::string::npos)
+        report(line, "executable.app_id",
+               blank ? "the ID holds a blank or a control character" : "the ID is not made of parts separated by dots",
+               "at most 128 characters, no blanks, two or more parts separated by dots, such as \"Company.Product\"",
+               true);
+    }
+    const auto inProcess = result_.config.values.find(109);
+    const bool inProcessOn = inProcess != result_.config.values.end() && inProcess->second == "true";
+    if (id != result_.config.values.end() && !inProcessOn)
+      warn(present_.at(findKey("executable", "app_id")), "executable.app_id",
+           "with a child process the ID is the launcher's alone and never reaches the application",
+           "runtime.in_process = true");
+    if (!inProcessOn) return;
+    for (const KeySpec* def : {findKey("application", "stay_alive"), findKey("runtime", "private_process_name")}) {
+      const auto value = result_.config.values.find(def->id);
+      if (value != result_.config.values.end() && value->second == "true")
+        warn(present_.at(def), fullName(*def),
+             "means nothing when the runtime runs in the launcher's own process",
+             "it applies only when the launcher falls back to a child process");
     }
   }
 

@@ -22,7 +22,7 @@ World& w() {
 }
 
 static bool cannotFail(Call kind) {
-    return kind == Call::LastError || kind == Call::SetLastError ||
+    return kind == Call::LastError || kind == Call::SetLastError || kind == Call::OwnMachine ||
            kind == Call::ProcessCommandLine || kind == Call::StartupShowCommand ||
            kind == Call::AvailablePhysicalMemory || kind == Call::PostQuitMessage;
 }
@@ -356,6 +356,9 @@ static bool eventText(const Happening& happening, std::string* text) {
         case What::Flush: *text = "flush:" + given; return true;
         case What::Rename: *text = "rename:" + given + " -> " + happening.second; return true;
         case What::HiddenRun: *text = "hidden-run:" + given; return true;
+        case What::LibraryLoad: *text = "library-load:" + given; return true;
+        case What::AppUserModelId: *text = "app-id:" + given; return true;
+        case What::ThreadStart: *text = "thread-start"; return true;
         case What::RegistryOpen:
         case What::TextFileOpen:
         case What::ListingOpen:

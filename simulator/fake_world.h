@@ -38,7 +38,7 @@ const unsigned ErrorResourceNameNotFound = 1814;
 const int TickCap = 10000;
 const unsigned long OwnProcessId = 1000;
 
-enum class Kind { Module, Process, Thread, Mutex, Window, Bitmap, RegKey, Log, Listing, HeldFile };
+enum class Kind { Module, Process, Thread, Mutex, Window, Bitmap, RegKey, Log, Listing, HeldFile, Library };
 
 struct HandleRecord {
     Kind kind;
@@ -103,6 +103,14 @@ struct ListingRecord {
     size_t next;
 };
 
+// A library that loadLibraryAt can load: scripted entries, or a host library's.
+struct LibraryRecord {
+    std::string key;  // of its file
+    std::vector<std::pair<std::string, LibraryEntry>> exports;
+    std::string hostPath;  // non-empty: loaded with dlopen, entries by dlsym
+    void* host = nullptr;  // the dlopen handle once loaded (never closed: a runtime stays)
+};
+
 struct RegNode {
     std::string name;
     std::vector<int> children;
@@ -128,13 +136,15 @@ struct BitmapRecord {
 // What happened, one kind per entry of the record of happenings. The kinds up to
 // InterruptsIgnored have a text in events(); the last ones are seen only through their
 // own views (registryOpens(), textFilesOpened(), listingsOpened(), misuses()). The start-up
-// cache's kinds (CreateFile to HiddenRun) come behind InterruptsIgnored and have texts too.
+// cache's kinds (CreateFile to HiddenRun) and the library's (LibraryLoad to ThreadStart) come
+// behind InterruptsIgnored and have texts too.
 enum class What {
     MessageBox, WebPage, FreeDescription, LogOpen, LogClose, Mutex, Spawn,
     CloseThread, CloseProcess, CloseMutex, MakeFolder, DeleteFile, CopyFile, Hold, CloseHeld,
     ChangeDirectory, SetEnvironment, SplashCreate, Show, Foreground, Move, Update, Bitmap,
     TimerStart, TimerStop, Quit, Tick, WaitProcess, StandardError, InterruptsIgnored,
     CreateFile, RemoveFile, Flush, Rename, HiddenRun,
+    LibraryLoad, AppUserModelId, ThreadStart,
     RegistryOpen, TextFileOpen, ListingOpen, Misuse
 };
 
@@ -227,6 +237,10 @@ struct World {
     std::multimap<int, std::function<void()>> tickActions;
     int ticksDuringBox = 0;
     int boxDepth = 0;
+    // libraries, threads, identity
+    unsigned ownMachine = MachineX86;
+    std::vector<LibraryRecord> libraries;
+    std::vector<ThreadStart*> threads;  // started and not yet run
 };
 
 World& w();
