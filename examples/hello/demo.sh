@@ -11,7 +11,7 @@ here=$(dirname "$(realpath "$0")")
 out=$build/demo
 app=$out/hello
 
-for need in "$build/pravonix" "$build/pravonix-launcher.exe" "$build/windows/recorder.exe" "$build/windows/jli.dll"; do
+for need in "$build/pravonix" "$build/pravonix-launcher.exe" "$build/windows/recorder.exe" "$build/windows/recorder-console.exe" "$build/windows/jli.dll"; do
   [ -e "$need" ] || { echo "demo: $need is missing; run make first" >&2; exit 1; }
 done
 for tool in wine wineserver xvfb-run xwd; do
@@ -19,10 +19,9 @@ for tool in wine wineserver xvfb-run xwd; do
 done
 
 rm -rf "$app"
-mkdir -p "$app/jre/bin"
+mkdir -p "$app"
 "$build/pravonix" wrap "$here/hello.toml" -o "$app/hello.exe"
-cp "$build/windows/recorder.exe" "$app/jre/bin/javaw.exe"
-cp "$build/windows/jli.dll" "$app/jre/bin/jli.dll"   # the stand-in imports it, as a runtime's launcher does
+sh "$here/../../tools/recording-runtime.sh" "$build" "$app/jre" >/dev/null
 echo "note: no Windows Java runtime can be installed here, so the shipped jre\\bin\\javaw.exe"
 echo "      is the recording test runtime: it writes down what it was started with."
 : >"$app/hello.jar"
