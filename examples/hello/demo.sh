@@ -3,10 +3,12 @@
 # carries, and runs it under Wine (and Xvfb, for the splash) with the recording test
 # runtime of the end-to-end tests standing in for the shipped "jre". Prints the command
 # line and folder that the runtime received, after the preview of the same launch on a
-# simulated Windows. Usage: examples/hello/demo.sh [BUILD_DIR]
+# simulated Windows. Usage: examples/hello/demo.sh [BUILD_DIR] [--folder-only]
+# --folder-only writes the example's folder (BUILD_DIR/demo/hello) and stops there.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
+folder_only=${2:-}
 here=$(dirname "$(realpath "$0")")
 out=$build/demo
 app=$out/hello
@@ -25,6 +27,7 @@ sh "$here/../../tools/recording-runtime.sh" "$build" "$app/jre" >/dev/null
 echo "note: no Windows Java runtime can be installed here, so the shipped jre\\bin\\javaw.exe"
 echo "      is the recording test runtime: it writes down what it was started with."
 : >"$app/hello.jar"
+[ "$folder_only" = --folder-only ] && exit 0
 
 echo
 echo "== pravonix show $app/hello.exe"
