@@ -90,6 +90,10 @@ class Readme(unittest.TestCase):
                 raise AssertionError(f"{need} is missing: run make first")
         make_clone()
 
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(CLONE.parent, ignore_errors=True)
+
     def test_1_the_first_block_and_using_it(self):
         first = blocks(README.split("\n## ", 1)[0])[0]
         code, output = shell(first, bounded=True)
