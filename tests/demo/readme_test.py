@@ -38,7 +38,9 @@ def section(title):
 
 
 def blocks(text, language="sh"):
-    return re.findall(rf"(?ms)^```{language}\n(.*?)^```\n", text)
+    """The fenced blocks of that language, those indented in a list item dedented."""
+    found = re.findall(rf"(?ms)^( *)```{language}\n(.*?)^\1```\n", text)
+    return [re.sub(rf"(?m)^{indent}", "", body) for indent, body in found]
 
 
 def limited():
@@ -149,6 +151,36 @@ class Readme(unittest.TestCase):
         code, output = shell(gradle[0])
         self.assertEqual(0, code, output)
         self.assertTrue((CLONE / "examples" / "gradle" / "build" / "hello-1.4.2.exe").is_file(), output)
+
+    def test_6_a_runtime_linked_with_jlink(self):
+        # No Windows JDK can be had here: the Linux JDK's own jmods stand in for the Windows
+        # JDK's, which proves the commands and their options as written.
+        jdk = Path("/usr/lib/jvm/java-17-openjdk-amd64")
+        self.assertTrue((jdk / "jmods" / "java.base.jmod").is_file(), "Debian's openjdk-17-jmods is missing")
+        linked = blocks(section("A Windows runtime to ship"))[1]
+        self.assertIn("jdk-21.0.5+11/jmods", linked)
+        app = CLONE / "jlink-app"
+        (app / "classes").mkdir(parents=True)
+        subprocess.run(["javac", "-d", str(app / "classes"), str(SOURCE / "examples" / "maven" / "src" / "main" / "java" /
+                                                                 "demo" / "Hello.java")], check=True)
+        subprocess.run(["jar", "cf", str(CLONE / "myapp.jar"), "-C", str(app / "classes"), "."], check=True)
+        code, output = shell(linked.replace("jdk-21.0.5+11/jmods", str(jdk / "jmods")))
+        self.assertEqual(0, code, output)
+        self.assertIn("java.base", output.split("\n")[0])  # what jdeps found
+        modules = subprocess.run([str(CLONE / "MyApp" / "jre" / "bin" / "java"), "--list-modules"],
+                                 capture_output=True, text=True, check=True).stdout
+        self.assertIn("java.desktop@17", modules)
+        self.assertNotIn("java.sql", modules)
+        # Another feature release's jlink refuses these modules.
+        other = Path("/usr/lib/jvm/temurin-25-jdk-amd64/bin/jlink")
+        if not other.is_file():
+            print(f"skipped: {other} is missing, so the check of another release's jlink did not run")
+            return
+        refused = subprocess.run([str(other), "--module-path", str(jdk / "jmods"), "--add-modules", "java.base",
+                                  "--output", str(app / "other")], capture_output=True, text=True)
+        self.assertNotEqual(0, refused.returncode, refused.stdout)
+        self.assertIn("does not match target java.base version", refused.stdout + refused.stderr)
+        self.assertFalse((app / "other" / "bin").exists())
 
     def test_the_examples_comment_names_its_outputs(self):
         comment = (SOURCE / "examples" / "hello" / "hello.toml").read_text().split("\n\n", 1)[0]
