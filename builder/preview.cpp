@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -525,6 +526,7 @@ int runPreview(const PreviewOptions& given, std::ostream& out) {
     report.logAddedOption = true;
   }
   report.options = options;
+  for (const std::string& note : simulator::takeHostFolderNotes()) std::cerr << "pravonix: warning: " << note << "\n";
   if (options.json)
     renderJson(report, carried, out);
   else

@@ -211,6 +211,10 @@ struct World {
     std::function<unsigned long(const std::string&)> hiddenRun;
     // files
     std::map<std::string, Entry> entries;  // by key (upper-case full path)
+    // Folders mapped from the host whose listing is read when something first looks into
+    // them (simulator/host_folders.cpp registers them), by key: each lister adds the
+    // folder's entries to the world, once.
+    std::map<std::string, std::vector<std::function<void()>>> pendingListings;
     long long nextOrder = 0;
     std::map<int, Fd> fds;
     int nextFd = 3;
@@ -292,8 +296,15 @@ bool normalizePath(const std::string& path, std::string* full, bool wildcards = 
 std::string keyOf(const std::string& full);
 std::string parentOf(const std::string& full);  // empty for a root
 std::string nameOf(const std::string& full);
+// Looks the entry up, after listing every folder on its path that is still pending.
 Entry* findEntry(const std::string& full);
-// Reads the content of an entry backed by a host file (see hostPath) into the entry.
+// The folder (a full path) gets its entries from lister when first looked into.
+void addPendingListing(const std::string& full, std::function<void()> lister);
+// Lists the pending folders on the path down to key, and key itself when it is one.
+void listPendingAlong(const std::string& key);
+// Reads the content of an entry backed by a host file (see hostPath) into the entry: at
+// most its size and at most kHostContentLimit bytes.
+const unsigned long long kHostContentLimit = 16ull << 20;
 void loadHostContent(Entry* entry);
 // The entries directly in the folder with that key, in listing order.
 std::vector<const Entry*> childrenOf(const std::string& folderKey);
