@@ -2,6 +2,7 @@
 // registry keys of each vendor, per user and per machine, in both views, and JAVA_HOME.
 // Every runtime found is a candidate; the newest one in range that holds its launcher wins.
 #include "runtime/runtime.h"
+#include "config/choices.h"
 #include "launch/state.h"
 #include "common/text.h"
 #include "diag/diag.h"
@@ -55,7 +56,7 @@ static const KeyLayout IbmJre = {"SOFTWARE\\IBM\\Java2 Runtime Environment", "",
 static const KeyLayout IbmJdk = {"SOFTWARE\\IBM\\Java Development Kit", "", nullptr, "JavaHome", 1};
 
 struct Source {
-    const char* name;
+    RuntimeSource source;
     const KeyLayout* layouts;
     int count;
 };
@@ -65,21 +66,19 @@ constexpr int countOf(const KeyLayout (&)[Count]) {
     return Count;
 }
 
-// In the order runtime.search may name them; "javasoft" builds its layouts from the
-// preference, and "java_home" reads the variable instead of the registry.
+// Each source runtime.search may name; "javasoft" builds its layouts from the preference,
+// and "java_home" reads the variable instead of the registry.
 static const Source Sources[] = {
-    {"javasoft", nullptr, 0},
-    {"javasoft-9", JavaSoft9Layouts, countOf(JavaSoft9Layouts)},
-    {"adoptium", AdoptiumLayouts, countOf(AdoptiumLayouts)},
-    {"microsoft", MicrosoftLayouts, countOf(MicrosoftLayouts)},
-    {"zulu", ZuluLayouts, countOf(ZuluLayouts)},
-    {"liberica", LibericaLayouts, countOf(LibericaLayouts)},
-    {"semeru", SemeruLayouts, countOf(SemeruLayouts)},
-    {"java_home", nullptr, 0},
+    {SourceJavaSoft, nullptr, 0},
+    {SourceJavaSoft9, JavaSoft9Layouts, countOf(JavaSoft9Layouts)},
+    {SourceAdoptium, AdoptiumLayouts, countOf(AdoptiumLayouts)},
+    {SourceMicrosoft, MicrosoftLayouts, countOf(MicrosoftLayouts)},
+    {SourceZulu, ZuluLayouts, countOf(ZuluLayouts)},
+    {SourceLiberica, LibericaLayouts, countOf(LibericaLayouts)},
+    {SourceSemeru, SemeruLayouts, countOf(SemeruLayouts)},
+    {SourceJavaHome, nullptr, 0},
 };
 static const int SourceCount = (int)(sizeof Sources / sizeof Sources[0]);
-static const int JavaSoftSource = 0;
-static const int JavaHomeSource = 7;
 
 static const char* rootName(RegistryRoot root) {
     return root == RegCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
@@ -212,15 +211,15 @@ static void searchJavaSoft(int preference) {
     for (int v = 0; v < 2; v++) {
         const KeyLayout& jre = *vendors[v][0];
         const KeyLayout& jdk = *vendors[v][1];
-        if (preference == 2 || preference == 3) {
+        if (preference == PreferJdkFirst || preference == PreferJdkOnly) {
             layouts[count++] = jdk;
-            if (preference != 3) layouts[count++] = jre;
+            if (preference != PreferJdkOnly) layouts[count++] = jre;
         } else {
             layouts[count++] = jre;
-            if (preference != 0) layouts[count++] = jdk;
+            if (preference != PreferJreOnly) layouts[count++] = jdk;
         }
     }
-    searchLayouts(JavaSoftSource, layouts, count);
+    searchLayouts(SourceJavaSoft, layouts, count);
 }
 
 static void searchJavaHome() {
@@ -232,13 +231,15 @@ static void searchJavaHome() {
     else if (length == 0)
         logLine("Passed over:\tJAVA_HOME (not set)\n");
     else
-        judgeCandidate(JavaHomeSource, "", home);
+        judgeCandidate(SourceJavaHome, "", home);
 }
 
 // The index of the source named by the count characters at name, or -1.
 static int sourceIndex(const char* name, int count) {
     for (int i = 0; i < SourceCount; i++)
-        if (textLength(Sources[i].name) == count && textStartsWith(name, Sources[i].name)) return i;
+        if (textLength(runtimeSourceNames[Sources[i].source]) == count &&
+            textStartsWith(name, runtimeSourceNames[Sources[i].source]))
+            return i;
     return -1;
 }
 
@@ -253,12 +254,12 @@ static void searchSource(const char* name, int count, int preference) {
         return;
     }
     logLine("Source:\t\t%s\n", shown);
-    if (index == JavaSoftSource)
+    if (Sources[index].source == SourceJavaSoft)
         searchJavaSoft(preference);
-    else if (index == JavaHomeSource)
+    else if (Sources[index].source == SourceJavaHome)
         searchJavaHome();
     else
-        searchLayouts(index, Sources[index].layouts, Sources[index].count);
+        searchLayouts(Sources[index].source, Sources[index].layouts, Sources[index].count);
 }
 
 int locateInstalledRuntime(char* home, int capacity, int preference, const char* sources) {
@@ -280,7 +281,7 @@ int locateInstalledRuntime(char* home, int capacity, int preference, const char*
         setLastError(ErrorSuccess);
         return 0;
     }
-    logLine("Winner:\t\t%s %s (%s)\n", state.bestVersion, state.bestHome, Sources[state.bestSource - 1].name);
+    logLine("Winner:\t\t%s %s (%s)\n", state.bestVersion, state.bestHome, runtimeSourceNames[state.bestSource - 1]);
     textCopy(home, capacity, state.bestHome);
     return 1;
 }

@@ -1,6 +1,7 @@
 // Registry runtime search: the newest registered Java runtime within the configured
 // version range, over both vendors' keys and, on 64-bit Windows, both registry views.
 #include "runtime/runtime.h"
+#include "config/choices.h"
 #include "launch/state.h"
 #include "common/text.h"
 #include "diag/diag.h"
@@ -70,12 +71,12 @@ void searchRegistryViews(const char* keyPath, int flags) {
 }
 
 void searchVendorKeys(const char* jreKeyPath, const char* jdkKeyPath, int preference) {
-    if (preference == 2 || preference == 3) {
+    if (preference == PreferJdkFirst || preference == PreferJdkOnly) {
         searchRegistryViews(jdkKeyPath, SearchJdk);
-        if (preference != 3) searchRegistryViews(jreKeyPath, SearchJre);
+        if (preference != PreferJdkOnly) searchRegistryViews(jreKeyPath, SearchJre);
     } else {
         searchRegistryViews(jreKeyPath, SearchJre);
-        if (preference != 0) searchRegistryViews(jdkKeyPath, SearchJdk);
+        if (preference != PreferJreOnly) searchRegistryViews(jdkKeyPath, SearchJdk);
     }
 }
 
