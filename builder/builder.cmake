@@ -22,6 +22,7 @@ set(BUILDER_SOURCES
   ${BUILDER_DIR}/resource_tree.cpp
   ${BUILDER_DIR}/show.cpp
   ${BUILDER_DIR}/starter.cpp
+  ${BUILDER_DIR}/value_codecs.cpp
   ${BUILDER_DIR}/version_record.cpp
   ${BUILDER_DIR}/wrap.cpp)
 
