@@ -49,9 +49,8 @@ Carried readCarried(const std::string& path) {
   const ResourceTree tree = readResources(image);
   Carried carried;
   bool configured = false;
-  auto rcdata = tree.find(ResourceKey::number(kRtRcData));
-  if (rcdata != tree.end()) {
-    for (const auto& [name, languages] : rcdata->second) {
+  if (const NameMap* rcdata = findType(tree, kRtRcData)) {
+    for (const auto& [name, languages] : *rcdata) {
       if (name.named || languages.empty()) continue;
       // The launcher asks for the neutral language; the system falls back to another one.
       auto chosen = languages.find(kConfigLanguage);
@@ -63,12 +62,8 @@ Carried readCarried(const std::string& path) {
   }
   if (!configured)
     throw InputError(path + ": carries no Pravonix configuration (is it a wrapped launcher?)");
-  auto bitmaps = tree.find(ResourceKey::number(kRtBitmap));
-  if (bitmaps != tree.end()) {
-    auto one = bitmaps->second.find(ResourceKey::number(1));
-    if (one != bitmaps->second.end() && !one->second.empty())
-      carried.bitmap = describeBitmap(ByteView(one->second.begin()->second.bytes, path + ": splash bitmap"));
-  }
+  if (const ResourceData* bitmap = firstLanguage(tree, kRtBitmap, 1))
+    carried.bitmap = describeBitmap(ByteView(bitmap->bytes, path + ": splash bitmap"));
   return carried;
 }
 

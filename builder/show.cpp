@@ -58,10 +58,8 @@ std::string languageName(std::uint16_t language) {
 
 // The value of id the launcher reads, or null.
 const ResourceData* valueRead(const ResourceTree& tree, std::uint16_t id) {
-  auto type = tree.find(ResourceKey::number(kRtRcData));
-  if (type == tree.end()) return nullptr;
-  auto name = type->second.find(ResourceKey::number(id));
-  return name == type->second.end() ? nullptr : languageRead(name->second).data;
+  const LanguageMap* languages = findLanguages(tree, kRtRcData, id);
+  return languages ? languageRead(*languages).data : nullptr;
 }
 
 int storedCodePage(const ResourceTree& tree, Strings& notes) {
@@ -162,13 +160,7 @@ void showEmbeddedJar(const PeImage& image, Shown& shown, const Add& add) {
 void showResources(const PeImage& image, const ResourceTree& tree, Shown& shown) {
   std::string json;
   const auto add = [&](const std::string& item) { json += (json.empty() ? "" : ", ") + item; };
-  const auto firstOf = [&](std::uint16_t type, std::uint16_t name) -> const ResourceData* {
-    auto t = tree.find(ResourceKey::number(type));
-    if (t == tree.end()) return nullptr;
-    auto n = t->second.find(ResourceKey::number(name));
-    return n == t->second.end() || n->second.empty() ? nullptr : &n->second.begin()->second;
-  };
-  if (const ResourceData* bitmap = firstOf(kRtBitmap, 1)) {
+  if (const ResourceData* bitmap = firstLanguage(tree, kRtBitmap, 1)) {
     try {
       const BitmapSummary s = describeBitmap(ByteView(bitmap->bytes, image.label() + ": splash bitmap"));
       const std::string size = std::to_string(s.width) + " x " + std::to_string(std::abs(s.height));
@@ -202,12 +194,12 @@ void showResources(const PeImage& image, const ResourceTree& tree, Shown& shown)
       shown.tables["executable"].notes.push_back(std::string("icon: the icon group is damaged: ") + error.what());
     }
   }
-  if (const ResourceData* manifest = firstOf(kRtManifest, 1)) {
+  if (const ResourceData* manifest = firstLanguage(tree, kRtManifest, 1)) {
     shown.tables["executable"].notes.push_back("manifest: " + std::to_string(manifest->bytes.size()) +
                                                " bytes; it is not extracted (wrap keeps it unless manifest is set)");
     add("\"manifest\": {\"bytes\": " + std::to_string(manifest->bytes.size()) + "}");
   }
-  if (const ResourceData* version = firstOf(kRtVersion, 1)) {
+  if (const ResourceData* version = firstLanguage(tree, kRtVersion, 1)) {
     try {
       const VersionRecord record = parseVersionRecord(ByteView(version->bytes, image.label() + ": version record"));
       // Shown as keys only when wrap would write exactly this record from them.
@@ -379,9 +371,8 @@ std::string showConfiguration(const PeImage& image, ShowFormat format) {
   const ResourceTree tree = readResources(image);
   Shown shown;
   bool configured = false;
-  auto rcdata = tree.find(ResourceKey::number(kRtRcData));
-  if (rcdata != tree.end()) {
-    for (const auto& [name, languages] : rcdata->second) {
+  if (const NameMap* rcdata = findType(tree, kRtRcData)) {
+    for (const auto& [name, languages] : *rcdata) {
       const KeySpec* def = name.named ? nullptr : keyForId(name.id);
       if (!def) {
         shown.notes.push_back("RT_RCDATA " + name.describe() + " is not a configuration value; wrap keeps it");

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 
 #include "command_line.h"
 #include "config/choices.h"
@@ -86,6 +87,21 @@ std::optional<Pieces> pieces(const KeySpec& def, const toml::node& node, ValueIn
   return parts;
 }
 
+// Reads a string (where `stringAllowed`) or a list of strings and stores the pieces joined
+// with `separator`, each as `piece(text, line, key)` gives it; `piece` reports its problems.
+template <typename Piece>
+void readJoined(const KeySpec& def, const toml::node& node, ValueInput& input, bool stringAllowed,
+                const char* separator, const Piece& piece) {
+  const auto parts = pieces(def, node, input, stringAllowed);
+  if (!parts) return;
+  std::string joined;
+  for (std::size_t i = 0; i < parts->size(); ++i) {
+    const auto& [text, line] = (*parts)[i];
+    joined += (i ? separator : "") + piece(text, line, fullName(def) + "[" + std::to_string(i) + "]");
+  }
+  input.store(def, input.lineOf(node), joined);
+}
+
 void storeNumber(const KeySpec& def, const toml::node& node, ValueInput& input, std::int64_t value, std::int64_t low,
                  std::int64_t high, const std::string& allowed) {
   if (value < low || value > high)
@@ -155,6 +171,8 @@ void readText(const KeySpec& def, const toml::node& node, ValueInput& input) {
   if (const std::string* text = stringOf(def, node, input, "a string")) input.store(def, input.lineOf(node), *text);
 }
 
+const ValueCodec textCodec{ValueKind::Text, readText, showText, lengthForm};
+
 // --- RuntimePath and RelativePath: "/" becomes "\" ------------------------------------
 
 bool isAbsolutePath(const std::string& path) {
@@ -181,6 +199,9 @@ void showPath(const KeySpec& def, const std::string&, const std::string& text, T
   table.entries.push_back({def.key, text});
 }
 
+const ValueCodec runtimePathCodec{ValueKind::RuntimePath, readRuntimePath, showPath, lengthForm};
+const ValueCodec relativePathCodec{ValueKind::RelativePath, readRelativePath, showPath, lengthForm};
+
 // --- Flag: true or false --------------------------------------------------------------
 
 void readFlag(const KeySpec& def, const toml::node& node, ValueInput& input) {
@@ -196,6 +217,8 @@ void showFlag(const KeySpec& def, const std::string&, const std::string& text, T
   else
     cannotWrite(def, text, table, "the launcher reads it as off");
 }
+
+const ValueCodec flagCodec{ValueKind::Flag, readFlag, showFlag, noForm};
 
 // --- The numbers: Number, SplashTimeout, Preference, Priority ---------------------------
 
@@ -257,6 +280,9 @@ void readSplashTimeout(const KeySpec& def, const toml::node& node, ValueInput& i
   if (auto value = integerOf(def, node, input, "an integer"))
     storeNumber(def, node, input, *value, 1, 900, "1 to 900 seconds");
 }
+
+const ValueCodec numberCodec{ValueKind::Number, readNumber, showNumber, numberForm};
+const ValueCodec splashTimeoutCodec{ValueKind::SplashTimeout, readSplashTimeout, showNumber, noForm};
 
 // Preference and Priority: a name of the shared table (config/choices.h), or its number.
 struct NamedNumber {
@@ -333,6 +359,8 @@ void showPreference(const KeySpec& def, const std::string& raw, const std::strin
   showNamedNumber(def, raw, text, table, preferences());
 }
 
+const ValueCodec preferenceCodec{ValueKind::Preference, readPreference, showPreference, noForm};
+
 // "idle (64), below-normal (16384), ..., or 0 (the system's default)".
 std::string priorityList() {
   std::string list;
@@ -356,20 +384,17 @@ void showPriority(const KeySpec& def, const std::string& raw, const std::string&
   showNamedNumber(def, raw, text, table, priorities());
 }
 
+const ValueCodec priorityCodec{ValueKind::Priority, readPriority, showPriority, noForm};
+
 // --- ClassPath: a string, or a list joined with ";" -----------------------------------
 
 void readClassPath(const KeySpec& def, const toml::node& node, ValueInput& input) {
-  const auto parts = pieces(def, node, input, true);
-  if (!parts) return;
-  std::string joined;
-  for (std::size_t i = 0; i < parts->size(); ++i) {
-    const auto& [entry, entryLine] = (*parts)[i];
+  readJoined(def, node, input, true, ";", [&](const std::string& entry, int line, const std::string& key) {
     if (node.is_array() && entry.find(';') != std::string::npos)
-      input.report(entryLine, fullName(def) + "[" + std::to_string(i) + "]", quoted(entry) + " contains \";\"",
+      input.report(line, key, quoted(entry) + " contains \";\"",
                    "one entry per list item; the entries are joined with \";\"", true);
-    joined += (i ? ";" : "") + backslashes(entry);
-  }
-  input.store(def, input.lineOf(node), joined);
+    return backslashes(entry);
+  });
 }
 
 void showClassPath(const KeySpec& def, const std::string&, const std::string& text, TableView& table) {
@@ -377,42 +402,39 @@ void showClassPath(const KeySpec& def, const std::string&, const std::string& te
   table.entries.push_back({def.key, split(text, ';')});
 }
 
+const ValueCodec classPathCodec{ValueKind::ClassPath, readClassPath, showClassPath, lengthForm};
+
 // --- CommandLine: a string taken as written, or a list of arguments, each quoted --------
 
 void readCommandLine(const KeySpec& def, const toml::node& node, ValueInput& input) {
-  const auto parts = pieces(def, node, input, true);
-  if (!parts) return;
-  std::string joined;
   // Each list item is one argument; a string is the command-line text itself.
-  for (std::size_t i = 0; i < parts->size(); ++i)
-    joined += (i ? " " : "") + (node.is_array() ? quoteArgument((*parts)[i].first) : (*parts)[i].first);
-  input.store(def, input.lineOf(node), joined);
+  readJoined(def, node, input, true, " ", [&](const std::string& item, int, const std::string&) {
+    return node.is_array() ? quoteArgument(item) : item;
+  });
 }
+
+const ValueCodec commandLineCodec{ValueKind::CommandLine, readCommandLine, showText, lengthForm};
 
 // --- Environment: a list of NAME=VALUE entries joined with tabs -----------------------
 
 void readEnvironment(const KeySpec& def, const toml::node& node, ValueInput& input) {
-  const auto parts = pieces(def, node, input, false);
-  if (!parts) return;
-  std::string joined;
-  for (std::size_t i = 0; i < parts->size(); ++i) {
-    const auto& [entry, entryLine] = (*parts)[i];
-    const std::string entryKey = fullName(def) + "[" + std::to_string(i) + "]";
+  readJoined(def, node, input, false, "\t", [&](const std::string& entry, int line, const std::string& key) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos)
-      input.report(entryLine, entryKey, quoted(entry) + " has no \"=\"", "NAME=VALUE", true);
+      input.report(line, key, quoted(entry) + " has no \"=\"", "NAME=VALUE", true);
     else if (equals == 0)
-      input.report(entryLine, entryKey, quoted(entry) + " has no name before \"=\"", "NAME=VALUE", true);
+      input.report(line, key, quoted(entry) + " has no name before \"=\"", "NAME=VALUE", true);
     if (entry.find('\t') != std::string::npos)
-      input.report(entryLine, entryKey, "the entry contains a tab", "no tab: the entries are joined with tabs", true);
-    joined += (i ? "\t" : "") + entry;
-  }
-  input.store(def, input.lineOf(node), joined);
+      input.report(line, key, "the entry contains a tab", "no tab: the entries are joined with tabs", true);
+    return entry;
+  });
 }
 
 void showEnvironment(const KeySpec& def, const std::string&, const std::string& text, TableView& table) {
   table.entries.push_back({def.key, split(text, '\t')});
 }
+
+const ValueCodec environmentCodec{ValueKind::Environment, readEnvironment, showEnvironment, lengthForm};
 
 // --- SourceList: runtime sources by name (config/choices.h), joined with ";" ------------
 
@@ -422,26 +444,19 @@ const Strings& sourceNames() {
 }
 
 void readSourceList(const KeySpec& def, const toml::node& node, ValueInput& input) {
-  const auto parts = pieces(def, node, input, false);
-  if (!parts) return;
-  const std::string key = fullName(def);
   const Strings& names = sourceNames();
-  if (parts->empty())
-    input.report(input.lineOf(node), key, "the list is empty, so no runtime is ever found",
+  if (const auto* array = node.as_array(); array && array->empty())
+    input.report(input.lineOf(node), fullName(def), "the list is empty, so no runtime is ever found",
                  "one or more of " + nameList(names), true);
-  std::string joined;
   Strings seen;
-  for (std::size_t i = 0; i < parts->size(); ++i) {
-    const auto& [name, nameLine] = (*parts)[i];
-    const std::string entryKey = key + "[" + std::to_string(i) + "]";
+  readJoined(def, node, input, false, ";", [&](const std::string& name, int line, const std::string& key) {
     if (std::find(names.begin(), names.end(), name) == names.end())
-      input.report(nameLine, entryKey, quoted(name) + " is not a known source", nearestName(name, names), false);
+      input.report(line, key, quoted(name) + " is not a known source", nearestName(name, names), false);
     else if (std::find(seen.begin(), seen.end(), name) != seen.end())
-      input.report(nameLine, entryKey, quoted(name) + " is listed twice", "each source once", true);
+      input.report(line, key, quoted(name) + " is listed twice", "each source once", true);
     seen.push_back(name);
-    joined += (i ? ";" : "") + name;
-  }
-  input.store(def, input.lineOf(node), joined);
+    return name;
+  });
 }
 
 void showSourceList(const KeySpec& def, const std::string&, const std::string& text, TableView& table) {
@@ -454,6 +469,8 @@ void showSourceList(const KeySpec& def, const std::string&, const std::string& t
     table.notes.push_back(def.key + std::string(" is stored empty: the launcher finds no runtime, and wrap refuses an empty list"));
   table.entries.push_back({def.key, names});
 }
+
+const ValueCodec sourceListCodec{ValueKind::SourceList, readSourceList, showSourceList, lengthForm};
 
 // --- VersionOrder: "text" or "numeric" ------------------------------------------------
 
@@ -477,6 +494,8 @@ void showVersionOrder(const KeySpec& def, const std::string&, const std::string&
     cannotWrite(def, text, table, "the launcher compares versions as text");
 }
 
+const ValueCodec versionOrderCodec{ValueKind::VersionOrder, readVersionOrder, showVersionOrder, lengthForm};
+
 // --- InputFile: a file next to the configuration, embedded as a resource ----------------
 // `show` describes the resources themselves.
 
@@ -484,12 +503,16 @@ void readInputFile(const KeySpec& def, const toml::node& node, ValueInput& input
   if (const std::string* text = stringOf(def, node, input, "a string")) input.readInputFile(def, input.lineOf(node), *text);
 }
 
+const ValueCodec inputFileCodec{ValueKind::InputFile, readInputFile, nullptr, lengthForm};
+
 // --- CodePage: the reader takes its value before the texts, which are converted to it;
 // `show` gives it from the code page the texts are stored in. ---------------------------
 
 void readCodePage(const KeySpec& def, const toml::node& node, ValueInput& input) {
   if (!node.is_string()) integerOf(def, node, input, "an integer or \"utf-8\"");
 }
+
+const ValueCodec codePageCodec{ValueKind::CodePage, readCodePage, nullptr, lengthForm};
 
 // --- VersionNumber and VersionText: the version record; `show` reads it back whole ------
 
@@ -513,46 +536,23 @@ void readVersionText(const KeySpec& def, const toml::node& node, ValueInput& inp
   }
 }
 
+const ValueCodec versionNumberCodec{ValueKind::VersionNumber, readVersionNumber, nullptr, lengthForm};
+const ValueCodec versionTextCodec{ValueKind::VersionText, readVersionText, nullptr, lengthForm};
+
 }  // namespace
 
 const ValueCodec& codecOf(ValueKind kind) {
-  static const ValueCodec text{readText, showText, lengthForm};
-  static const ValueCodec runtimePath{readRuntimePath, showPath, lengthForm};
-  static const ValueCodec relativePath{readRelativePath, showPath, lengthForm};
-  static const ValueCodec flag{readFlag, showFlag, noForm};
-  static const ValueCodec number{readNumber, showNumber, numberForm};
-  static const ValueCodec splashTimeout{readSplashTimeout, showNumber, noForm};
-  static const ValueCodec preference{readPreference, showPreference, noForm};
-  static const ValueCodec priority{readPriority, showPriority, noForm};
-  static const ValueCodec classPath{readClassPath, showClassPath, lengthForm};
-  static const ValueCodec commandLine{readCommandLine, showText, lengthForm};
-  static const ValueCodec environment{readEnvironment, showEnvironment, lengthForm};
-  static const ValueCodec inputFile{readInputFile, nullptr, lengthForm};
-  static const ValueCodec codePage{readCodePage, nullptr, lengthForm};
-  static const ValueCodec versionNumber{readVersionNumber, nullptr, lengthForm};
-  static const ValueCodec versionText{readVersionText, nullptr, lengthForm};
-  static const ValueCodec sourceList{readSourceList, showSourceList, lengthForm};
-  static const ValueCodec versionOrder{readVersionOrder, showVersionOrder, lengthForm};
-  switch (kind) {
-    case ValueKind::Text: return text;
-    case ValueKind::RuntimePath: return runtimePath;
-    case ValueKind::RelativePath: return relativePath;
-    case ValueKind::Flag: return flag;
-    case ValueKind::Number: return number;
-    case ValueKind::SplashTimeout: return splashTimeout;
-    case ValueKind::Preference: return preference;
-    case ValueKind::Priority: return priority;
-    case ValueKind::ClassPath: return classPath;
-    case ValueKind::CommandLine: return commandLine;
-    case ValueKind::Environment: return environment;
-    case ValueKind::InputFile: return inputFile;
-    case ValueKind::CodePage: return codePage;
-    case ValueKind::VersionNumber: return versionNumber;
-    case ValueKind::VersionText: return versionText;
-    case ValueKind::SourceList: return sourceList;
-    case ValueKind::VersionOrder: return versionOrder;
-  }
-  return text;
+  // In the order of ValueKind.
+  static const ValueCodec* const codecs[] = {
+      &textCodec,        &runtimePathCodec,   &relativePathCodec, &flagCodec,
+      &numberCodec,      &splashTimeoutCodec, &preferenceCodec,   &priorityCodec,
+      &classPathCodec,   &commandLineCodec,   &environmentCodec,  &inputFileCodec,
+      &codePageCodec,    &versionNumberCodec, &versionTextCodec,  &sourceListCodec,
+      &versionOrderCodec};
+  const std::size_t index = static_cast<std::size_t>(kind);
+  if (index >= sizeof codecs / sizeof codecs[0] || codecs[index]->kind != kind)
+    throw std::logic_error("the codecs are out of step with ValueKind");
+  return *codecs[index];
 }
 
 }  // namespace pravonix

@@ -52,6 +52,7 @@ class ValueInput {
 };
 
 struct ValueCodec {
+  ValueKind kind;
   // Reads the TOML value of key `def` through `input`, reporting every problem.
   void (*read)(const KeySpec& def, const toml::node& node, ValueInput& input);
   // Gives the stored value back into `table`: `raw` as stored up to its terminator, `text`
