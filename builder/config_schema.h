@@ -1,5 +1,6 @@
 // Every key of the configuration file: its table, the launcher value it writes (ConfigId),
-// its form, and what it means. The reader, `show`, `init` and the docs use it.
+// its form, and what it means. The reader, `wrap --set`, `show` and `init` use it, and
+// tests hold docs/configuration.md to it.
 #pragma once
 
 #include <cstddef>

@@ -52,7 +52,9 @@ Carried readCarried(const std::string& path) {
   if (const NameMap* rcdata = findType(tree, kRtRcData)) {
     for (const auto& [name, languages] : *rcdata) {
       if (name.named || languages.empty()) continue;
-      // The launcher asks for the neutral language; the system falls back to another one.
+      // The launcher asks for 0x0400. Without it, this takes the lowest language stored:
+      // the neutral 0x0000 where there is one, which is the system's first fallback too
+      // (`show` notes the rest of the system's order).
       auto chosen = languages.find(kConfigLanguage);
       const ResourceData& data = chosen != languages.end() ? chosen->second : languages.begin()->second;
       carried.values.emplace_back(name.id, data.bytes);
