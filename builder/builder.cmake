@@ -38,7 +38,7 @@ endfunction()
 add_builder_library(pravonix_core)
 # `pravonix preview` runs the launcher's logic over the simulated Windows: the libraries
 # the unit tests link (cmake/host.cmake).
-add_library(pravonix_preview STATIC ${BUILDER_DIR}/preview.cpp ${BUILDER_DIR}/preview_machine.cpp)
+add_library(pravonix_preview STATIC ${BUILDER_DIR}/preview.cpp ${BUILDER_DIR}/preview/machine.cpp)
 target_link_libraries(pravonix_preview PUBLIC pravonix_core launcher_logic)
 add_executable(pravonix ${BUILDER_DIR}/main.cpp)
 target_link_libraries(pravonix PRIVATE pravonix_preview)

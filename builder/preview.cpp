@@ -1,5 +1,5 @@
 // `pravonix preview`: what a wrapped executable will do on a Windows machine. The machine
-// is set up and the launcher run in preview_machine.cpp; this file checks the options and
+// is set up and the launcher run in preview/machine.cpp; this file checks the options and
 // reports what the launcher did: the program and command line, working directory,
 // variables, run mode, debug log, and on a failure the message, the page and the exit code.
 #include "preview.h"
@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "command_line.h"
-#include "preview_machine.h"
+#include "preview/machine.h"
 #include "show.h"
 
 namespace pravonix {

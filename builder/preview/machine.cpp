@@ -1,6 +1,6 @@
 // Setting up the simulated Windows for `pravonix preview` (simulator/) from the executable
 // and the options, and running the launcher's entry point over it.
-#include "preview_machine.h"
+#include "preview/machine.h"
 
 #include <cctype>
 #include <cstdlib>
