@@ -240,28 +240,8 @@ std::optional<AcceptedLength> acceptedLength(const KeySpec& def) {
   return AcceptedLength{static_cast<std::size_t>(limit->maxLength), limit->beyond == CutBeyond};
 }
 
-const std::vector<NamedNumber>& preferenceNames() {
-  static const std::vector<NamedNumber> names = {
-      {"jre-only", 0}, {"jre-first", 1}, {"jdk-first", 2}, {"jdk-only", 3}};
-  return names;
-}
-
-const std::vector<std::string>& runtimeSourceNames() {
-  static const std::vector<std::string> names = {"javasoft", "javasoft-9", "adoptium", "microsoft",
-                                                 "zulu",     "liberica",   "semeru",   "java_home"};
-  return names;
-}
-
 const std::vector<std::string>& versionOrderNames() {
   static const std::vector<std::string> names = {"text", "numeric"};
-  return names;
-}
-
-const std::vector<NamedNumber>& priorityNames() {
-  // The Windows priority-class creation flags.
-  static const std::vector<NamedNumber> names = {{"idle", 0x40},    {"below-normal", 0x4000},
-                                                 {"normal", 0x20},  {"above-normal", 0x8000},
-                                                 {"high", 0x80},    {"realtime", 0x100}};
   return names;
 }
 
