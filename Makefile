@@ -1,6 +1,7 @@
 # Entry points: `make` builds everything, `make test` runs every test through CTest,
 # `make demo` wraps and runs the example application, `make bench` runs the benchmarks,
-# `make install` puts the tool and the launcher below PREFIX.
+# `make install` puts the tool and the launcher below PREFIX, `make recording-runtime JRE=DIR`
+# installs the recording test runtime as a runtime folder.
 # Each first installs what is missing (tools/setup.sh).
 
 BUILD := build
@@ -17,7 +18,7 @@ FUZZ_SECONDS ?= 600
 WERROR ?= 0
 CMAKE_WERROR = -DPRAVONIX_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all setup host windows test demo bench fuzz fuzz-build install clean
+.PHONY: all setup host windows test demo bench fuzz fuzz-build install recording-runtime clean
 
 all: host windows
 	@ln -sf host/pravonix $(BUILD)/pravonix 2>/dev/null || true
@@ -55,6 +56,12 @@ bench: all
 
 demo: all
 	@examples/hello/demo.sh $(BUILD)
+
+# The recording test runtime as the Java runtime folder JRE, for trying an executable under
+# Wine (README, "Trying it under Wine"). It takes what `make` built and builds nothing.
+recording-runtime:
+	@test -n "$(JRE)" || { echo "make recording-runtime: name the folder, as JRE=MyApp/jre" >&2; exit 2; }
+	@tools/recording-runtime.sh $(BUILD) "$(JRE)"
 
 # The tool in PREFIX/bin, the launcher in PREFIX/share/pravonix, where the tool finds it.
 PREFIX ?= /usr/local

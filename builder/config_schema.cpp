@@ -44,6 +44,14 @@ const std::vector<KeySpec>& allKeys() {
        "start the runtime through a private copy of its launcher named like this executable, so that "
        "the process carries the application's name",
        "true", false},
+      {"runtime", "in_process", 109, "RuntimeInProcess", K::Flag, false,
+       "off: the runtime runs as a child process",
+       "run the runtime inside the launcher's own process through its bin\\jli.dll, so that Windows sees "
+       "this executable as the application (taskbar, Task Manager, firewall). Needs a runtime of version 9 "
+       "or newer built for the launcher's machine; otherwise, and when another runtime sits in the folder "
+       "above the executable's as bin or jre\\bin, the launcher starts the child as without it. "
+       "stay_alive, private_process_name and --pvx-dont-wait mean nothing in this form",
+       "true", false},
 
       {"application", "jar", 14, "JarPath", K::RelativePath, false, "empty",
        "the application's jar file, relative to the executable's folder", "\"app.jar\"", true},
@@ -179,6 +187,12 @@ const std::vector<KeySpec>& allKeys() {
        "a console program: it starts bin\\java.exe, which shares the console and the standard handles, "
        "waits for the application and ends with its exit code, and writes failures to standard error",
        "false", false},
+      {"executable", "app_id", 110, "AppUserModelId", K::Text, false,
+       "Windows derives the ID from the executable's path",
+       "the AppUserModelID of the application's process, such as \"Company.Product\": no blanks, "
+       "two or more parts separated by dots. A shortcut with the same ID groups with the running application "
+       "on the taskbar. Only the in-process form (runtime.in_process) can give it to the application",
+       "\"Example.MyApp\"", false},
 
       {"version", "file_version", 0, "FileVersion", K::VersionNumber, false, "0.0.0.0",
        "the file version: up to four numbers 0 to 65535 separated by dots, optionally followed by text",
@@ -226,28 +240,8 @@ std::optional<AcceptedLength> acceptedLength(const KeySpec& def) {
   return AcceptedLength{static_cast<std::size_t>(limit->maxLength), limit->beyond == CutBeyond};
 }
 
-const std::vector<NamedNumber>& preferenceNames() {
-  static const std::vector<NamedNumber> names = {
-      {"jre-only", 0}, {"jre-first", 1}, {"jdk-first", 2}, {"jdk-only", 3}};
-  return names;
-}
-
-const std::vector<std::string>& runtimeSourceNames() {
-  static const std::vector<std::string> names = {"javasoft", "javasoft-9", "adoptium", "microsoft",
-                                                 "zulu",     "liberica",   "semeru",   "java_home"};
-  return names;
-}
-
 const std::vector<std::string>& versionOrderNames() {
   static const std::vector<std::string> names = {"text", "numeric"};
-  return names;
-}
-
-const std::vector<NamedNumber>& priorityNames() {
-  // The Windows priority-class creation flags.
-  static const std::vector<NamedNumber> names = {{"idle", 0x40},    {"below-normal", 0x4000},
-                                                 {"normal", 0x20},  {"above-normal", 0x8000},
-                                                 {"high", 0x80},    {"realtime", 0x100}};
   return names;
 }
 

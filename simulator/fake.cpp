@@ -22,7 +22,7 @@ World& w() {
 }
 
 static bool cannotFail(Call kind) {
-    return kind == Call::LastError || kind == Call::SetLastError ||
+    return kind == Call::LastError || kind == Call::SetLastError || kind == Call::OwnMachine ||
            kind == Call::ProcessCommandLine || kind == Call::StartupShowCommand ||
            kind == Call::AvailablePhysicalMemory || kind == Call::PostQuitMessage;
 }
@@ -209,12 +209,35 @@ std::string nameOf(const std::string& full) {
     return slash == std::string::npos ? full : full.substr(slash + 1);
 }
 
+static void listPending(const std::string& key) {
+    auto found = w().pendingListings.find(key);
+    if (found == w().pendingListings.end()) return;
+    // Taken out first: listing the folder adds its entries, which looks them up again.
+    std::vector<std::function<void()>> listers = std::move(found->second);
+    w().pendingListings.erase(found);
+    for (const std::function<void()>& lister : listers) lister();
+}
+
+void listPendingAlong(const std::string& key) {
+    if (w().pendingListings.empty()) return;
+    for (size_t slash = key.find('\\');; slash = key.find('\\', slash + 1)) {
+        listPending(slash == std::string::npos ? key : key.substr(0, slash == 2 ? 3 : slash));
+        if (slash == std::string::npos) return;
+    }
+}
+
+void addPendingListing(const std::string& full, std::function<void()> lister) {
+    w().pendingListings[keyOf(full)].push_back(std::move(lister));
+}
+
 Entry* findEntry(const std::string& full) {
+    listPendingAlong(keyOf(full));
     auto found = w().entries.find(keyOf(full));
     return found == w().entries.end() ? nullptr : &found->second;
 }
 
 std::vector<const Entry*> childrenOf(const std::string& folderKey) {
+    listPendingAlong(folderKey);
     std::vector<const Entry*> out;
     for (const auto& item : w().entries)
         if (keyOf(parentOf(item.second.path)) == folderKey && !parentOf(item.second.path).empty())
@@ -356,6 +379,9 @@ static bool eventText(const Happening& happening, std::string* text) {
         case What::Flush: *text = "flush:" + given; return true;
         case What::Rename: *text = "rename:" + given + " -> " + happening.second; return true;
         case What::HiddenRun: *text = "hidden-run:" + given; return true;
+        case What::LibraryLoad: *text = "library-load:" + given; return true;
+        case What::AppUserModelId: *text = "app-id:" + given; return true;
+        case What::ThreadStart: *text = "thread-start"; return true;
         case What::RegistryOpen:
         case What::TextFileOpen:
         case What::ListingOpen:

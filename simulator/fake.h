@@ -8,7 +8,8 @@
 //   "C:\Start"; no environment variables; 512 MiB free; not WOW64; screen 1280 x 1024;
 //   no resources; no mutexes; no windows; no registry keys; last-error code 0; the child
 //   gets process id 4242 and thread id 4243 and never ends; the launcher's own process id
-//   is 1000; nothing recorded, no failures scripted.
+//   is 1000; the launcher is built for x86; no libraries; nothing recorded, no failures
+//   scripted.
 //
 // Conventions of the fake's calls:
 //   - Paths are Windows paths: case-insensitive, "\" or "/" as separator, repeated
@@ -53,7 +54,9 @@ namespace fake {
     X(PostQuitMessage) X(ShowMessageBox) X(OpenWebPage) \
     X(WaitForProcessEnd) X(WriteStandardError) X(IgnoreConsoleInterrupts) \
     X(ProcessorSignature) X(OwnProcessId) X(FileWriteTime) X(FreeDiskBytes) X(CreateNewFile) \
-    X(RemoveFile) X(FlushFileToDisk) X(RenameNewFile) X(RunHiddenProcess)
+    X(RemoveFile) X(FlushFileToDisk) X(RenameNewFile) X(RunHiddenProcess) \
+    X(OwnMachine) X(LoadLibraryAt) X(LookUpLibraryEntry) X(CallLibraryEntry) X(SetAppUserModelId) \
+    X(StartThread)
 enum class Call {
 #define PRAVONIX_FAKE_CALL_KIND(name) name,
     PRAVONIX_FAKE_CALLS(PRAVONIX_FAKE_CALL_KIND)
@@ -75,7 +78,7 @@ void reset();
 // a failure into a value, the fake answers that value: processExitCode 0,
 // processHasEnded 1, pumpMessage 0, windowRect all zero, windowText "".
 // LastError, SetLastError, ProcessCommandLine, StartupShowCommand,
-// AvailablePhysicalMemory and PostQuitMessage cannot fail in the system; injection has no
+// AvailablePhysicalMemory, PostQuitMessage and OwnMachine cannot fail in the system; injection has no
 // effect on them.
 
 // The nth call of the kind (1-based) fails with error, once.
@@ -117,6 +120,9 @@ int callCount(Call kind);
 //   "create:<path>", "remove:<path>", "flush:<path>", "rename:<source> -> <destination>"
 //                          the start-up cache's file calls, attempts, as given
 //   "hidden-run:<command line>"   runHiddenProcess attempt
+//   "library-load:<path>"  loadLibraryAt succeeded (path as given)
+//   "app-id:<id>"          setAppUserModelId succeeded
+//   "thread-start"         startThread succeeded
 // Registry opens, text file and listing opens and misuses have no event text.
 std::vector<std::string> events();
 // The events that begin with prefix, in order.
@@ -348,5 +354,27 @@ struct MessageBox {
 };
 std::vector<MessageBox> messageBoxes();
 std::vector<std::string> openedUrls();
+
+// --- Libraries, threads and the process's identity ---------------------------------------
+// What ownMachine answers (MachineX86 unless set).
+void setOwnMachine(unsigned machine);
+// The file at path (created with 0 bytes when missing; give it PE header bytes with addFile
+// for a test of the machine check) loads as a library that exports these entries.
+// loadLibraryAt fails with error 126 for a path that is no file, and with error 193
+// (not a valid image) for a file that is no library.
+void addLibrary(const std::string& path, const std::vector<std::pair<std::string, LibraryEntry>>& exports);
+// The file at path (created when missing) loads as the host's shared library at hostPath,
+// through dlopen, and its entries are the host library's (dlsym): a host test calls a real
+// library through the launcher's own code. Only a test names one; nothing else loads host
+// code.
+void setHostLibrary(const std::string& path, const std::string& hostPath);
+// The libraries loaded, by the path loadLibraryAt was given, in order.
+std::vector<std::string> loadedLibraries();
+// The ID setAppUserModelId set last; none when it was never set.
+std::optional<std::string> appUserModelId();
+// startThread records its start and runs nothing: a test runs the started threads' work,
+// in order, when it chooses (each once).
+int threadsStarted();
+void runStartedThreads();
 
 }  // namespace fake

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <stdarg.h>
+#include <stdint.h>
 
 // Opaque handles. Each is a pointer to a type that only the implementations define.
 struct PlatformModule;
@@ -16,6 +17,7 @@ struct PlatformBitmap;
 struct PlatformRegKey;
 struct PlatformLog;
 struct PlatformListing;
+struct PlatformLibrary;
 typedef PlatformModule* ModuleHandle;
 typedef PlatformHandle* Handle;
 typedef PlatformWindow* Window;
@@ -23,6 +25,7 @@ typedef PlatformBitmap* Bitmap;
 typedef PlatformRegKey* RegKey;
 typedef PlatformLog* LogStream;
 typedef PlatformListing* Listing;
+typedef PlatformLibrary* Library;
 
 // The started child, as process creation reports it.
 struct ChildProcess {
@@ -278,3 +281,42 @@ void ignoreConsoleInterrupts();
 void showMessageBox(const char* text, const char* caption);
 // ShellExecuteA "open" with SW_SHOWNORMAL; the outcome is not reported.
 void openWebPage(const char* url);
+
+// --- Libraries, threads and the process's identity --------------------------------------
+
+// An entry point of a loaded library, of a type that only the caller knows.
+typedef void (*LibraryEntry)();
+// The most arguments callLibraryEntry passes.
+const int MaxEntryWords = 16;
+// PE machine numbers.
+const unsigned MachineX86 = 0x14c;    // IMAGE_FILE_MACHINE_I386
+const unsigned MachineX64 = 0x8664;   // IMAGE_FILE_MACHINE_AMD64
+const unsigned MachineArm64 = 0xaa64; // IMAGE_FILE_MACHINE_ARM64
+
+// The machine the launcher itself is built for, as its PE header names it.
+unsigned ownMachine();
+// LoadLibraryExA of a full path: the libraries it imports are looked for in its own folder,
+// the system folder and the folders added for the process (LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
+// | _SYSTEM32 | _USER_DIRS), never in the executable's folder or the current directory.
+// Null on failure (the last-error code tells why).
+Library loadLibraryAt(const char* path);
+// GetProcAddress: the entry, or null when the library exports no such name.
+LibraryEntry libraryEntry(Library library, const char* name);
+// Calls entry with the count (at most MaxEntryWords) pointer-sized words as its arguments,
+// the first word first, and answers the int it returns. An int, a pointer or a one-byte
+// truth value each take one word. The caller's stack pointer is restored after the call,
+// so that on 32-bit x86 an entry that removes its own arguments (stdcall) and one that
+// leaves them to the caller (cdecl) both return safely.
+int callLibraryEntry(LibraryEntry entry, const uintptr_t* words, int count);
+// SetCurrentProcessExplicitAppUserModelID with the text in the configuration's encoding;
+// shell32 is loaded for it then. 1 on success.
+int setAppUserModelId(const char* id);
+
+// A thread's work: run(argument). The record stays in place while the thread runs.
+struct ThreadStart {
+    void (*run)(void* argument);
+    void* argument;
+};
+// CreateThread of start->run(start->argument), its handle closed at once: 1 when the
+// thread was created.
+int startThread(ThreadStart* start);

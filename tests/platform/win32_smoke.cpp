@@ -577,6 +577,83 @@ const char* commandLineTail(const char* commandLine) {
     return at;
 }
 
+// Fourteen arguments in both 32-bit conventions: the callee removes them (stdcall) or the
+// caller does (cdecl). A call that left the stack pointer wrong would not survive the loop.
+typedef unsigned long Word;
+#define SMOKE_FOURTEEN Word a, Word b, Word c, Word d, Word e, Word f, Word g, Word h, Word i, Word j, Word k, \
+                       Word l, Word m, Word n
+#define SMOKE_WEIGHTED (int)(a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h + 9 * i + 10 * j + \
+                             11 * k + 12 * l + 13 * m + 14 * n)
+static int __attribute__((stdcall)) stdcallFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
+static int __attribute__((cdecl)) cdeclFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
+
+static volatile LONG threadRan;
+static void markThread(void* argument) {
+    InterlockedExchange(&threadRan, (LONG)(INT_PTR)argument);
+}
+
+// The in-process form's seam: the runner put the recording jli.dll beside this program.
+static void checkLibraries(ModuleHandle instance) {
+    check(ownMachine() == MachineX86, "own machine: x86");
+    uintptr_t words[14];
+    for (int i = 0; i < 14; i++) words[i] = (uintptr_t)(i + 1);
+    int sumsRight = 1;
+    for (int round = 0; round < 2000; round++) {
+        words[13] = (uintptr_t)round;
+        int expected = 1 + 4 + 9 + 16 + 25 + 36 + 49 + 64 + 81 + 100 + 121 + 144 + 169 + 14 * round;
+        sumsRight &= callLibraryEntry(reinterpret_cast<LibraryEntry>(&stdcallFourteen), words, 14) == expected;
+        sumsRight &= callLibraryEntry(reinterpret_cast<LibraryEntry>(&cdeclFourteen), words, 14) == expected;
+    }
+    check(sumsRight, "calls with fourteen words, stdcall and cdecl, keep the stack");
+
+    char path[MAX_PATH];
+    moduleFileName(instance, path, sizeof path);
+    *strrchr(path, '\\') = 0;
+    char library[MAX_PATH + 16];
+    lstrcpyA(library, path);
+    lstrcatA(library, "\\jli.dll");
+    setLastError(0);
+    check(loadLibraryAt("jli.dll") == nullptr, "a bare library name beside the program does not load");
+    Library loaded = loadLibraryAt(library);
+    check(loaded != nullptr, "the recording jli.dll loads by its full path");
+    LibraryEntry launch = loaded ? libraryEntry(loaded, "JLI_Launch") : nullptr;
+    check(launch && libraryEntry(loaded, "JLI_Launch@56") == launch && !libraryEntry(loaded, "JLI_Missing"),
+          "JLI_Launch under both names, and no entry that is not there");
+    if (launch) {
+        char record[MAX_PATH + 32];
+        lstrcpyA(record, path);
+        lstrcatA(record, "\\jli-record.txt");
+        DeleteFileA(record);
+        SetEnvironmentVariableA("PVX_RECORD", record);
+        SetEnvironmentVariableA("PVX_EXIT_CODE", "0x1234");
+        const char* argv[] = {"C:\\App\\MyApp.exe", "-jar", "C:\\App\\my app.jar", nullptr};
+        uintptr_t launchWords[14] = {3, (uintptr_t)argv, 0, 0, 0, 0, (uintptr_t) "17.0.9", (uintptr_t) "0.0",
+                                     (uintptr_t) "javaw", (uintptr_t) "java", 0, 1, 1, 0};
+        int code = callLibraryEntry(launch, launchWords, 14);
+        SetEnvironmentVariableA("PVX_RECORD", nullptr);
+        SetEnvironmentVariableA("PVX_EXIT_CODE", nullptr);
+        char text[4096] = "";
+        HANDLE file = CreateFileA(record, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD got = 0;
+        if (file != INVALID_HANDLE_VALUE) {
+            ReadFile(file, text, sizeof text - 1, &got, nullptr);
+            CloseHandle(file);
+        }
+        text[got] = 0;
+        check(code == 0x1234, "JLI_Launch's result comes back");
+        check(strstr(text, "kind\tjli-launch\n") && strstr(text, "arg\tC:\\\\App\\\\my app.jar\n") &&
+                  strstr(text, "argvnull\t1\n") && strstr(text, "fullversion\t17.0.9\n") &&
+                  strstr(text, "javaw\t1\n") && strstr(text, "cpwildcard\t1\n") && strstr(text, "ergo\t0\n"),
+              "the recording library saw every argument in its place");
+    }
+    check(setAppUserModelId("Pravonix.Smoke") == 1 && GetModuleHandleA("shell32.dll"),
+          "the AppUserModelID is set, through shell32");
+    static ThreadStart start = {markThread, (void*)(INT_PTR)5};
+    int started = startThread(&start);
+    for (int i = 0; i < 300 && !threadRan; i++) Sleep(10);
+    check(started && threadRan == 5, "a started thread runs its work");
+}
+
 int launcherMain(ModuleHandle instance, const char* tail, int) {
     if (!strcmp(tail, "--child")) {
         Sleep(300);
@@ -596,6 +673,7 @@ int launcherMain(ModuleHandle instance, const char* tail, int) {
     checkRegistry();
     checkWindows(instance);
     checkUtf8Texts();
+    checkLibraries(instance);
     fprintf(results, "failures: %d\n", failures);
     // Left open on purpose: the entry's end of the process must write it out.
     return failures;

@@ -9,6 +9,9 @@ foreach(library jli planted)
   target_compile_options(${library} PRIVATE -Os -Wall -Wextra)
   target_link_options(${library} PRIVATE -s)
 endforeach()
+# JLI_Launch under its declared name as well as its stdcall-decorated one.
+target_link_options(jli PRIVATE -Wl,--add-stdcall-alias)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/jli.c PROPERTIES OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/record.h)
 
 foreach(helper recorder boxwatch starter splashprobe)
   add_executable(${helper} WIN32 ${CMAKE_CURRENT_LIST_DIR}/${helper}.c)
