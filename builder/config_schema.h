@@ -29,6 +29,7 @@ enum class ValueKind {
   VersionText,    // a text of the version record
   SourceList,     // runtime sources by name, joined with ";"
   VersionOrder,   // "text" or "numeric"
+  MessageIcon,    // an icon name of the launcher's table (config/choices.h)
 };
 
 struct KeySpec {

@@ -351,6 +351,7 @@ bool consoleInterruptsIgnored();
 struct MessageBox {
     std::string text;
     std::string caption;
+    unsigned iconStyle;  // as showMessageBox was given it: 0, or an MB_ICON* value
 };
 std::vector<MessageBox> messageBoxes();
 std::vector<std::string> openedUrls();

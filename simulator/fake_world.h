@@ -162,7 +162,8 @@ struct Happening {
     std::string second;
     bool hasSecond = true;  // SetEnvironment: false when the call gave no value
     uintptr_t window = 0;   // SplashCreate and the calls on a window: the window
-    int x = 0, y = 0;       // Show: the command in x; Move: the position; Tick: its number in x
+    int x = 0, y = 0;       // Show: the command in x; Move: the position; Tick: its number in x;
+                            // MessageBox: the icon style in x
     fake::RegistryOpen registry{RegLocalMachine, "", false, 0};  // RegistryOpen
     size_t child = 0;       // Spawn: the child's place in World::children
 };

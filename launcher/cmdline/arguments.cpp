@@ -23,7 +23,7 @@ int appendExpansion(char* dst, int capacity, char* src, const ExpansionContext& 
     char* end = src + wellFormedLength(src);
     char kept = *end;
     *end = 0;
-    int complete = expandPlaceholders(dst, capacity, src, context);
+    int complete = expandCommandLineText(dst, capacity, src, context);
     *end = kept;
     return complete && textLength(dst) < capacity - 1;
 }

@@ -19,7 +19,8 @@ const int OptionsTextLimit = configMaxLength(JvmOptions) + 1;
 // complete placeholder when the text holds an odd number of them, else the whole text.
 int wellFormedLength(const char* src);
 
-// Appends the expansion of src to dst (capacity bytes): 0 only when the expanded text does
+// Appends the expansion of src, a command-line text, to dst (capacity bytes; see
+// expandCommandLineText): 0 only when the expanded text does
 // not fit. A lone percent sign merely ends the expansion, and the assembly goes on. src is
 // restored before the call returns.
 int appendExpansion(char* dst, int capacity, char* src, const ExpansionContext& context);

@@ -38,7 +38,13 @@ static int appendWildcardEntry(const char* entry) {
     char name[PathCapacity];
     char path[PathCapacity];
     Listing listing = openListing(entry, name, sizeof name);
-    if (!listing) return 1;  // matches nothing: adds nothing
+    if (!listing) {
+        // Adds nothing; said in the log, since a class path that lost every jar this way
+        // (a pattern relative to another working directory) starts a runtime that finds
+        // no main class.
+        logLine("No match:\t%s\n", entry);
+        return 1;
+    }
     int folderLength = folderPartLength(entry);
     int fits = 1;
     do {

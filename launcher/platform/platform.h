@@ -277,8 +277,9 @@ void writeStandardError(const char* text);
 // the children's own handling is not changed).
 void ignoreConsoleInterrupts();
 
-// MessageBoxA with no owner and MB_OK.
-void showMessageBox(const char* text, const char* caption);
+// MessageBoxA with no owner and MB_OK. iconStyle 0 shows the plain box; an MB_ICON* value
+// (config/choices.h, messageIcons) adds that icon and MB_SETFOREGROUND.
+void showMessageBox(const char* text, const char* caption, unsigned iconStyle);
 // ShellExecuteA "open" with SW_SHOWNORMAL; the outcome is not reported.
 void openWebPage(const char* url);
 

@@ -13,7 +13,9 @@ std::string classPathLines(const std::string& log) {
     while (at < log.size()) {
         size_t end = log.find('\n', at);
         std::string line = log.substr(at, end - at + 1);
-        if (line.rfind("Add classpath:", 0) == 0 || line.rfind("      \"", 0) == 0) out += line;
+        if (line.rfind("Add classpath:", 0) == 0 || line.rfind("      \"", 0) == 0 ||
+            line.rfind("No match:", 0) == 0)
+            out += line;
         at = end + 1;
     }
     return out;
@@ -197,6 +199,25 @@ TEST_F(ClassPathForm, WildcardEntryListsItsFolderWithLogLines) {
               "Add classpath:\tconf\n");
     EXPECT_EQ(fake::listingsOpened(), 1);
     EXPECT_EQ(fake::listingsOpen(), 0);
+}
+
+// A pattern that matches nothing adds nothing, and the log names it: the only trace of a
+// class path that lost its jars (a relative pattern under another working directory).
+TEST_F(ClassPathForm, WildcardThatMatchesNothingIsNamedInTheLog) {
+    fake::addFile("C:\\App\\lib\\a.jar", 10);
+    config(ClassPath, "lib\\*.jar;%EXEDIR%\\lib\\*.jar;%EXEDIR%\\lib\\*.zip");
+    config(MainClass, "M");
+    int result = 0;
+    std::string log = assembleLogged("", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(args(), "-classpath \"C:\\App\\lib\\a.jar\" M");
+    EXPECT_EQ(classPathLines(log),
+              "Add classpath:\tlib\\*.jar\n"
+              "No match:\tlib\\*.jar\n"
+              "Add classpath:\tC:\\App\\lib\\*.jar\n"
+              "      \"      :\tC:\\App\\lib\\a.jar\n"
+              "Add classpath:\tC:\\App\\lib\\*.zip\n"
+              "No match:\tC:\\App\\lib\\*.zip\n");
 }
 
 // Every match in the order of the search, folders and the folder's own entries included.

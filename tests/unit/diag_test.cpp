@@ -2,6 +2,8 @@
 // log close, and the log's open, write and close rules.
 #include "fixture.h"
 
+#include <functional>
+
 #include "common/text.h"
 #include "diag/diag.h"
 
@@ -118,6 +120,56 @@ TEST_F(DebugLog, FolderTooLongForTheLogNameFailsLikeAnUnopenableLog) {
     EXPECT_EQ(state.messages.failure.code, ErrorFilenameTooLong);
     EXPECT_EQ(fake::logStreamsOpened(), 1);
 }
+
+// Where the executable's folder cannot be written (C:\Program Files for a standard user)
+// the log goes to TEMP, named for the executable, and the launch it traces goes on.
+TEST_F(DebugLog, UnwritableFolderSendsTheLogToTemp) {
+    fake::addFolder("C:\\Users\\me\\Temp");
+    fake::setEnv("TEMP", "C:\\Users\\me\\Temp");
+    fake::denyWrites("C:\\App");
+    ASSERT_TRUE(startDebugLog("C:\\App\\My App.v2.exe", 6));
+    logLine("line\n");
+    stopDebugLog();
+    EXPECT_FALSE(fake::fileExists("C:\\App\\pravonix.log"));
+    EXPECT_EQ(fake::fileContent("C:\\Users\\me\\Temp\\My App.v2.log"), "line\r\n");
+}
+
+// When neither place takes the log, the message names every path tried, and the report
+// describes the last attempt's error.
+struct UncreatableLogRow {
+    const char* name;
+    std::function<void()> arrange;
+    unsigned code;
+    const char* message;
+};
+
+class UncreatableLog : public TableTest<UncreatableLogRow, DebugLog> {};
+
+TEST_P(UncreatableLog, NamesThePathsTried) {
+    fake::denyWrites("C:\\App");
+    row().arrange();
+    EXPECT_FALSE(startDebugLog("C:\\App\\run.exe", 6));
+    EXPECT_EQ(state.messages.failure.code, row().code);
+    EXPECT_STREQ(state.messages.errorMessage, row().message);
+    EXPECT_EQ(fake::logStreamsOpen(), 0);
+}
+
+const UncreatableLogRow uncreatableLogRows[] = {
+    {"no TEMP", [] {}, 5, "The debug log could not be created:\nC:\\App\\pravonix.log"},
+    {"TEMP names no folder", [] { fake::setEnv("TEMP", "C:\\Gone\\"); }, 3,
+     "The debug log could not be created:\nC:\\App\\pravonix.log\nC:\\Gone\\run.log"},
+    {"TEMP cannot be written either",
+     [] {
+         fake::addFolder("C:\\Temp");
+         fake::denyWrites("C:\\Temp");
+         fake::setEnv("TEMP", "C:\\Temp");
+     },
+     5, "The debug log could not be created:\nC:\\App\\pravonix.log\nC:\\Temp\\run.log"},
+    {"TEMP too long for the name",
+     [] { fake::setEnv("TEMP", "C:\\" + std::string(252, 't')); }, 5,
+     "The debug log could not be created:\nC:\\App\\pravonix.log"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, UncreatableLog, ::testing::ValuesIn(uncreatableLogRows), RowName());
 
 struct Wow64Row {
     const char* name;
