@@ -68,6 +68,7 @@ struct Entry {
     std::string hostPath;  // non-empty: the content is this host file's, read on first use
     unsigned long long writeTime = 0;  // fileWriteTime's answer (a FILETIME)
     bool readOnly = false;  // as a runtime leaves its archives
+    std::string shortPath;  // shortPathName's answer; empty: the full path itself
 };
 
 struct Rule {

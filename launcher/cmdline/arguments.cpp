@@ -113,8 +113,9 @@ int assembleArguments(const char* tail) {
             return fail(ErrorInsufficientBuffer, "ResourceBytes", "15");
         // The first entry is the application's jar as configured: not expanded, not joined
         // to the executable's folder.
-        if (!appendClassPathForm(args, capacity, context, executableIsJar ? context.exePath : jarPath,
-                                 mainClass))
+        char executable[PathCapacity];
+        if (executableIsJar && !executableClassPathEntry(context.exePath, executable, sizeof executable)) return 0;
+        if (!appendClassPathForm(args, capacity, context, executableIsJar ? executable : jarPath, mainClass))
             return 0;
     } else if (!appendJarForm(args, capacity, context.exePath, context.exeDirLength, jarPath,
                               executableIsJar)) {

@@ -25,6 +25,12 @@ int wellFormedLength(const char* src);
 // restored before the call returns.
 int appendExpansion(char* dst, int capacity, char* src, const ExpansionContext& context);
 
+// The executable's path as the first class-path entry of a one-file application, into entry
+// (capacity bytes): the path itself, or, when it holds a ";" (which Java reads as a
+// separator), its short (8.3) form. 0 (a failure recorded) when there is no such form:
+// the message then says why, in place of a system text.
+int executableClassPathEntry(const char* exePath, char* entry, int capacity);
+
 // Appends "-classpath", the quoted entries and the main class to args (capacity bytes),
 // with first (the application's jar as configured; empty: none) as the first entry: 1 when
 // done, 0 (a failure recorded) when ClassPath is absent or a text does not fit. Works in

@@ -148,6 +148,10 @@ void closeHandle(Handle handle);
 // (a folder's size is 0). A bare drive ("C:") and a path ending in a separator not after
 // a colon do not exist.
 int queryFileStatus(const char* path, FileStatus* status);
+// GetShortPathNameA: the short (8.3) form of an existing path into buffer (capacity bytes):
+// its length when it fits, the size needed when it does not, 0 on failure. On a volume that
+// keeps no short names the path comes back as it is.
+unsigned shortPathName(const char* path, char* buffer, unsigned capacity);
 // CreateDirectoryA of one folder: 1 on success.
 int makeFolder(const char* path);
 // Deletes a file; the outcome is not reported.

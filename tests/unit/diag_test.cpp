@@ -189,3 +189,34 @@ TEST_P(Wow64Detection, IsDetectedAndLogged) {
 
 const Wow64Row wow64Rows[] = {{"32-bit Windows", false}, {"64-bit Windows", true}};
 INSTANTIATE_TEST_SUITE_P(Rows, Wow64Detection, ::testing::ValuesIn(wow64Rows), RowName());
+
+// messages.icon: the box shows the named icon (and comes to the front); without the value,
+// or with a name the launcher does not know, the plain box as before.
+struct MessageIconRow {
+    const char* name;
+    const char* configured;  // nullptr: absent
+    unsigned iconStyle;
+    const char* log;
+};
+
+class FailureIcon : public TableTest<MessageIconRow> {};
+
+TEST_P(FailureIcon, IsTheNamedOne) {
+    fake::setConfig(StartupErrorText, "Start failed.");
+    if (row().configured) fake::setConfig(MessageIcon, row().configured);
+    EXPECT_EQ(launcherMain(fake::moduleHandle(), "--pvx-debug", ShowCommandShow), 1);
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].iconStyle, row().iconStyle);
+    std::string log = logText();
+    size_t line = log.find("Message icon:");
+    EXPECT_EQ(line == std::string::npos ? std::string() : log.substr(line, log.find('\n', line) + 1 - line), row().log);
+}
+
+const MessageIconRow messageIconRows[] = {
+    {"absent", nullptr, 0, ""},
+    {"error", "error", 0x10, ""},
+    {"warning", "warning", 0x30, ""},
+    {"information", "information", 0x40, ""},
+    {"unknown", "Error", 0, "Message icon:\tError ignored\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, FailureIcon, ::testing::ValuesIn(messageIconRows), RowName());
