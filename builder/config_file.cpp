@@ -331,6 +331,9 @@ class Reader {
       case ValueKind::VersionOrder:
         readVersionOrder(def, node);
         break;
+      case ValueKind::Architecture:
+        readArchitecture(def, node);
+        break;
       case ValueKind::CodePage:  // its value was taken before the texts
         if (!node.is_string()) integerOf(def, node, "an integer or \"utf-8\"");
         break;
@@ -403,6 +406,18 @@ class Reader {
       return;
     }
     store(def, lineOf(node), *text);
+  }
+
+  void readArchitecture(const KeySpec& def, const toml::node& node) {
+    const std::string* text = stringOf(def, node, "\"x86\" or \"x64\"");
+    if (!text) return;
+    const auto& names = architectureNames();
+    if (std::find(names.begin(), names.end(), *text) == names.end()) {
+      report(lineOf(node), fullName(def), quoted(*text) + " is not a launcher architecture", "\"x86\" or \"x64\"",
+             false);
+      return;
+    }
+    result_.config.architecture = *text;
   }
 
   void readNamedNumber(const KeySpec& def, const toml::node& node) {

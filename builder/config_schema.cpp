@@ -156,6 +156,10 @@ const std::vector<KeySpec>& allKeys() {
        "a number names an 8-bit Windows code page, which must be the ANSI code page of the systems the "
        "application runs on",
        "\"utf-8\"", true},
+      {"executable", "architecture", 0, "the launcher build (its PE machine)", K::Architecture, false, "\"x86\"",
+       "which launcher wrap copies: \"x86\", the 32-bit launcher, which runs on every Windows, or \"x64\", "
+       "the 64-bit launcher, for 64-bit Windows only. Either starts a 32-bit or a 64-bit runtime",
+       "\"x64\"", false},
       {"executable", "console", 108, "ConsoleMode", K::Flag, false,
        "off: a GUI program that starts bin\\javaw.exe",
        "a console program: it starts bin\\java.exe, which shares the console and the standard handles, "
@@ -217,6 +221,11 @@ const std::vector<NamedNumber>& preferenceNames() {
 const std::vector<std::string>& runtimeSourceNames() {
   static const std::vector<std::string> names = {"javasoft", "javasoft-9", "adoptium", "microsoft",
                                                  "zulu",     "liberica",   "semeru",   "java_home"};
+  return names;
+}
+
+const std::vector<std::string>& architectureNames() {
+  static const std::vector<std::string> names = {"x86", "x64"};
   return names;
 }
 

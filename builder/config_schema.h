@@ -28,6 +28,7 @@ enum class ValueKind {
   VersionText,    // a text of the version record
   SourceList,     // runtime sources by name, joined with ";"
   VersionOrder,   // "text" or "numeric"
+  Architecture,   // "x86" or "x64": which launcher build wrap copies
 };
 
 struct KeySpec {
@@ -61,6 +62,8 @@ const std::vector<NamedNumber>& priorityNames();
 // version orders.
 const std::vector<std::string>& runtimeSourceNames();
 const std::vector<std::string>& versionOrderNames();
+// The launcher builds executable.architecture names: "x86" (the default) and "x64".
+const std::vector<std::string>& architectureNames();
 
 // executable.console: the configuration value that also makes the output a console program.
 constexpr std::uint16_t kConsoleModeId = 108;

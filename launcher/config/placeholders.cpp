@@ -47,9 +47,10 @@ int lookupRegistryValue(const char* path, char* dst, int capacity) {
     keyPath[0] = 0;
     int keyLength = last > first ? (int)(last - first) - 1 : 0;
     if (!textAppendPart(keyPath, sizeof keyPath, first + 1, keyLength)) return 0;
-    // Under WOW64 the 64-bit view first; the default view otherwise, and as its fall-back.
+    // On 64-bit Windows the 64-bit view first; the 32-bit view otherwise, and as its
+    // fall-back (for the 32-bit launcher its default view).
     RegKey key = nullptr;
-    long opened = state.isWow64 ? openRegistryKey(root, keyPath, 1, &key) : 1;
+    long opened = state.has64BitView ? openRegistryKey(root, keyPath, 1, &key) : 1;
     if (opened != 0) opened = openRegistryKey(root, keyPath, 0, &key);
     if (opened != 0) return 0;
     zeroFill(dst, capacity);

@@ -9,7 +9,7 @@ void presentMessage(const char* text);
 // Opens pravonix.log beside the executable for appending: 0 when it cannot be opened.
 int startDebugLog(const char* exePath, int exeDirLength);
 void stopDebugLog();
-// Sets isWow64 and logs it.
+// Sets isWow64 and has64BitView, and logs the first.
 void detectWow64();
 // Writes one line while the log is open; skipped silently otherwise.
 void logLine(const char* format, ...);

@@ -26,6 +26,9 @@ void stopDebugLog() {
 
 void detectWow64() {
     state.isWow64 = runningUnderWow64();
+    // The 64-bit launcher is never under WOW64, yet it reads the same two views, in the
+    // same order, as the 32-bit one does on 64-bit Windows.
+    state.has64BitView = state.isWow64 || processIs64Bit();
     logLine("WOW64:\t\t%s\n", state.isWow64 ? "yes" : "no");
 }
 

@@ -48,6 +48,8 @@ struct LaunchState {
     int bestSource = 0;                      // 1 + the source index of that candidate; 0: none yet
     int numericVersions = 0;                 // runtime.version_order is "numeric" (resolveRuntime)
     int isWow64 = 0;                         // 32-bit process on 64-bit Windows (pass step 3)
+    int has64BitView = 0;                    // 64-bit Windows, under either launcher: the registry
+                                             // has a 64-bit view beside the 32-bit one (pass step 3)
     FileStatus fileStatus = {};              // result of the latest file-status query
     unsigned long priorityClass = 0;         // creation flags of the child (PriorityClass)
     char launcherArgs[TextCapacity] = {};    // the child's arguments after the quoted executable path

@@ -200,7 +200,7 @@ static void searchLayouts(int source, const KeyLayout* layouts, int count) {
     const RegistryRoot roots[2] = {RegCurrentUser, RegLocalMachine};
     for (int r = 0; r < 2; r++)
         for (int i = 0; i < count; i++) {
-            if (state.isWow64) scanInstallKey(source, roots[r], layouts[i], 1);
+            if (state.has64BitView) scanInstallKey(source, roots[r], layouts[i], 1);
             scanInstallKey(source, roots[r], layouts[i], 0);
         }
 }

@@ -53,7 +53,7 @@ void scanVersionSubkeys(RegKey key, const char* keyPath, int flags) {
 void searchRegistryViews(const char* keyPath, int flags) {
     RegKey key = nullptr;
     logLine("64-bit search:\t%s...\n", keyPath);
-    if (state.isWow64 && openRegistryKey(RegLocalMachine, keyPath, 1, &key) == 0) {
+    if (state.has64BitView && openRegistryKey(RegLocalMachine, keyPath, 1, &key) == 0) {
         scanVersionSubkeys(key, keyPath, flags | SearchView64);
         closeRegistryKey(key);
         // The best match of the whole run decides, not only this key's.

@@ -3,12 +3,23 @@
 # the message-box watcher, the starter that reports full 32-bit exit codes, the splash
 # window probe, and a library to plant where none may be loaded from. Plain C, small;
 # apart from the recorder's jli.dll they import only system DLLs.
-foreach(library jli planted)
+# The 64-bit build makes only the planted library: a 64-bit process cannot load the 32-bit
+# one, so only a library of its own machine shows that the 64-bit launcher never loads it.
+# Every other helper stays 32-bit, since either launcher starts either kind of program.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(libraries planted)
+else()
+  set(libraries jli planted)
+endif()
+foreach(library ${libraries})
   add_library(${library} SHARED ${CMAKE_CURRENT_LIST_DIR}/${library}.c)
   set_target_properties(${library} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_compile_options(${library} PRIVATE -Os -Wall -Wextra)
   target_link_options(${library} PRIVATE -s)
 endforeach()
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  return()
+endif()
 
 foreach(helper recorder boxwatch starter splashprobe)
   add_executable(${helper} WIN32 ${CMAKE_CURRENT_LIST_DIR}/${helper}.c)
