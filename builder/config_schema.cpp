@@ -159,7 +159,7 @@ const std::vector<KeySpec>& allKeys() {
       {"executable", "architecture", 0, "the launcher build (its PE machine)", K::Architecture, false, "\"x86\"",
        "which launcher wrap copies: \"x86\", the 32-bit launcher, which runs on every Windows, or \"x64\", "
        "the 64-bit launcher, for 64-bit Windows only. Either starts a 32-bit or a 64-bit runtime",
-       "\"x64\"", false},
+       "\"x86\"", false},
       {"executable", "console", 108, "ConsoleMode", K::Flag, false,
        "off: a GUI program that starts bin\\javaw.exe",
        "a console program: it starts bin\\java.exe, which shares the console and the standard handles, "
