@@ -122,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool wow64 = flags & 1;
     fake::setWow64(wow64);
     state.isWow64 = wow64;
+    state.has64BitView = wow64;  // what detectWow64 leaves for a 32-bit launcher
     if (flags & 2) openDebugLog();
     state.numericVersions = (flags & 4) != 0;
     int preference = (signed char)fields.byte(0, 1);
@@ -177,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int capacities[] = {1, 2, 16, 259, 260, 261};
     int capacity = capacities[fields.byte(0, 2) % (sizeof capacities / sizeof capacities[0])];
     std::vector<char> home = guardedBuffer(capacity);
-    int result = locateInstalledRuntime(home.data(), capacity, preference, sources.c_str());
+    InstalledCandidate best;
+    int result = locateInstalledRuntime(home.data(), capacity, preference, sources.c_str(), best);
 
     checkStateTexts();
     FUZZ_CHECK(result == 0 || result == 1, "result %d", result);
@@ -194,23 +196,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            shown(other.folder).c_str());
             }
     } else {
-        FUZZ_CHECK(std::string(home.data()) == state.bestHome, "home \"%s\" is not the best \"%s\"",
-                   shown(home.data()).c_str(), shown(state.bestHome).c_str());
-        FUZZ_CHECK(fake::fileExists(std::string(state.bestHome) + "\\bin\\javaw.exe") ||
-                       fake::fileExists(std::string(state.bestHome) + "bin\\javaw.exe"),
-                   "the winner \"%s\" has no launcher", shown(state.bestHome).c_str());
-        FUZZ_CHECK(state.bestVersion[0] && compareVersions(state.bestVersion, state.minVersion, state.numericVersions) >= 0 &&
+        FUZZ_CHECK(std::string(home.data()) == best.home, "home \"%s\" is not the best \"%s\"",
+                   shown(home.data()).c_str(), shown(best.home).c_str());
+        FUZZ_CHECK(fake::fileExists(std::string(best.home) + "\\bin\\javaw.exe") ||
+                       fake::fileExists(std::string(best.home) + "bin\\javaw.exe"),
+                   "the winner \"%s\" has no launcher", shown(best.home).c_str());
+        FUZZ_CHECK(best.version[0] && compareVersions(best.version, state.minVersion, state.numericVersions) >= 0 &&
                        (!state.maxVersion[0] ||
-                        compareVersions(state.bestVersion, state.maxVersion, state.numericVersions) <= 0),
-                   "the winner's version \"%s\" is outside \"%s\" to \"%s\"", shown(state.bestVersion).c_str(),
+                        compareVersions(best.version, state.maxVersion, state.numericVersions) <= 0),
+                   "the winner's version \"%s\" is outside \"%s\" to \"%s\"", shown(best.version).c_str(),
                    state.minVersion, state.maxVersion);
         // No reachable home with a launcher has a release version above the winner's in range.
         for (const Installed& other : installed) {
             char version[ShortCapacity];
             if (!eligibleVersion(other, version, sizeof version)) continue;
-            FUZZ_CHECK(!inRange(version) || compareVersions(version, state.bestVersion, state.numericVersions) <= 0,
+            FUZZ_CHECK(!inRange(version) || compareVersions(version, best.version, state.numericVersions) <= 0,
                        "\"%s\" in %s is newer than the winner \"%s\"", shown(version).c_str(),
-                       shown(other.folder).c_str(), shown(state.bestVersion).c_str());
+                       shown(other.folder).c_str(), shown(best.version).c_str());
         }
     }
     checkCleanWorld();

@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool wow64 = flags & 1;
     fake::setWow64(wow64);
     state.isWow64 = wow64;
+    state.has64BitView = wow64;  // what detectWow64 leaves for a 32-bit launcher
     if (flags & 2) openDebugLog();
     textCopy(state.minVersion, sizeof state.minVersion, cText(fields.at(1)).c_str());
     textCopy(state.maxVersion, sizeof state.maxVersion, cText(fields.at(2)).c_str());
@@ -122,19 +123,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int capacities[] = {1, 2, 4, 16, 100, 259, 260, 261, 1024};
     int capacity = capacities[fields.byte(0, 2) % (sizeof capacities / sizeof capacities[0])];
     std::vector<char> home = guardedBuffer(capacity);
-    int result = locateRegisteredRuntime(home.data(), capacity, preference);
+    RegisteredMatch match;
+    int result = locateRegisteredRuntime(home.data(), capacity, preference, match);
 
     checkStateTexts();
+    FUZZ_CHECK(terminatedWithin(match.version, sizeof match.version) && terminatedWithin(match.key, sizeof match.key),
+               "the best match is not terminated within its buffers");
     FUZZ_CHECK(result == 0 || result == 1, "result %d", result);
     if (result) FUZZ_CHECK(terminatedWithin(home.data(), (size_t)capacity), "home not terminated within %d", capacity);
     else FUZZ_CHECK(untouched(home), "a failed search wrote into home");
-    if (state.bestSearchFlags) {
-        std::string best = state.bestVersion;
-        FUZZ_CHECK(textCompare(state.bestVersion, state.minVersion) >= 0 &&
-                       (!state.maxVersion[0] || textCompare(state.bestVersion, state.maxVersion) <= 0),
+    if (match.flags) {
+        std::string best = match.version;
+        FUZZ_CHECK(textCompare(match.version, state.minVersion) >= 0 &&
+                       (!state.maxVersion[0] || textCompare(match.version, state.maxVersion) <= 0),
                    "best version \"%s\" outside \"%s\" to \"%s\"", shown(best).c_str(), state.minVersion,
                    state.maxVersion);
-        std::string bestKey = state.bestKey;
+        std::string bestKey = match.key;
         FUZZ_CHECK(bestKey.size() > best.size() && bestKey.compare(bestKey.size() - best.size() - 1, std::string::npos,
                                                                    "\\" + best) == 0,
                    "best key \"%s\" does not end with \"\\%s\"", shown(bestKey).c_str(), shown(best).c_str());
@@ -147,9 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string expectedHome;
         int expected = 0;
         if (best.key >= 0) {
-            FUZZ_CHECK(state.bestVersion == best.name && state.bestKey == std::string(VendorKeys[best.key]) + "\\" + best.name,
-                       "best match \"%s\" (%s), expected \"%s\" of key %d", shown(state.bestVersion).c_str(),
-                       shown(state.bestKey).c_str(), shown(best.name).c_str(), best.key);
+            FUZZ_CHECK(match.version == best.name && match.key == std::string(VendorKeys[best.key]) + "\\" + best.name,
+                       "best match \"%s\" (%s), expected \"%s\" of key %d", shown(match.version).c_str(),
+                       shown(match.key).c_str(), shown(best.name).c_str(), best.key);
             const Subkey* subkey = findSubkey(best.key, best.name);
             if (subkey->hasHome && subkey->home.size() <= 1024) {
                 expectedHome = cText(subkey->home);
@@ -160,8 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 expected = (int)expectedHome.size() < std::min(capacity, 260);
             }
         } else {
-            FUZZ_CHECK(state.bestSearchFlags == 0, "a best match where the model has none: \"%s\"",
-                       shown(state.bestVersion).c_str());
+            FUZZ_CHECK(match.flags == 0, "a best match where the model has none: \"%s\"",
+                       shown(match.version).c_str());
         }
         FUZZ_CHECK(result == expected, "result %d, expected %d (home \"%s\", capacity %d)", result, expected,
                    shown(expectedHome).c_str(), capacity);

@@ -67,8 +67,6 @@ void checkStateTexts() {
         {"launcherPath", state.launcherPath, sizeof state.launcherPath},
         {"minVersion", state.minVersion, sizeof state.minVersion},
         {"maxVersion", state.maxVersion, sizeof state.maxVersion},
-        {"bestVersion", state.bestVersion, sizeof state.bestVersion},
-        {"bestKey", state.bestKey, sizeof state.bestKey},
         {"launcherArgs", state.launcherArgs, sizeof state.launcherArgs},
         {"passScratch", passScratch, sizeof passScratch},
     };

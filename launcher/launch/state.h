@@ -41,11 +41,6 @@ struct LaunchState {
     char launcherPath[PathCapacity] = {};    // runtime home until the private-copy step, then the executable to start
     char minVersion[configReadCapacity(MinRuntimeVersion)] = {}; // lowest acceptable runtime version (registry fall-back)
     char maxVersion[configReadCapacity(MaxRuntimeVersion)] = {}; // highest acceptable runtime version; empty: no limit
-    char bestVersion[ShortCapacity] = {};    // best version found so far by the registry search
-    char bestKey[PathCapacity] = {};         // registry path of the best match below HKEY_LOCAL_MACHINE
-    int bestSearchFlags = 0;                 // search flags of the best match; 0: nothing matched
-    char bestHome[PathCapacity] = {};        // home of the best candidate of the installed-runtime search
-    int bestSource = 0;                      // 1 + the source index of that candidate; 0: none yet
     int numericVersions = 0;                 // runtime.version_order is "numeric" (resolveRuntime)
     int isWow64 = 0;                         // 32-bit process on 64-bit Windows (pass step 3)
     int has64BitView = 0;                    // 64-bit Windows, under either launcher: the registry

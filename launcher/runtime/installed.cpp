@@ -2,23 +2,10 @@
 // registry keys of each vendor, per user and per machine, in both views, and JAVA_HOME.
 // Every runtime found is a candidate; the newest one in range that holds its launcher wins.
 #include "runtime/runtime.h"
+#include "runtime/registry_walk.h"
 #include "launch/state.h"
 #include "common/text.h"
 #include "diag/diag.h"
-
-static const int InstalledNameCapacity = 1024;
-static const int InstalledValueCapacity = 1024;
-
-// Where one kind of installation keeps its homes: each subkey of key is one installation
-// (named by its version, or a name such as "zulu-17"); below it, at below (or also at
-// alsoBelow), the value names the runtime home.
-struct KeyLayout {
-    const char* key;
-    const char* below;      // "" for the subkey itself
-    const char* alsoBelow;  // a second place below the subkey, or null
-    const char* value;
-    int kit;                // an old development kit: the home is its "jre" folder
-};
 
 static const KeyLayout JavaSoft9Layouts[] = {
     {"SOFTWARE\\JavaSoft\\JDK", "", nullptr, "JavaHome", 0},
@@ -47,13 +34,6 @@ static const KeyLayout SemeruLayouts[] = {
     {"SOFTWARE\\Semeru\\JRE", "openj9\\MSI", nullptr, "Path", 0},
 };
 
-// The keys of the classic search; which of them, and in which order, follows
-// runtime.preference as there.
-static const KeyLayout JavaSoftJre = {"SOFTWARE\\JavaSoft\\Java Runtime Environment", "", nullptr, "JavaHome", 0};
-static const KeyLayout JavaSoftJdk = {"SOFTWARE\\JavaSoft\\Java Development Kit", "", nullptr, "JavaHome", 1};
-static const KeyLayout IbmJre = {"SOFTWARE\\IBM\\Java2 Runtime Environment", "", nullptr, "JavaHome", 0};
-static const KeyLayout IbmJdk = {"SOFTWARE\\IBM\\Java Development Kit", "", nullptr, "JavaHome", 1};
-
 struct Source {
     const char* name;
     const KeyLayout* layouts;
@@ -65,8 +45,8 @@ constexpr int countOf(const KeyLayout (&)[Count]) {
     return Count;
 }
 
-// In the order runtime.search may name them; "javasoft" builds its layouts from the
-// preference, and "java_home" reads the variable instead of the registry.
+// In the order runtime.search may name them; "javasoft" takes the classic keys in the
+// order of the preference, and "java_home" reads the variable instead of the registry.
 static const Source Sources[] = {
     {"javasoft", nullptr, 0},
     {"javasoft-9", JavaSoft9Layouts, countOf(JavaSoft9Layouts)},
@@ -84,6 +64,12 @@ static const int JavaHomeSource = 7;
 static const char* rootName(RegistryRoot root) {
     return root == RegCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
 }
+// One source's part of the search: which source it is, and the best candidate of the
+// whole search so far.
+struct SourceWalk {
+    int source;
+    InstalledCandidate& best;
+};
 
 static int isWanted(const char* version) {
     if (compareVersions(version, state.minVersion, state.numericVersions) < 0) return 0;
@@ -92,7 +78,7 @@ static int isWanted(const char* version) {
 
 // Judges one runtime home found by a source. name is the version its key gives (empty
 // for JAVA_HOME); the home's release file, when it names one, says better.
-static void judgeCandidate(int source, const char* name, const char* home) {
+static void judgeCandidate(const SourceWalk& walk, const char* name, const char* home) {
     char launcher[PathCapacity];
     // The home fits a path already; with the launcher's name it may not: no launcher this
     // process could start.
@@ -107,123 +93,90 @@ static void judgeCandidate(int source, const char* name, const char* home) {
     }
     char version[ShortCapacity];
     if (!readReleaseVersion(home, version, sizeof version)) textCopy(version, sizeof version, name);
+    InstalledCandidate& best = walk.best;
     const char* verdict = "best so far";
     if (!version[0])
         verdict = "no version";
     else if (!isWanted(version))
         verdict = "out of range";
-    else if (state.bestSource && compareVersions(version, state.bestVersion, state.numericVersions) <= 0)
+    else if (best.source && compareVersions(version, best.version, state.numericVersions) <= 0)
         verdict = "not newer";  // on a tie the candidate found first stays
     else {
-        textCopy(state.bestVersion, sizeof state.bestVersion, version);
-        textCopy(state.bestHome, sizeof state.bestHome, home);
-        state.bestSource = source + 1;
+        textCopy(best.version, sizeof best.version, version);
+        textCopy(best.home, sizeof best.home, home);
+        best.source = walk.source + 1;
     }
     logLine("Candidate:\t%s %s (%s)\n", version, home, verdict);
 }
 
-// What reading a home from the registry gave.
-enum HomeRead { HomeFound, NoKey, NoValue, HomeTooLong };
-
-// The home that the layout's value names in the key at path.
-static HomeRead readHomeValue(RegistryRoot root, const char* path, int view64, const KeyLayout& layout,
-                              char* home) {
-    RegKey key = nullptr;
-    if (openRegistryKey(root, path, view64, &key) != 0) return NoKey;
-    unsigned char data[InstalledValueCapacity];
-    zeroFill(data, sizeof data);
-    unsigned size = InstalledValueCapacity;
-    long result = queryRegistryValue(key, layout.value, data, &size);
-    closeRegistryKey(key);
-    if (result == RegistryMoreData) return HomeTooLong;  // no path is that long
-    if (result != 0) return NoValue;
-    home[0] = 0;
-    int count = size < (unsigned)InstalledValueCapacity ? (int)size : InstalledValueCapacity;
-    // A cut home would name another folder.
-    if (!textAppendPart(home, PathCapacity, (const char*)data, count) ||
-        (layout.kit && !appendPathComponent(home, PathCapacity, "jre")))
-        return HomeTooLong;
-    return home[0] ? HomeFound : NoValue;
-}
-
 // One installation subkey: each place below it that exists yields a candidate.
-static void judgeInstallation(int source, RegistryRoot root, const KeyLayout& layout, int view64,
-                              const char* name) {
+static void judgeInstallation(const SourceWalk& walk, const Installation& found) {
+    const KeyLayout& layout = *found.layout;
+    const char* root = rootName(found.root);
     char path[PathCapacity];
     char home[PathCapacity];
     const char* places[2] = {layout.below, layout.alsoBelow};
-    int found = 0;
+    int exists = 0;
     for (int i = 0; i < 2 && places[i]; i++) {
         // A path that does not fit would name another key.
         path[0] = 0;
-        if (!textAppend(path, sizeof path, layout.key) || !appendPathComponent(path, sizeof path, name) ||
+        if (!textAppend(path, sizeof path, layout.key) || !appendPathComponent(path, sizeof path, found.name) ||
             (places[i][0] && !appendPathComponent(path, sizeof path, places[i]))) {
-            logLine("Passed over:\t%s\\%s\\%s (too long)\n", rootName(root), layout.key, name);
+            logLine("Passed over:\t%s\\%s\\%s (too long)\n", root, layout.key, found.name);
             return;
         }
-        HomeRead read = readHomeValue(root, path, view64, layout, home);
+        HomeRead read = readHomeValue(found.root, path, found.view64, layout.value, layout.kit, home, sizeof home);
+        if (read == HomeFound && !home[0]) read = NoValue;
         if (read == HomeFound)
-            judgeCandidate(source, name, home);
+            judgeCandidate(walk, found.name, home);
         else if (read == NoValue)
-            logLine("Passed over:\t%s\\%s (no %s)\n", rootName(root), path, layout.value);
+            logLine("Passed over:\t%s\\%s (no %s)\n", root, path, layout.value);
         else if (read == HomeTooLong)
-            logLine("Passed over:\t%s\\%s (too long)\n", rootName(root), path);
-        found = found || read != NoKey;
+            logLine("Passed over:\t%s\\%s (too long)\n", root, path);
+        exists = exists || read != NoKey;
     }
-    if (!found)
-        logLine("Passed over:\t%s\\%s\\%s (no %s%s%s)\n", rootName(root), layout.key, name, layout.below,
+    if (!exists)
+        logLine("Passed over:\t%s\\%s\\%s (no %s%s%s)\n", root, layout.key, found.name, layout.below,
                 layout.alsoBelow ? " or " : "", layout.alsoBelow ? layout.alsoBelow : "");
 }
 
-static void scanInstallKey(int source, RegistryRoot root, const KeyLayout& layout, int view64) {
+static void visitInstallation(const Installation& found, void* context) {
+    // A name that does not fit a version would be compared cut.
+    if (textLength(found.name) >= ShortCapacity)
+        logLine("Passed over:\t%s\\%s\\%s (too long)\n", rootName(found.root), found.layout->key, found.name);
+    else
+        judgeInstallation(*static_cast<const SourceWalk*>(context), found);
+}
+
+static void scanInstallKey(SourceWalk& walk, RegistryRoot root, const KeyLayout& layout, int view64) {
     logLine("%s search:\t%s\\%s...\n", view64 ? "64-bit" : "32-bit", rootName(root), layout.key);
-    RegKey key = nullptr;
-    if (openRegistryKey(root, layout.key, view64, &key) != 0) return;
-    char name[InstalledNameCapacity];
-    zeroFill(name, sizeof name);
-    unsigned length = InstalledNameCapacity;
-    for (unsigned index = 0; enumRegistrySubkey(key, index, name, &length) == 0; index++) {
-        name[length < (unsigned)InstalledNameCapacity ? length : InstalledNameCapacity - 1] = 0;
-        // A name that does not fit a version would be compared cut.
-        if (textLength(name) >= ShortCapacity)
-            logLine("Passed over:\t%s\\%s\\%s (too long)\n", rootName(root), layout.key, name);
-        else
-            judgeInstallation(source, root, layout, view64, name);
-        length = InstalledNameCapacity;
-    }
-    closeRegistryKey(key);
+    forEachInstallation(root, layout, view64, visitInstallation, &walk);
 }
 
 // Per-user installs first, as the user chose them for themselves; on 64-bit Windows the
 // 64-bit view first. Both views are always read: the newest runtime wins, whichever.
-static void searchLayouts(int source, const KeyLayout* layouts, int count) {
+static void searchLayouts(SourceWalk& walk, const KeyLayout* layouts, int count) {
     const RegistryRoot roots[2] = {RegCurrentUser, RegLocalMachine};
     for (int r = 0; r < 2; r++)
         for (int i = 0; i < count; i++) {
-            if (state.has64BitView) scanInstallKey(source, roots[r], layouts[i], 1);
-            scanInstallKey(source, roots[r], layouts[i], 0);
+            if (state.has64BitView) scanInstallKey(walk, roots[r], layouts[i], 1);
+            scanInstallKey(walk, roots[r], layouts[i], 0);
         }
 }
 
-static void searchJavaSoft(int preference) {
-    KeyLayout layouts[4];
+// The classic keys of every vendor, each vendor's in the order of the preference.
+static void searchJavaSoft(SourceWalk& walk, int preference) {
+    KeyLayout layouts[2 * ClassicVendorCount];
     int count = 0;
-    const KeyLayout* vendors[2][2] = {{&JavaSoftJre, &JavaSoftJdk}, {&IbmJre, &IbmJdk}};
-    for (int v = 0; v < 2; v++) {
-        const KeyLayout& jre = *vendors[v][0];
-        const KeyLayout& jdk = *vendors[v][1];
-        if (preference == 2 || preference == 3) {
-            layouts[count++] = jdk;
-            if (preference != 3) layouts[count++] = jre;
-        } else {
-            layouts[count++] = jre;
-            if (preference != 0) layouts[count++] = jdk;
-        }
+    for (int vendor = 0; vendor < ClassicVendorCount; vendor++) {
+        const KeyLayout* order[2];
+        int taken = classicKeyOrder(vendor, preference, order);
+        for (int i = 0; i < taken; i++) layouts[count++] = *order[i];
     }
-    searchLayouts(JavaSoftSource, layouts, count);
+    searchLayouts(walk, layouts, count);
 }
 
-static void searchJavaHome() {
+static void searchJavaHome(const SourceWalk& walk) {
     char home[PathCapacity];
     zeroFill(home, sizeof home);
     unsigned length = getEnvironmentVariable("JAVA_HOME", home, sizeof home);
@@ -232,7 +185,7 @@ static void searchJavaHome() {
     else if (length == 0)
         logLine("Passed over:\tJAVA_HOME (not set)\n");
     else
-        judgeCandidate(JavaHomeSource, "", home);
+        judgeCandidate(walk, "", home);
 }
 
 // The index of the source named by the count characters at name, or -1.
@@ -242,7 +195,7 @@ static int sourceIndex(const char* name, int count) {
     return -1;
 }
 
-static void searchSource(const char* name, int count, int preference) {
+static void searchSource(const char* name, int count, int preference, InstalledCandidate& best) {
     char shown[ShortCapacity];
     shown[0] = 0;
     textAppendPart(shown, sizeof shown, name, count);
@@ -253,34 +206,41 @@ static void searchSource(const char* name, int count, int preference) {
         return;
     }
     logLine("Source:\t\t%s\n", shown);
+    SourceWalk walk = {index, best};
     if (index == JavaSoftSource)
-        searchJavaSoft(preference);
+        searchJavaSoft(walk, preference);
     else if (index == JavaHomeSource)
-        searchJavaHome();
+        searchJavaHome(walk);
     else
-        searchLayouts(index, Sources[index].layouts, Sources[index].count);
+        searchLayouts(walk, Sources[index].layouts, Sources[index].count);
 }
 
-int locateInstalledRuntime(char* home, int capacity, int preference, const char* sources) {
-    state.bestVersion[0] = 0;
-    state.bestHome[0] = 0;
-    state.bestSource = 0;
+int locateInstalledRuntime(char* home, int capacity, int preference, const char* sources,
+                           InstalledCandidate& best) {
+    best.version[0] = 0;
+    best.home[0] = 0;
+    best.source = 0;
     const char* entry = sources;
     for (;;) {
         const char* end = textFindChar(entry, ';');
         int count = end ? (int)(end - entry) : textLength(entry);
-        if (count > 0) searchSource(entry, count, preference);
+        if (count > 0) searchSource(entry, count, preference, best);
         if (!end) break;
         entry = end + 1;
     }
     // The candidates' failed file checks are no error of the launch: the message that
     // follows a failed search carries no system description.
-    if (!state.bestSource || textLength(state.bestHome) >= capacity) {
+    if (!best.source || textLength(best.home) >= capacity) {
         logLine("Winner:\t\t(none)\n");
         setLastError(ErrorSuccess);
         return 0;
     }
-    logLine("Winner:\t\t%s %s (%s)\n", state.bestVersion, state.bestHome, Sources[state.bestSource - 1].name);
-    textCopy(home, capacity, state.bestHome);
+    logLine("Winner:\t\t%s %s (%s)\n", best.version, best.home, Sources[best.source - 1].name);
+    textCopy(home, capacity, best.home);
     return 1;
+}
+
+int locateInstalledRuntime(char* home, int capacity, int preference, const char* sources) {
+    InstalledCandidate best;
+    return locateInstalledRuntime(home, capacity, preference, sources, best);
 }

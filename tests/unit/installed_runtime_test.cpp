@@ -62,6 +62,7 @@ void zulu21() {
 class InstalledSearch : public LauncherTest {
 protected:
     char home[PathCapacity];
+    InstalledCandidate best = {};  // the search's best candidate
 
     void SetUp() override {
         LauncherTest::SetUp();
@@ -84,7 +85,7 @@ protected:
         state.debugLog = openLogStream(logPath().c_str());
     }
     int locate(const char* sources, int preference = 0) {
-        return locateInstalledRuntime(home, sizeof home, preference, sources);
+        return locateInstalledRuntime(home, sizeof home, preference, sources, best);
     }
     static std::string log() {
         stopDebugLog();
@@ -119,7 +120,7 @@ protected:
         EXPECT_EQ(found, row().home[0] != 0) << text;
         EXPECT_STREQ(home, row().home[0] ? row().home : Untouched) << text;
         if (row().home[0]) {
-            EXPECT_STREQ(state.bestVersion, row().version);
+            EXPECT_STREQ(best.version, row().version);
             EXPECT_EQ(linesAfter(text, "Winner:\t\t").size(), 1u) << text;
             EXPECT_EQ(linesAfter(text, "Winner:\t\t")[0].rfind(std::string(row().version) + " " + row().home, 0), 0u)
                 << text;
@@ -373,7 +374,7 @@ TEST_F(InstalledSearch, JudgesAnyNumberOfCandidates) {
         runtimeFolder(folder, "");
     }
     ASSERT_TRUE(locate("microsoft"));
-    EXPECT_STREQ(state.bestVersion, "17.0.299");
+    EXPECT_STREQ(best.version, "17.0.299");
 }
 
 TEST_F(InstalledSearch, JavaHomeTooLongIsPassedOver) {

@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "diag/diag.h"
 #include "runtime/runtime.h"
+#include "runtime/registry_walk.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ int countOf(const std::string& log, const std::string& line) {
 class RegistrySearch : public LauncherTest {
 protected:
     char home[PathCapacity];
+    RegisteredMatch best = {};  // the search's best match
 
     void SetUp() override {
         LauncherTest::SetUp();
@@ -71,7 +73,7 @@ protected:
         fake::setRegistryString(RegLocalMachine, key + "\\" + version, "JavaHome", javaHome, view);
     }
     int locate(int preference) {
-        return locateRegisteredRuntime(home, sizeof home, preference);
+        return locateRegisteredRuntime(home, sizeof home, preference, best);
     }
     // The log so far; closes it.
     static std::string log() {
@@ -113,11 +115,11 @@ TEST_P(Ranking, VersionNamesRankAsPlainText) {
     int found = locate(0);
     std::string text = log();
     EXPECT_EQ(verdicts(text).substr(0, row().subkeys.size()), row().verdicts);
-    EXPECT_STREQ(state.bestVersion, row().best);
+    EXPECT_STREQ(best.version, row().best);
     if (row().best[0]) {
         EXPECT_TRUE(found);
         EXPECT_EQ(std::string(home), std::string("C:\\Rt\\") + row().best);
-        EXPECT_EQ(std::string(state.bestKey), JavaSoftJre + "\\" + row().best);
+        EXPECT_EQ(std::string(best.key), JavaSoftJre + "\\" + row().best);
     } else {
         EXPECT_FALSE(found);
         EXPECT_STREQ(home, Untouched);
@@ -158,7 +160,7 @@ TEST_F(RegistrySearch, LogsEverySearchAndSubkeyOn32BitWindows) {
         EXPECT_EQ(open.root, RegLocalMachine) << open.path;
     }
     EXPECT_EQ(lastOpen().path, JavaSoftJre + "\\1.6.0_20");
-    EXPECT_EQ(state.bestSearchFlags, SearchJre);
+    EXPECT_EQ(best.flags, SearchJre);
 }
 
 TEST_F(RegistrySearch, Uses64BitViewAloneWhenItHoldsTheMatch) {
@@ -178,7 +180,7 @@ TEST_F(RegistrySearch, Uses64BitViewAloneWhenItHoldsTheMatch) {
     EXPECT_TRUE(opens[0].view64);
     EXPECT_EQ(opens[1].path, JavaSoftJre + "\\1.8.0_66");
     EXPECT_TRUE(opens[1].view64);
-    EXPECT_EQ(state.bestSearchFlags, SearchJre | SearchView64);
+    EXPECT_EQ(best.flags, SearchJre | SearchView64);
 }
 
 // --- Preference ----------------------------------------------------------------------------
@@ -200,7 +202,7 @@ TEST_P(VendorOrder, FollowsThePreference) {
     EXPECT_EQ(linesAfter(text, "64-bit search:\t"), expected);
     EXPECT_EQ(linesAfter(text, "32-bit search:\t"), expected);
     EXPECT_STREQ(home, Untouched);
-    EXPECT_EQ(state.bestSearchFlags, 0);
+    EXPECT_EQ(best.flags, 0);
 }
 
 const std::vector<std::string> jreFirst = {JavaSoftJre, JavaSoftJdk, IbmJre, IbmJdk};
@@ -376,7 +378,7 @@ TEST_F(RegistrySearch, BestMatchWithoutJavaHomeFailsWithoutFallingBack) {
 
     EXPECT_FALSE(locate(0));
     EXPECT_STREQ(home, Untouched);
-    EXPECT_STREQ(state.bestVersion, "1.7.0");
+    EXPECT_STREQ(best.version, "1.7.0");
     EXPECT_EQ(log().find("IBM"), std::string::npos);
     for (const fake::RegistryOpen& open : fake::registryOpens())
         EXPECT_EQ(open.path.find("IBM"), std::string::npos) << open.path;
@@ -472,7 +474,7 @@ TEST_F(RegistrySearch, PassesOverNamesTooLongForTheBestVersion) {
 
     ASSERT_TRUE(locate(0));
     EXPECT_STREQ(home, "C:\\Fits");
-    EXPECT_EQ(std::string(state.bestVersion), fits);
+    EXPECT_EQ(std::string(best.version), fits);
     std::string text = log();
     EXPECT_EQ(verdicts(text), "MIM");
     EXPECT_EQ(countOf(text, "Ignore:\t\t" + JavaSoftJre + "\\" + tooLong), 1);
@@ -482,16 +484,14 @@ TEST_F(RegistrySearch, PassesOverKeyPathsTooLongForTheBestKey) {
     const std::string keyPath(200, 'k');
     const std::string tooLong = "1.9" + std::string(56, 'x');  // 200 + 1 + 59 = 260
     const std::string fits = "1.8" + std::string(55, 'x');     // 259
-    fake::addRegistryKey(RegLocalMachine, "Versions\\" + tooLong);
-    fake::addRegistryKey(RegLocalMachine, "Versions\\" + fits);
-    RegKey key = nullptr;
-    ASSERT_EQ(openRegistryKey(RegLocalMachine, "Versions", 0, &key), 0);
+    fake::addRegistryKey(RegLocalMachine, keyPath + "\\" + tooLong);
+    fake::addRegistryKey(RegLocalMachine, keyPath + "\\" + fits);
+    const KeyLayout kit = {keyPath.c_str(), "", nullptr, JavaHomeValue, 1};
 
-    scanVersionSubkeys(key, keyPath.c_str(), SearchJdk);
-    closeRegistryKey(key);
-    EXPECT_EQ(std::string(state.bestVersion), fits);
-    EXPECT_EQ(std::string(state.bestKey), keyPath + "\\" + fits);
-    EXPECT_EQ(state.bestSearchFlags, SearchJdk);
+    EXPECT_TRUE(scanVersionSubkeys(kit, 0, best));
+    EXPECT_EQ(std::string(best.version), fits);
+    EXPECT_EQ(std::string(best.key), keyPath + "\\" + fits);
+    EXPECT_EQ(best.flags, SearchJdk);
     EXPECT_EQ(log(), "Ignore:\t\t" + keyPath + "\\" + tooLong + "\nMatch:\t\t" + keyPath + "\\" +
                          fits + "\n");
 }
