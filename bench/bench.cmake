@@ -26,11 +26,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   endforeach()
   add_custom_target(bench-programs DEPENDS bench-stamp bench-spawner bench-waiter bench-launchtime bench-memprobe)
 else()
-  add_executable(prepare-bench EXCLUDE_FROM_ALL
-    ${CMAKE_CURRENT_LIST_DIR}/prepare_bench.cpp ${LAUNCHER_LOGIC_SOURCES} ${LAUNCHER_FAKE_SOURCES})
-  target_include_directories(prepare-bench PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/launcher)
-  # Optimised as the host build is, and with line tables for callgrind's annotations.
-  target_compile_options(prepare-bench PRIVATE -g -Wall -Wextra)
+  # The launcher's logic and the simulator as the unit tests link them (cmake/host.cmake),
+  # optimised as the host build is, and with line tables for callgrind's annotations.
+  add_launcher_host_libraries(_bench -g)
+  set_target_properties(launcher_logic_bench simulator_bench PROPERTIES EXCLUDE_FROM_ALL ON)
+  add_executable(prepare-bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/prepare_bench.cpp)
+  target_link_libraries(prepare-bench PRIVATE launcher_logic_bench)
   set_target_properties(prepare-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   add_custom_target(bench-programs DEPENDS prepare-bench)
 endif()

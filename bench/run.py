@@ -166,6 +166,40 @@ def embedded_jar_size(tool, launcher, work):
     return jar.name, entries, jar.stat().st_size, sizes["with"], sizes["with"] - sizes["without"] - jar.stat().st_size
 
 
+# --- pravonix preview -----------------------------------------------------------------------
+
+def registry_value_file(path, size):
+    """A registry export with one binary value of size bytes, written as regedit writes
+    it: 25 bytes a line, continued with a backslash."""
+    pieces = [f"{(i * 7919 >> 3) & 0xFF:02x}" + ("," if i + 1 < size else "") + ("\\\r\n  " if i % 25 == 24 and i + 1 < size else "")
+              for i in range(size)]
+    path.write_text("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Bench]\r\n\"Blob\"=hex:" + "".join(pieces) + "\r\n")
+    return path
+
+
+def preview_registry_ms(tool, launcher, work, sizes, runs=5):
+    """The median wall time of `pravonix preview` given a registry export with one binary
+    value of each size, for a plain executable."""
+    app = work / "preview-app"
+    app.mkdir()
+    exe = app / "App.exe"
+    subprocess.run([str(tool), "wrap", str(HERE / "plain.toml"), "-o", str(exe), "--launcher", str(launcher)],
+                   check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    medians = []
+    for size in sizes:
+        reg = registry_value_file(work / f"value-{size}.reg", size)
+        times = []
+        for _ in range(runs):
+            began = time.perf_counter()
+            result = subprocess.run([str(tool), "preview", str(exe), "--registry", str(reg)], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            times.append(time.perf_counter() - began)
+            if result.returncode not in (0, 1):
+                raise BenchFailed(f"pravonix preview --registry {reg} failed ({result.returncode}): {result.stderr.decode()}")
+        medians.append(statistics.median(times) * 1000.0)
+    return medians
+
+
 # --- Under Wine -----------------------------------------------------------------------------
 
 class WineBench:
@@ -380,6 +414,7 @@ def main():
         wrap_config = HERE / "plain.toml"
     wrap_ms, wrap_peak = wrap_runs(tool, launcher, wrap_config, work, 20)
     jar_name, jar_entries, jar_size, one_file, second_directory = embedded_jar_size(tool, launcher, work)
+    half_mb, one_mb = preview_registry_ms(tool, launcher, work, (512 * 1024, 1024 * 1024))
     wine = wine_figures(build, work, args.runs, args.arch, args.fresh_prefix)
 
     rows = []
@@ -434,6 +469,9 @@ def main():
     row(f"wrapped with an embedded jar ({jar_name}, {jar_entries} entries, {jar_size} bytes)",
         f"{one_file} bytes; launcher + jar {size + jar_size}, {one_file - size - jar_size:+} bytes")
     row("  of which the jar's second directory (for a signed executable)", f"{second_directory} bytes")
+    row("pravonix preview with a registry export of one 0.5 MiB binary value (median of 5)", f"{half_mb:.0f} ms")
+    row("  the same with 1 MiB, against 0.5 MiB", f"{one_mb:.0f} ms, {one_mb / half_mb:.2f} times",
+        "linear: at most 2.5 times", one_mb / half_mb <= 2.5)
 
     print(f"Pravonix benchmarks: {wine['wine']}, {args.arch} prefix; {machine()}")
     widths = [max(len(r[i]) for r in rows + [("figure", "measured", "goal", "")]) for i in range(3)]

@@ -24,6 +24,7 @@ set(BUILDER_SOURCES
   ${BUILDER_DIR}/resource_tree.cpp
   ${BUILDER_DIR}/show.cpp
   ${BUILDER_DIR}/starter.cpp
+  ${BUILDER_DIR}/value_codecs.cpp
   ${BUILDER_DIR}/version_record.cpp
   ${BUILDER_DIR}/wrap.cpp)
 
@@ -39,7 +40,7 @@ endfunction()
 add_builder_library(pravonix_core)
 # `pravonix preview` runs the launcher's logic over the simulated Windows: the libraries
 # the unit tests link (cmake/host.cmake).
-add_library(pravonix_preview STATIC ${BUILDER_DIR}/preview.cpp)
+add_library(pravonix_preview STATIC ${BUILDER_DIR}/preview.cpp ${BUILDER_DIR}/preview/machine.cpp)
 target_link_libraries(pravonix_preview PUBLIC pravonix_core launcher_logic)
 add_executable(pravonix ${BUILDER_DIR}/main.cpp)
 target_link_libraries(pravonix PRIVATE pravonix_preview)

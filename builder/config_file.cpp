@@ -1,65 +1,24 @@
-// The configuration reader: TOML through toml++, then one check per key against the
-// launcher's capacities and forms, then the checks that span keys.
+// The configuration reader: TOML through toml++, then each key read by the codec of its
+// kind (value_codecs.h) against the launcher's capacities and forms, then the checks that
+// span keys.
 #include "config_file.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <filesystem>
 
 #include <toml++/toml.h>
 
-#include "command_line.h"
 #include "config_schema.h"
 #include "file_io.h"
 #include "overrides.h"
+#include "value_codecs.h"
 
 namespace pravonix {
 namespace {
 
-std::string typeName(const toml::node& node) {
-  switch (node.type()) {
-    case toml::node_type::string: return "a string";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a floating-point number";
-    case toml::node_type::boolean: return "a boolean";
-    case toml::node_type::date: return "a date";
-    case toml::node_type::time: return "a time";
-    case toml::node_type::date_time: return "a date-time";
-    case toml::node_type::array: return "an array";
-    case toml::node_type::table: return "a table";
-    default: return "nothing";
-  }
-}
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string namedList(const std::vector<NamedNumber>& names) {
-  std::string list;
-  for (const NamedNumber& n : names) list += (list.empty() ? "" : ", ") + std::string(n.name);
-  return list;
-}
-
-// "idle (64), below-normal (16384), ..., or 0 (the system's default)".
-std::string priorityList() {
-  std::string list;
-  for (const NamedNumber& n : priorityNames())
-    list += (list.empty() ? "" : ", ") + std::string(n.name) + " (" + std::to_string(n.value) + ")";
-  return list + ", or 0 (the system's default)";
-}
-
-bool isAbsolutePath(const std::string& path) {
-  return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
-}
-
-std::string backslashes(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-
-class Reader {
+class Reader : public ValueInput {
  public:
   Reader(std::string displayName, std::string baseDir, bool unchecked, std::vector<Override> overrides)
       : file_(std::move(displayName)), baseDir_(std::move(baseDir)), unchecked_(unchecked),
@@ -84,7 +43,7 @@ class Reader {
       if (std::find(allTables().begin(), allTables().end(), table) == allTables().end()) {
         report(line, table, node.is_table() ? "unknown table" : "unknown key", suggestion("", table), false);
       } else if (!node.is_table()) {
-        report(line, table, "wrong type: " + typeName(node), "a table", false);
+        report(line, table, "wrong type: " + tomlTypeName(node), "a table", false);
       } else {
         readTable(table, *node.as_table());
       }
@@ -94,8 +53,8 @@ class Reader {
   }
 
  private:
-  // A problem; `isCheck` marks the capacity, form and range checks that --unchecked relaxes.
-  void report(int line, const std::string& key, const std::string& problem, const std::string& allowed, bool isCheck) {
+  void report(int line, const std::string& key, const std::string& problem, const std::string& allowed,
+              bool isCheck) override {
     result_.diagnostics.push_back({file_, line, key, problem, allowed, !(isCheck && unchecked_)});
   }
   void warn(int line, const std::string& key, const std::string& problem, const std::string& allowed) {
@@ -104,7 +63,7 @@ class Reader {
 
   // The line of a node in the file, or for a value given with --set, minus one less the
   // option's index; finish() turns those into the option's name.
-  int lineOf(const toml::node& node) const {
+  int lineOf(const toml::node& node) const override {
     const auto& path = node.source().path;
     if (path && *path != file_) {
       for (std::size_t i = overrides_.size(); i-- > 0;)
@@ -198,259 +157,9 @@ class Reader {
     }
   }
 
-  // A string value, or a type error; nullptr then.
-  const std::string* stringOf(const KeySpec& def, const toml::node& node, const std::string& allowed) {
-    if (const auto* text = node.as_string()) return &text->get();
-    report(lineOf(node), fullName(def), "wrong type: " + typeName(node), allowed, false);
-    return nullptr;
-  }
+  void readValue(const KeySpec& def, const toml::node& node) { codecOf(def.kind).read(def, node, *this); }
 
-  // The pieces of a value that may be a string or a list of strings.
-  std::optional<std::vector<std::pair<std::string, int>>> pieces(const KeySpec& def, const toml::node& node,
-                                                                 bool stringAllowed) {
-    const std::string allowed = stringAllowed ? "a string or an array of strings" : "an array of strings";
-    std::vector<std::pair<std::string, int>> parts;
-    if (const auto* text = node.as_string(); text && stringAllowed) {
-      parts.emplace_back(text->get(), lineOf(node));
-      return parts;
-    }
-    const auto* array = node.as_array();
-    if (!array) {
-      report(lineOf(node), fullName(def), "wrong type: " + typeName(node), allowed, false);
-      return std::nullopt;
-    }
-    bool ok = true;
-    for (std::size_t i = 0; i < array->size(); ++i) {
-      const toml::node& item = *array->get(i);
-      if (const auto* text = item.as_string()) {
-        parts.emplace_back(text->get(), lineOf(item));
-      } else {
-        report(lineOf(item), fullName(def) + "[" + std::to_string(i) + "]", "wrong type: " + typeName(item), "a string", false);
-        ok = false;
-      }
-    }
-    if (!ok) return std::nullopt;
-    return parts;
-  }
-
-  std::optional<std::int64_t> integerOf(const KeySpec& def, const toml::node& node, const std::string& allowed) {
-    if (const auto* number = node.as_integer()) return number->get();
-    report(lineOf(node), fullName(def), "wrong type: " + typeName(node), allowed, false);
-    return std::nullopt;
-  }
-
-  void storeNumber(const KeySpec& def, const toml::node& node, std::int64_t value, std::int64_t low, std::int64_t high,
-                   const std::string& allowed) {
-    if (value < low || value > high)
-      report(lineOf(node), fullName(def), std::to_string(value) + " is out of range", allowed, true);
-    store(def, lineOf(node), std::to_string(value));
-  }
-
-  void readValue(const KeySpec& def, const toml::node& node) {
-    const std::string key = fullName(def);
-    const int line = lineOf(node);
-    const std::string int32Range = "a signed 32-bit integer, -2147483648 to 2147483647";
-    switch (def.kind) {
-      case ValueKind::Text:
-        if (const std::string* text = stringOf(def, node, "a string")) store(def, line, *text);
-        break;
-      case ValueKind::RuntimePath:
-        if (const std::string* text = stringOf(def, node, "a string")) store(def, line, backslashes(*text));
-        break;
-      case ValueKind::RelativePath:
-        if (const std::string* text = stringOf(def, node, "a string")) {
-          if (isAbsolutePath(*text))
-            report(line, key, quoted(*text) + " is an absolute path",
-                   "a path relative to the executable's folder, which the launcher always puts in front", true);
-          store(def, line, backslashes(*text));
-        }
-        break;
-      case ValueKind::Flag:
-        if (const auto* flag = node.as_boolean()) {
-          store(def, line, flag->get() ? "true" : "false");
-        } else {
-          report(line, key, "wrong type: " + typeName(node), "true or false", false);
-        }
-        break;
-      case ValueKind::Number:
-        if (auto value = integerOf(def, node, "an integer")) storeNumber(def, node, *value, INT32_MIN, INT32_MAX, int32Range);
-        break;
-      case ValueKind::SplashTimeout:
-        if (auto value = integerOf(def, node, "an integer")) storeNumber(def, node, *value, 1, 900, "1 to 900 seconds");
-        break;
-      case ValueKind::Preference:
-      case ValueKind::Priority:
-        readNamedNumber(def, node);
-        break;
-      case ValueKind::ClassPath:
-        if (auto parts = pieces(def, node, true)) {
-          std::string joined;
-          for (std::size_t i = 0; i < parts->size(); ++i) {
-            const auto& [entry, entryLine] = (*parts)[i];
-            if (node.is_array() && entry.find(';') != std::string::npos)
-              report(entryLine, key + "[" + std::to_string(i) + "]", quoted(entry) + " contains \";\"",
-                     "one entry per list item; the entries are joined with \";\"", true);
-            joined += (i ? ";" : "") + backslashes(entry);
-          }
-          store(def, line, joined);
-        }
-        break;
-      case ValueKind::CommandLine:
-        if (auto parts = pieces(def, node, true)) {
-          std::string joined;
-          // Each list item is one argument; a string is the command-line text itself.
-          for (std::size_t i = 0; i < parts->size(); ++i)
-            joined += (i ? " " : "") + (node.is_array() ? quoteArgument((*parts)[i].first) : (*parts)[i].first);
-          store(def, line, joined);
-        }
-        break;
-      case ValueKind::Environment:
-        if (auto parts = pieces(def, node, false)) {
-          std::string joined;
-          for (std::size_t i = 0; i < parts->size(); ++i) {
-            const auto& [entry, entryLine] = (*parts)[i];
-            const std::string entryKey = key + "[" + std::to_string(i) + "]";
-            const std::size_t equals = entry.find('=');
-            if (equals == std::string::npos)
-              report(entryLine, entryKey, quoted(entry) + " has no \"=\"", "NAME=VALUE", true);
-            else if (equals == 0)
-              report(entryLine, entryKey, quoted(entry) + " has no name before \"=\"", "NAME=VALUE", true);
-            if (entry.find('\t') != std::string::npos)
-              report(entryLine, entryKey, "the entry contains a tab", "no tab: the entries are joined with tabs", true);
-            joined += (i ? "\t" : "") + entry;
-          }
-          store(def, line, joined);
-        }
-        break;
-      case ValueKind::InputFile:
-        if (const std::string* text = stringOf(def, node, "a string")) readInputFile(def, line, *text);
-        break;
-      case ValueKind::SourceList:
-        readSourceList(def, node);
-        break;
-      case ValueKind::VersionOrder:
-        readVersionOrder(def, node);
-        break;
-      case ValueKind::Architecture:
-        readArchitecture(def, node);
-        break;
-      case ValueKind::CodePage:  // its value was taken before the texts
-        if (!node.is_string()) integerOf(def, node, "an integer or \"utf-8\"");
-        break;
-      case ValueKind::VersionNumber:
-        if (const std::string* text = stringOf(def, node, "a string")) {
-          auto numbers = parseVersionNumbers(*text);
-          if (!numbers)
-            report(line, key, quoted(*text) + " does not begin with a version number",
-                   "up to four numbers 0 to 65535 separated by dots, such as 1.2.3.4", true);
-          VersionRecord& record = version();
-          (std::string(def.key) == "file_version" ? record.fileVersion : record.productVersion) =
-              numbers.value_or(std::array<std::uint16_t, 4>{});
-          versionStrings_[&def] = *text;
-        }
-        break;
-      case ValueKind::VersionText:
-        if (const std::string* text = stringOf(def, node, "a string")) {
-          version();
-          versionStrings_[&def] = *text;
-        }
-        break;
-    }
-  }
-
-  // The known name nearest to `name`, as a hint.
-  static std::string nearestName(const std::string& name, const std::vector<std::string>& names) {
-    std::string best;
-    std::size_t bestDistance = SIZE_MAX;
-    for (const std::string& known : names) {
-      const std::size_t distance = levenshtein(name, known);
-      if (distance < bestDistance) bestDistance = distance, best = known;
-    }
-    return "did you mean \"" + best + "\"?";
-  }
-
-  static std::string nameList(const std::vector<std::string>& names) {
-    std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-    return list;
-  }
-
-  void readSourceList(const KeySpec& def, const toml::node& node) {
-    const auto parts = pieces(def, node, false);
-    if (!parts) return;
-    const std::string key = fullName(def);
-    const auto& names = runtimeSourceNames();
-    if (parts->empty())
-      report(lineOf(node), key, "the list is empty, so no runtime is ever found", "one or more of " + nameList(names), true);
-    std::string joined;
-    std::vector<std::string> seen;
-    for (std::size_t i = 0; i < parts->size(); ++i) {
-      const auto& [name, nameLine] = (*parts)[i];
-      const std::string entryKey = key + "[" + std::to_string(i) + "]";
-      if (std::find(names.begin(), names.end(), name) == names.end())
-        report(nameLine, entryKey, quoted(name) + " is not a known source", nearestName(name, names), false);
-      else if (std::find(seen.begin(), seen.end(), name) != seen.end())
-        report(nameLine, entryKey, quoted(name) + " is listed twice", "each source once", true);
-      seen.push_back(name);
-      joined += (i ? ";" : "") + name;
-    }
-    store(def, lineOf(node), joined);
-  }
-
-  void readVersionOrder(const KeySpec& def, const toml::node& node) {
-    const std::string* text = stringOf(def, node, "\"text\" or \"numeric\"");
-    if (!text) return;
-    const auto& names = versionOrderNames();
-    if (std::find(names.begin(), names.end(), *text) == names.end()) {
-      report(lineOf(node), fullName(def), quoted(*text) + " is not a version order", nearestName(*text, names), false);
-      return;
-    }
-    store(def, lineOf(node), *text);
-  }
-
-  void readArchitecture(const KeySpec& def, const toml::node& node) {
-    const std::string* text = stringOf(def, node, "\"x86\" or \"x64\"");
-    if (!text) return;
-    const auto& names = architectureNames();
-    if (std::find(names.begin(), names.end(), *text) == names.end()) {
-      report(lineOf(node), fullName(def), quoted(*text) + " is not a launcher architecture", "\"x86\" or \"x64\"",
-             false);
-      return;
-    }
-    result_.config.architecture = *text;
-  }
-
-  void readNamedNumber(const KeySpec& def, const toml::node& node) {
-    const bool preference = def.kind == ValueKind::Preference;
-    const auto& names = preference ? preferenceNames() : priorityNames();
-    const std::string allowed = preference ? "0 to 3, or one of " + namedList(names)
-                                           : "one of " + namedList(names) + ", or their numbers, or 0";
-    if (const auto* text = node.as_string()) {
-      for (const NamedNumber& n : names) {
-        if (text->get() == n.name) {
-          store(def, lineOf(node), std::to_string(n.value));
-          return;
-        }
-      }
-      report(lineOf(node), fullName(def), quoted(text->get()) + " is not a known name", allowed, false);
-    } else if (const auto* number = node.as_integer()) {
-      if (preference) {
-        storeNumber(def, node, number->get(), 0, 3, allowed);
-      } else {
-        // The value goes to process creation as its flags: any other bit would ask for a
-        // suspended, debugged or extended start.
-        const std::int64_t value = number->get();
-        const bool known = value == 0 || std::any_of(names.begin(), names.end(),
-                                                     [&](const NamedNumber& n) { return n.value == value; });
-        if (!known) report(lineOf(node), fullName(def), std::to_string(value) + " is not a priority class", priorityList(), true);
-        store(def, lineOf(node), std::to_string(value));
-      }
-    } else {
-      report(lineOf(node), fullName(def), "wrong type: " + typeName(node), "a string or an integer", false);
-    }
-  }
-
-  void readInputFile(const KeySpec& def, int line, const std::string& name) {
+  void readInputFile(const KeySpec& def, int line, const std::string& name) override {
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::filesystem::path path = std::filesystem::path(baseDir_) / relative;
@@ -489,13 +198,15 @@ class Reader {
     }
   }
 
-  VersionRecord& version() {
+  VersionRecord& version() override {
     if (!result_.config.version) result_.config.version.emplace();
     return *result_.config.version;
   }
 
-  // Converts a text to the code page, checks what the launcher can hold, and keeps it.
-  void store(const KeySpec& def, int line, const std::string& utf8) {
+  void keepVersionString(const KeySpec& def, const std::string& text) override { versionStrings_[&def] = text; }
+  void chooseArchitecture(const std::string& name) override { result_.config.architecture = name; }
+
+  void store(const KeySpec& def, int line, const std::string& utf8) override {
     const std::string key = fullName(def);
     if (utf8.find('\0') != std::string::npos)
       report(line, key, "the text contains a NUL character", "the launcher would end the text there", true);
@@ -513,7 +224,8 @@ class Reader {
       report(line, key,
              "the value is " + std::to_string(encoded.bytes.size()) + (utf8 ? " bytes long in UTF-8" : " characters long"),
              "at most " + std::to_string(limit->characters) + (utf8 ? " bytes" : "") + ": the launcher " +
-                 (limit->cut ? "cuts a longer value" : "refuses to start with a longer one"),
+                 (limit->cut ? "cuts a longer value"
+                             : def.id == 110 ? "does not set a longer one" : "refuses to start with a longer one"),
              true);
     }
     if (def.expanded && std::count(encoded.bytes.begin(), encoded.bytes.end(), '%') % 2 != 0)
@@ -557,6 +269,7 @@ class Reader {
              "the registry is searched only when runtime.min_version is set",
              "set runtime.min_version, such as \"1.8\"");
     checkManifestCodePage();
+    checkInProcess();
     if (!has("messages", "startup_error"))
       warn(0, "messages.startup_error", "not set", "the launcher fails at once, with an empty message, without it");
     if (result_.config.version) {
@@ -566,6 +279,41 @@ class Reader {
         result_.config.version->strings.emplace_back(def.member, found->second);
         checkVersionRecordLength(def);
       }
+    }
+  }
+
+  // executable.app_id must be an ID the system takes; it reaches the application only in
+  // the launcher's own process, and there the settings of a second process mean nothing.
+  void checkInProcess() {
+    const auto id = result_.config.values.find(110);
+    if (id != result_.config.values.end()) {
+      const std::string& text = id->second;
+      const int line = present_.at(findKey("executable", "app_id"));
+      bool blank = false, emptyPart = text.empty() || text.front() == '.' || text.back() == '.';
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= ' ' || c == 0x7f) blank = true;
+        if (c == '.' && i + 1 < text.size() && text[i + 1] == '.') emptyPart = true;
+      }
+      if (blank || emptyPart || text.find('.') == std::string::npos)
+        report(line, "executable.app_id",
+               blank ? "the ID holds a blank or a control character" : "the ID is not made of parts separated by dots",
+               "at most 128 characters, no blanks, two or more parts separated by dots, such as \"Company.Product\"",
+               true);
+    }
+    const auto inProcess = result_.config.values.find(109);
+    const bool inProcessOn = inProcess != result_.config.values.end() && inProcess->second == "true";
+    if (id != result_.config.values.end() && !inProcessOn)
+      warn(present_.at(findKey("executable", "app_id")), "executable.app_id",
+           "with a child process the ID is the launcher's alone and never reaches the application",
+           "runtime.in_process = true");
+    if (!inProcessOn) return;
+    for (const KeySpec* def : {findKey("application", "stay_alive"), findKey("runtime", "private_process_name")}) {
+      const auto value = result_.config.values.find(def->id);
+      if (value != result_.config.values.end() && value->second == "true")
+        warn(present_.at(def), fullName(*def),
+             "means nothing when the runtime runs in the launcher's own process",
+             "it applies only when the launcher falls back to a child process");
     }
   }
 

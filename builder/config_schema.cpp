@@ -44,6 +44,14 @@ const std::vector<KeySpec>& allKeys() {
        "start the runtime through a private copy of its launcher named like this executable, so that "
        "the process carries the application's name",
        "true", false},
+      {"runtime", "in_process", 109, "RuntimeInProcess", K::Flag, false,
+       "off: the runtime runs as a child process",
+       "run the runtime inside the launcher's own process through its bin\\jli.dll, so that Windows sees "
+       "this executable as the application (taskbar, Task Manager, firewall). Needs a runtime of version 9 "
+       "or newer built for the launcher's machine; otherwise, and when another runtime sits in the folder "
+       "above the executable's as bin or jre\\bin, the launcher starts the child as without it. "
+       "stay_alive, private_process_name and --pvx-dont-wait mean nothing in this form",
+       "true", false},
 
       {"application", "jar", 14, "JarPath", K::RelativePath, false, "empty",
        "the application's jar file, relative to the executable's folder", "\"app.jar\"", true},
@@ -91,6 +99,24 @@ const std::vector<KeySpec>& allKeys() {
       {"application", "stay_alive", 11, "StayAlive", K::Flag, false,
        "off: the launcher ends once the application has started",
        "the launcher waits until the application ends and passes its exit code on", "false", false},
+      {"application", "user_options_file", 113, "UserOptionsFile", K::Text, true,
+       "no user options file",
+       "a file of JVM options that the user may edit, in the options file's format, read after the "
+       "options file beside the executable; its options come last, so that the user's -Xmx wins. A "
+       "missing file adds nothing",
+       "'%APPDATA%\\MyApp\\MyApp.vmoptions'", false},
+      {"application", "startup_cache", 111, "StartupCache", K::Flag, false,
+       "off: every start loads the application's classes anew",
+       "keep the classes the application loads in a per-user cache and start from it from the second "
+       "start on: the AOT cache on Java 25 and later, a dynamic class-data archive on Java 13 to 24 "
+       "(the version from the runtime's release file). The first start makes it, and the launcher "
+       "waits for that start's end",
+       "true", false},
+      {"application", "startup_cache_folder", 112, "StartupCacheFolder", K::Text, true,
+       "%LOCALAPPDATA%\\<the executable's name>\\startup",
+       "the folder of the start-up cache; a folder that is missing (beyond its last two levels, which "
+       "the launcher creates), read-only, not a plain folder or full means a start without the cache",
+       "'%LOCALAPPDATA%\\MyApp\\startup'", false},
 
       {"heap", "initial_mb", 25, "InitialHeapMb", K::Number, false, "0: no -Xms option",
        "initial heap size in MiB (-Xms)", "32", false},
@@ -165,6 +191,12 @@ const std::vector<KeySpec>& allKeys() {
        "a console program: it starts bin\\java.exe, which shares the console and the standard handles, "
        "waits for the application and ends with its exit code, and writes failures to standard error",
        "false", false},
+      {"executable", "app_id", 110, "AppUserModelId", K::Text, false,
+       "Windows derives the ID from the executable's path",
+       "the AppUserModelID of the application's process, such as \"Company.Product\": no blanks, "
+       "two or more parts separated by dots. A shortcut with the same ID groups with the running application "
+       "on the taskbar. Only the in-process form (runtime.in_process) can give it to the application",
+       "\"Example.MyApp\"", false},
 
       {"version", "file_version", 0, "FileVersion", K::VersionNumber, false, "0.0.0.0",
        "the file version: up to four numbers 0 to 65535 separated by dots, optionally followed by text",
@@ -212,18 +244,6 @@ std::optional<AcceptedLength> acceptedLength(const KeySpec& def) {
   return AcceptedLength{static_cast<std::size_t>(limit->maxLength), limit->beyond == CutBeyond};
 }
 
-const std::vector<NamedNumber>& preferenceNames() {
-  static const std::vector<NamedNumber> names = {
-      {"jre-only", 0}, {"jre-first", 1}, {"jdk-first", 2}, {"jdk-only", 3}};
-  return names;
-}
-
-const std::vector<std::string>& runtimeSourceNames() {
-  static const std::vector<std::string> names = {"javasoft", "javasoft-9", "adoptium", "microsoft",
-                                                 "zulu",     "liberica",   "semeru",   "java_home"};
-  return names;
-}
-
 const std::vector<std::string>& architectureNames() {
   static const std::vector<std::string> names = {"x86", "x64"};
   return names;
@@ -231,14 +251,6 @@ const std::vector<std::string>& architectureNames() {
 
 const std::vector<std::string>& versionOrderNames() {
   static const std::vector<std::string> names = {"text", "numeric"};
-  return names;
-}
-
-const std::vector<NamedNumber>& priorityNames() {
-  // The Windows priority-class creation flags.
-  static const std::vector<NamedNumber> names = {{"idle", 0x40},    {"below-normal", 0x4000},
-                                                 {"normal", 0x20},  {"above-normal", 0x8000},
-                                                 {"high", 0x80},    {"realtime", 0x100}};
   return names;
 }
 

@@ -1,5 +1,6 @@
 // Every key of the configuration file: its table, the launcher value it writes (ConfigId),
-// its form, and what it means. The reader, `show`, `init` and the docs use it.
+// its form, and what it means. The reader, `wrap --set`, `show` and `init` use it, and
+// tests hold docs/configuration.md to it.
 #pragma once
 
 #include <cstddef>
@@ -50,17 +51,8 @@ const KeySpec* findKey(const std::string& table, const std::string& key);
 const KeySpec* keyForId(std::uint16_t id);
 std::string fullName(const KeySpec& def);  // "runtime.bundled"
 
-// Named forms of the two number values that have names.
-struct NamedNumber {
-  const char* name;
-  std::int32_t value;
-};
-const std::vector<NamedNumber>& preferenceNames();
-const std::vector<NamedNumber>& priorityNames();
-
-// The runtime sources runtime.search may name, in the launcher's spelling, and the two
-// version orders.
-const std::vector<std::string>& runtimeSourceNames();
+// The two version orders runtime.version_order takes. The names of the preferences, the
+// runtime sources and the priority classes are the launcher's own (config/choices.h).
 const std::vector<std::string>& versionOrderNames();
 // The launcher builds executable.architecture names: "x86" (the default) and "x64".
 const std::vector<std::string>& architectureNames();

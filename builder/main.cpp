@@ -72,10 +72,110 @@ struct UsageError {
   std::string message;
 };
 
-// Takes the value that follows option `name`.
+// Takes the value that follows the option at args[i], and moves i onto it.
 std::string optionValue(const std::vector<std::string>& args, std::size_t& i) {
   if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
   return args[++i];
+}
+
+// A word that begins with "-" and is more than "-" alone: an option.
+bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+// Each verb's words after the verb itself, args[1] onwards.
+
+pravonix::WrapOptions parseWrap(const std::vector<std::string>& args) {
+  pravonix::WrapOptions options;
+  std::vector<std::string> positional;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "-o") options.output = optionValue(args, i);
+    else if (args[i] == "--launcher") options.launcher = optionValue(args, i);
+    else if (args[i] == "--unchecked") options.unchecked = true;
+    else if (args[i] == "--set") {
+      const std::string text = optionValue(args, i);
+      std::optional<pravonix::Override> override = pravonix::parseOverride(text);
+      if (!override) throw UsageError{"--set takes KEY=VALUE, not " + text};
+      options.overrides.push_back(*override);
+    }
+    else if (isOption(args[i])) throw UsageError{"unknown option " + args[i] + " for wrap"};
+    else positional.push_back(args[i]);
+  }
+  if (positional.size() != 1) throw UsageError{"wrap takes one configuration file"};
+  options.config = positional[0];
+  return options;
+}
+
+struct ShowCall {
+  std::string executable;
+  pravonix::ShowFormat format = pravonix::ShowFormat::Toml;
+};
+
+ShowCall parseShow(const std::vector<std::string>& args) {
+  ShowCall call;
+  std::vector<std::string> positional;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--format") {
+      const std::string value = optionValue(args, i);
+      if (value == "toml") call.format = pravonix::ShowFormat::Toml;
+      else if (value == "json") call.format = pravonix::ShowFormat::Json;
+      else throw UsageError{"--format takes toml or json, not " + value};
+    } else if (isOption(args[i])) {
+      throw UsageError{"unknown option " + args[i] + " for show"};
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 1) throw UsageError{"show takes one executable"};
+  call.executable = positional[0];
+  return call;
+}
+
+// The file init writes; empty: standard output.
+std::string parseInit(const std::vector<std::string>& args) {
+  std::vector<std::string> positional;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (isOption(args[i])) throw UsageError{"unknown option " + args[i] + " for init"};
+    positional.push_back(args[i]);
+  }
+  if (positional.size() > 1) throw UsageError{"init takes at most one file"};
+  return positional.empty() ? "" : positional[0];
+}
+
+pravonix::PreviewOptions parsePreview(const std::vector<std::string>& args) {
+  pravonix::PreviewOptions options;
+  std::vector<std::string> positional;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      options.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (arg == "--at") options.at = optionValue(args, i);
+    else if (arg == "--registry") options.registryFiles.push_back(optionValue(args, i));
+    else if (arg == "--env") options.environment.push_back(optionValue(args, i));
+    else if (arg == "--env-file") options.environmentFiles.push_back(optionValue(args, i));
+    else if (arg == "--cwd") options.currentDirectory = optionValue(args, i);
+    else if (arg == "--map") options.maps.push_back(optionValue(args, i));
+    else if (arg == "--wow64") options.wow64 = true;
+    else if (arg == "--no-wow64") options.wow64 = false;
+    else if (arg == "--free-memory") {
+      const std::string value = optionValue(args, i);
+      if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
+        throw UsageError{"--free-memory takes a number of MB, not " + value};
+      options.freeMemoryMb = std::stoull(value);
+    } else if (arg == "--format") {
+      const std::string value = optionValue(args, i);
+      if (value == "text") options.json = false;
+      else if (value == "json") options.json = true;
+      else throw UsageError{"--format takes text or json, not " + value};
+    } else if (isOption(arg)) {
+      throw UsageError{"unknown option " + arg + " for preview"};
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 1) throw UsageError{"preview takes one executable (its arguments go after --)"};
+  options.executable = positional[0];
+  return options;
 }
 
 int run(const std::vector<std::string>& args, const char* argv0) {
@@ -91,88 +191,14 @@ int run(const std::vector<std::string>& args, const char* argv0) {
     }
   }
   if (args.empty()) throw UsageError{"no command given"};
-  const std::string command = args[0];
-  std::vector<std::string> positional;
-  if (command == "wrap") {
-    pravonix::WrapOptions options;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (args[i] == "-o") options.output = optionValue(args, i);
-      else if (args[i] == "--launcher") options.launcher = optionValue(args, i);
-      else if (args[i] == "--unchecked") options.unchecked = true;
-      else if (args[i] == "--set") {
-        const std::string text = optionValue(args, i);
-        std::optional<pravonix::Override> override = pravonix::parseOverride(text);
-        if (!override) throw UsageError{"--set takes KEY=VALUE, not " + text};
-        options.overrides.push_back(*override);
-      }
-      else if (args[i].size() > 1 && args[i][0] == '-') throw UsageError{"unknown option " + args[i] + " for wrap"};
-      else positional.push_back(args[i]);
-    }
-    if (positional.size() != 1) throw UsageError{"wrap takes one configuration file"};
-    options.config = positional[0];
-    return pravonix::runWrap(options, pravonix::toolPath(argv0), std::cout, std::cerr);
-  }
+  const std::string& command = args[0];
+  if (command == "wrap") return pravonix::runWrap(parseWrap(args), pravonix::toolPath(argv0), std::cout, std::cerr);
   if (command == "show") {
-    pravonix::ShowFormat format = pravonix::ShowFormat::Toml;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (args[i] == "--format") {
-        const std::string value = optionValue(args, i);
-        if (value == "toml") format = pravonix::ShowFormat::Toml;
-        else if (value == "json") format = pravonix::ShowFormat::Json;
-        else throw UsageError{"--format takes toml or json, not " + value};
-      } else if (args[i].size() > 1 && args[i][0] == '-') {
-        throw UsageError{"unknown option " + args[i] + " for show"};
-      } else {
-        positional.push_back(args[i]);
-      }
-    }
-    if (positional.size() != 1) throw UsageError{"show takes one executable"};
-    return pravonix::runShow(positional[0], format, std::cout, std::cerr);
+    const ShowCall call = parseShow(args);
+    return pravonix::runShow(call.executable, call.format, std::cout, std::cerr);
   }
-  if (command == "init") {
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (args[i].size() > 1 && args[i][0] == '-') throw UsageError{"unknown option " + args[i] + " for init"};
-      positional.push_back(args[i]);
-    }
-    if (positional.size() > 1) throw UsageError{"init takes at most one file"};
-    return pravonix::runInit(positional.empty() ? "" : positional[0], std::cout, std::cerr);
-  }
-  if (command == "preview") {
-    pravonix::PreviewOptions options;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      const std::string& arg = args[i];
-      if (arg == "--") {
-        options.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-        break;
-      }
-      if (arg == "--at") options.at = optionValue(args, i);
-      else if (arg == "--registry") options.registryFiles.push_back(optionValue(args, i));
-      else if (arg == "--env") options.environment.push_back(optionValue(args, i));
-      else if (arg == "--env-file") options.environmentFiles.push_back(optionValue(args, i));
-      else if (arg == "--cwd") options.currentDirectory = optionValue(args, i);
-      else if (arg == "--map") options.maps.push_back(optionValue(args, i));
-      else if (arg == "--wow64") options.wow64 = true;
-      else if (arg == "--no-wow64") options.wow64 = false;
-      else if (arg == "--free-memory") {
-        const std::string value = optionValue(args, i);
-        if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
-          throw UsageError{"--free-memory takes a number of MB, not " + value};
-        options.freeMemoryMb = std::stoull(value);
-      } else if (arg == "--format") {
-        const std::string value = optionValue(args, i);
-        if (value == "text") options.json = false;
-        else if (value == "json") options.json = true;
-        else throw UsageError{"--format takes text or json, not " + value};
-      } else if (arg.size() > 1 && arg[0] == '-') {
-        throw UsageError{"unknown option " + arg + " for preview"};
-      } else {
-        positional.push_back(arg);
-      }
-    }
-    if (positional.size() != 1) throw UsageError{"preview takes one executable (its arguments go after --)"};
-    options.executable = positional[0];
-    return pravonix::runPreview(options, std::cout);
-  }
+  if (command == "init") return pravonix::runInit(parseInit(args), std::cout, std::cerr);
+  if (command == "preview") return pravonix::runPreview(parsePreview(args), std::cout);
   throw UsageError{"unknown command " + command};
 }
 

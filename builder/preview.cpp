@@ -1,61 +1,30 @@
-// `pravonix preview`: sets up the simulated Windows from the user's description of a
-// machine, runs the launcher's own entry point over it and reports what it did: the
-// program and command line, working directory, variables, run mode, debug log, and on a
-// failure the message, the page and the exit code.
+// `pravonix preview`: what a wrapped executable will do on a Windows machine. The machine
+// is set up and the launcher run in preview/machine.cpp; this file checks the options and
+// reports what the launcher did: the program and command line, working directory,
+// variables, run mode, debug log, and on a failure the message, the page and the exit code.
 #include "preview.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
-#include <functional>
-#include <map>
-#include <optional>
-#include <sstream>
-#include <stdexcept>
+#include <cstdlib>
+#include <iostream>
 
-#include "codepage.h"
-#include "config_schema.h"
-#include "file_io.h"
-#include "image_files.h"
-#include "pe_image.h"
-#include "resource_tree.h"
+#include "command_line.h"
+#include "preview/machine.h"
 #include "show.h"
 
-#include "launch/launch.h"
-#include "launch/state.h"
-#include "simulator/fake.h"
 #include "simulator/loaders.h"
 
 namespace pravonix {
 
+using namespace preview;
+
 namespace {
-
-struct InputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string hostFolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string hostStem(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   const std::size_t dot = name.find_last_of('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-std::string windowsFolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('\\');
-  if (slash == std::string::npos) return "";
-  return slash == 2 ? path.substr(0, 3) : path.substr(0, slash);
 }
 
 bool isFullWindowsFolder(const std::string& path) {
@@ -64,184 +33,6 @@ bool isFullWindowsFolder(const std::string& path) {
 
 bool isFullWindowsPath(const std::string& path) {
   return path.size() >= 4 && isFullWindowsFolder(path) && path.back() != '\\';
-}
-
-// What the executable carries that the launcher reads: its configuration values and its
-// splash bitmap, and the code page its texts are in.
-struct Carried {
-  std::vector<std::pair<unsigned, Bytes>> values;
-  std::optional<BitmapSummary> bitmap;
-  int codePage = kDefaultCodePage;
-  bool launcher64 = false;  // the 64-bit launcher (its PE machine is AMD64)
-};
-
-Carried readCarried(const std::string& path) {
-  Bytes file;
-  try {
-    file = readFileBytes(path);
-  } catch (const std::exception& error) {
-    throw InputError("cannot read " + path + ": " + error.what());
-  }
-  const PeImage image(std::move(file), path);
-  const ResourceTree tree = readResources(image);
-  Carried carried;
-  carried.launcher64 = image.machine() == kMachineAmd64;
-  bool configured = false;
-  auto rcdata = tree.find(ResourceKey::number(kRtRcData));
-  if (rcdata != tree.end()) {
-    for (const auto& [name, languages] : rcdata->second) {
-      if (name.named || languages.empty()) continue;
-      // The launcher asks for the neutral language; the system falls back to another one.
-      auto chosen = languages.find(kConfigLanguage);
-      const ResourceData& data = chosen != languages.end() ? chosen->second : languages.begin()->second;
-      carried.values.emplace_back(name.id, data.bytes);
-      configured = configured || keyForId(name.id) != nullptr;
-      if (isSupportedCodePage(static_cast<int>(data.codePage))) carried.codePage = static_cast<int>(data.codePage);
-    }
-  }
-  if (!configured)
-    throw InputError(path + ": carries no Pravonix configuration (is it a wrapped launcher?)");
-  auto bitmaps = tree.find(ResourceKey::number(kRtBitmap));
-  if (bitmaps != tree.end()) {
-    auto one = bitmaps->second.find(ResourceKey::number(1));
-    if (one != bitmaps->second.end() && !one->second.empty())
-      carried.bitmap = describeBitmap(ByteView(one->second.begin()->second.bytes, path + ": splash bitmap"));
-  }
-  return carried;
-}
-
-bool isUtf8(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (length == 0 || i + length > text.size() || (length == 2 && lead < 0xC2)) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    i += length;
-  }
-  return true;
-}
-
-// A text the user typed (UTF-8) in the executable's code page, as the launcher would read it;
-// bytes that are no UTF-8 are taken as they are.
-std::string inCodePage(const std::string& text, int codePage) {
-  return isUtf8(text) ? encodeText(text, codePage).bytes : text;
-}
-
-std::pair<std::string, std::string> splitAssignment(const std::string& text, const std::string& what) {
-  const std::size_t equals = text.find('=', 1);
-  if (equals == std::string::npos) throw InputError(what + " '" + text + "' is not NAME=VALUE");
-  return {text.substr(0, equals), text.substr(equals + 1)};
-}
-
-// One simulated machine, set up afresh for each run of the launcher.
-struct Machine {
-  std::string cwd;
-  std::map<std::string, std::pair<std::string, std::string>> variables;  // by upper-case name
-  std::vector<std::string> variableOrder;
-};
-
-Machine prepareMachine(const PreviewOptions& options, const Carried& carried, const std::string& commandLine) {
-  Machine machine;
-  machine.cwd = options.currentDirectory.empty() ? windowsFolderOf(options.at) : options.currentDirectory;
-  fake::reset();
-  resetLaunchState();
-  // The fake's own start state knows a C:\App and a C:\Start; this machine has neither.
-  fake::removeEntry("C:\\App");
-  fake::removeEntry("C:\\Start");
-  simulator::setWindowsSystemTexts();
-  // The 64-bit launcher runs on 64-bit Windows only, and never under WOW64.
-  if (carried.launcher64 && !options.wow64)
-    throw InputError(options.executable + " is the 64-bit launcher, which does not run on 32-bit Windows "
-                     "(--no-wow64)");
-  fake::setWow64(options.wow64 && !carried.launcher64);
-  fake::setProcess64Bit(carried.launcher64);
-  fake::setAvailableMemory(options.freeMemoryMb << 20);
-  fake::setModulePath(options.at);
-  for (const auto& [id, bytes] : carried.values)
-    fake::setResource(ResourceTypeData, id, std::string(bytes.begin(), bytes.end()));
-  if (carried.bitmap) fake::setSplashBitmap(carried.bitmap->width, std::abs(carried.bitmap->height));
-  simulator::mapHostFolder(windowsFolderOf(options.at), hostFolderOf(options.executable));
-  // The executable itself under the name --at gives it, whatever its name on the host.
-  simulator::mapHostFile(options.at, options.executable);
-  for (const std::string& map : options.maps) {
-    const auto [windows, host] = splitAssignment(map, "--map");
-    simulator::mapHostFolder(windows, host);
-  }
-  fake::addFolder(machine.cwd);
-  fake::setCurrentDir(machine.cwd);
-  simulator::Variables variables = simulator::plainEnvironment(options.wow64, carried.launcher64);
-  for (const std::string& file : options.environmentFiles)
-    for (const auto& item : simulator::readEnvironmentFile(file)) variables.push_back(item);
-  for (const std::string& item : options.environment) variables.push_back(splitAssignment(item, "--env"));
-  for (auto& [name, value] : variables) {
-    name = inCodePage(name, carried.codePage);
-    value = inCodePage(value, carried.codePage);
-    // As in a Windows environment block, an empty value means the variable is not there.
-    if (value.empty()) {
-      fake::unsetEnv(name);
-      machine.variables.erase(upperAscii(name));
-    } else {
-      fake::setEnv(name, value);
-      if (!machine.variables.count(upperAscii(name))) machine.variableOrder.push_back(upperAscii(name));
-      machine.variables[upperAscii(name)] = {name, value};
-    }
-  }
-  const int codePage = carried.codePage;
-  const simulator::Narrowing narrow = [codePage](const std::u16string& text) {
-    return encodeText(utf16ToUtf8(text), codePage).bytes;
-  };
-  for (const std::string& file : options.registryFiles) simulator::loadRegistryFile(file, options.wow64, narrow);
-  fake::setCommandLine(commandLine);
-  // The application ends with exit code 0 at the first tick of the launcher's wait loop.
-  fake::setChildExit(0, 1);
-  return machine;
-}
-
-// The run mode the launcher chose, as its state shows it when its loop begins.
-struct RunMode {
-  bool entered = false;  // the wait loop ran
-  bool splash = false;
-  int splashSeconds = 0;
-  bool untilWindow = false;
-  bool timeoutFails = false;
-  bool stayAlive = false;
-};
-
-struct Result {
-  int exitCode = 0;
-  std::vector<fake::Child> children;
-  std::vector<fake::MessageBox> boxes;
-  std::vector<std::string> urls;
-  std::string log;  // what this run appended to the debug log, CR LF as stored
-  RunMode mode;
-};
-
-Result runLauncher(const PreviewOptions& options, const Carried& carried, const std::string& commandLine,
-                   Machine* machineOut) {
-  Machine machine = prepareMachine(options, carried, commandLine);
-  const std::string folder = windowsFolderOf(options.at);
-  const std::string logPath = (folder.back() == '\\' ? folder : folder + "\\") + "pravonix.log";
-  const std::string logBefore = fake::fileContent(logPath);
-  Result result;
-  fake::atTick(1, [&result] {
-    result.mode.entered = true;
-    result.mode.splash = state.showSplash != 0;
-    result.mode.splashSeconds = state.splashSecondsLeft;
-    result.mode.untilWindow = state.waitForWindow != 0;
-    result.mode.timeoutFails = state.timeoutIsError != 0;
-    result.mode.stayAlive = state.stayAlive != 0;
-  });
-  // As the launcher's process entry calls it.
-  result.exitCode = launcherMain(ownModule(), commandLineTail(processCommandLine()), startupShowCommand());
-  if (!result.mode.entered) result.mode.stayAlive = state.stayAlive != 0;
-  result.children = fake::children();
-  result.boxes = fake::messageBoxes();
-  result.urls = fake::openedUrls();
-  const std::string logAfter = fake::fileContent(logPath);
-  result.log = logAfter.compare(0, logBefore.size(), logBefore) == 0 ? logAfter.substr(logBefore.size()) : logAfter;
-  if (machineOut) *machineOut = machine;
-  return result;
 }
 
 // --- Output ---------------------------------------------------------------------------
@@ -429,78 +220,6 @@ bool hasDebugOption(const std::string& commandLine) {
 
 }  // namespace
 
-std::string windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
-  std::string line = "\"" + program + "\"";
-  for (const std::string& argument : arguments) {
-    line += ' ';
-    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
-      line += argument;
-      continue;
-    }
-    line += '"';
-    std::size_t backslashes = 0;
-    for (char c : argument) {
-      if (c == '\\') {
-        backslashes++;
-        continue;
-      }
-      // Backslashes before a quote are doubled, and the quote escaped.
-      line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-      backslashes = 0;
-      line += c;
-    }
-    line.append(backslashes * 2, '\\');  // before the closing quote
-    line += '"';
-  }
-  return line;
-}
-
-std::vector<std::string> splitCommandLine(const std::string& commandLine) {
-  std::vector<std::string> arguments;
-  std::size_t at = 0;
-  const std::size_t size = commandLine.size();
-  // The program name: up to the closing quote, or up to a blank; backslashes are plain.
-  std::string program;
-  if (at < size && commandLine[at] == '"') {
-    for (++at; at < size && commandLine[at] != '"'; ++at) program += commandLine[at];
-    if (at < size) ++at;
-  } else {
-    for (; at < size && commandLine[at] != ' ' && commandLine[at] != '\t'; ++at) program += commandLine[at];
-  }
-  arguments.push_back(program);
-  for (;;) {
-    while (at < size && (commandLine[at] == ' ' || commandLine[at] == '\t')) ++at;
-    if (at >= size) break;
-    std::string argument;
-    bool quoted = false;
-    while (at < size && (quoted || (commandLine[at] != ' ' && commandLine[at] != '\t'))) {
-      std::size_t backslashes = 0;
-      while (at < size && commandLine[at] == '\\') {
-        ++backslashes;
-        ++at;
-      }
-      if (at < size && commandLine[at] == '"') {
-        argument.append(backslashes / 2, '\\');
-        if (backslashes % 2) {
-          argument += '"';
-          ++at;
-        } else if (quoted && at + 1 < size && commandLine[at + 1] == '"') {
-          argument += '"';  // "" inside quotes: a quote, and the quoted part goes on
-          at += 2;
-        } else {
-          quoted = !quoted;
-          ++at;
-        }
-        continue;
-      }
-      argument.append(backslashes, '\\');
-      if (at < size && (quoted || (commandLine[at] != ' ' && commandLine[at] != '\t'))) argument += commandLine[at++];
-    }
-    arguments.push_back(argument);
-  }
-  return arguments;
-}
-
 int runPreview(const PreviewOptions& given, std::ostream& out) {
   PreviewOptions options = given;
   if (options.at.empty()) {
@@ -532,6 +251,7 @@ int runPreview(const PreviewOptions& given, std::ostream& out) {
     report.logAddedOption = true;
   }
   report.options = options;
+  for (const std::string& note : simulator::takeHostFolderNotes()) std::cerr << "pravonix: warning: " << note << "\n";
   if (options.json)
     renderJson(report, carried, out);
   else

@@ -4,7 +4,6 @@
 
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace pravonix {
@@ -26,12 +25,5 @@ struct PreviewOptions {
 // Prints the preview and returns the launcher's exit code. Throws on input it cannot take
 // (an unreadable executable, a registry file with a line it cannot parse, ...).
 int runPreview(const PreviewOptions& options, std::ostream& out);
-
-// The command line a Windows shell builds from the path and arguments: each argument
-// quoted when it holds a blank, a tab or a quote or is empty, so that the C run-time
-// splits it back into the same arguments.
-std::string windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments);
-// The arguments msvcrt's start-up code makes of a command line (the program first).
-std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
 }  // namespace pravonix

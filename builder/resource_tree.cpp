@@ -220,14 +220,29 @@ Bytes buildResourceSection(const ResourceTree& tree, std::uint32_t sectionRva) {
   return out;
 }
 
+const NameMap* findType(const ResourceTree& tree, std::uint16_t type) {
+  auto typeEntry = tree.find(ResourceKey::number(type));
+  return typeEntry == tree.end() ? nullptr : &typeEntry->second;
+}
+
+const LanguageMap* findLanguages(const ResourceTree& tree, std::uint16_t type, std::uint16_t name) {
+  const NameMap* names = findType(tree, type);
+  if (!names) return nullptr;
+  auto nameEntry = names->find(ResourceKey::number(name));
+  return nameEntry == names->end() ? nullptr : &nameEntry->second;
+}
+
+const ResourceData* firstLanguage(const ResourceTree& tree, std::uint16_t type, std::uint16_t name) {
+  const LanguageMap* languages = findLanguages(tree, type, name);
+  return !languages || languages->empty() ? nullptr : &languages->begin()->second;
+}
+
 const ResourceData* findResource(const ResourceTree& tree, std::uint16_t type, std::uint16_t name,
                                  std::uint16_t language) {
-  auto typeEntry = tree.find(ResourceKey::number(type));
-  if (typeEntry == tree.end()) return nullptr;
-  auto nameEntry = typeEntry->second.find(ResourceKey::number(name));
-  if (nameEntry == typeEntry->second.end()) return nullptr;
-  auto languageEntry = nameEntry->second.find(language);
-  return languageEntry == nameEntry->second.end() ? nullptr : &languageEntry->second;
+  const LanguageMap* languages = findLanguages(tree, type, name);
+  if (!languages) return nullptr;
+  auto languageEntry = languages->find(language);
+  return languageEntry == languages->end() ? nullptr : &languageEntry->second;
 }
 
 void removeType(ResourceTree& tree, std::uint16_t type) { tree.erase(ResourceKey::number(type)); }

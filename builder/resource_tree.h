@@ -49,7 +49,11 @@ ResourceTree readResources(const PeImage& image);
 // The bytes of a resource section that holds `tree` at address `sectionRva`.
 Bytes buildResourceSection(const ResourceTree& tree, std::uint32_t sectionRva);
 
-// Convenience lookups and edits.
+// Convenience lookups and edits. A lookup gives null where the tree has no such entry.
+const NameMap* findType(const ResourceTree& tree, std::uint16_t type);
+const LanguageMap* findLanguages(const ResourceTree& tree, std::uint16_t type, std::uint16_t name);
+// The resource in the first language stored (the lowest number), or null.
+const ResourceData* firstLanguage(const ResourceTree& tree, std::uint16_t type, std::uint16_t name);
 const ResourceData* findResource(const ResourceTree& tree, std::uint16_t type, std::uint16_t name,
                                  std::uint16_t language);
 void removeType(ResourceTree& tree, std::uint16_t type);

@@ -12,49 +12,22 @@
 #include <vector>
 
 #include "codepage.h"
-#include "config/limits.h"
 #include "config_schema.h"
 #include "embedded_jar.h"
 #include "file_io.h"
 #include "image_files.h"
 #include "resource_tree.h"
+#include "value_codecs.h"
 #include "version_record.h"
 
 namespace pravonix {
 namespace {
-
-using Strings = std::vector<std::string>;
-using Value = std::variant<std::string, bool, std::int64_t, Strings>;
-
-struct Entry {
-  std::string key;
-  Value value;
-};
-
-struct TableView {
-  std::vector<Entry> entries;
-  Strings notes;
-};
 
 struct Shown {
   std::map<std::string, TableView> tables;
   Strings notes;  // about the executable as a whole
   std::string resourcesJson;
 };
-
-// The launcher's number reading: only the first `length` characters count (its read
-// buffer), then optional blanks and sign and digits, held in the signed 32-bit range.
-long long launcherNumber(const std::string& stored, std::size_t length) {
-  const std::string text = stored.substr(0, length);
-  std::size_t pos = text.find_first_not_of(" \t\n\v\f\r");
-  if (pos == std::string::npos) return 0;
-  bool negative = false;
-  if (text[pos] == '+' || text[pos] == '-') negative = text[pos++] == '-';
-  long long value = 0;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
-    value = std::min(value * 10 + (text[pos++] - '0'), 2147483648LL);
-  return std::min(negative ? -value : value, 2147483647LL);
-}
 
 // The language whose value the launcher reads. It asks for 0x0400; where that is missing,
 // Windows and Wine fall back to the neutral language 0x0000, then to the user's and the
@@ -83,33 +56,10 @@ std::string languageName(std::uint16_t language) {
   return text;
 }
 
-// The number when `text` is exactly how the tool writes one.
-std::optional<std::int64_t> canonicalNumber(const std::string& text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || std::to_string(value) != text) return std::nullopt;
-  return value;
-}
-
-Strings split(const std::string& text, char separator) {
-  Strings parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
-  }
-}
-
 // The value of id the launcher reads, or null.
 const ResourceData* valueRead(const ResourceTree& tree, std::uint16_t id) {
-  auto type = tree.find(ResourceKey::number(kRtRcData));
-  if (type == tree.end()) return nullptr;
-  auto name = type->second.find(ResourceKey::number(id));
-  return name == type->second.end() ? nullptr : languageRead(name->second).data;
+  const LanguageMap* languages = findLanguages(tree, kRtRcData, id);
+  return languages ? languageRead(*languages).data : nullptr;
 }
 
 int storedCodePage(const ResourceTree& tree, Strings& notes) {
@@ -142,83 +92,7 @@ void showValue(const KeySpec& def, const ResourceData& data, int codePage, Shown
   const std::string text = decodeText(raw, codePage, &undefined);
   if (undefined) table.notes.push_back(label + " holds " + std::to_string(undefined) + " bytes that code page " +
                                        std::to_string(codePage) + " does not define (shown as U+FFFD)");
-  const auto cannotWrite = [&](const std::string& meaning) {
-    table.notes.push_back(def.key + std::string(" is stored as ") + tomlString(text) +
-                          ", a form this tool does not write; " + meaning);
-  };
-  const auto pathNote = [&](const std::string& value) {
-    if (value.find('/') != std::string::npos)
-      table.notes.push_back(std::string(def.key) + " is stored with \"/\", which wrap writes as \"\\\"");
-  };
-  switch (def.kind) {
-    case ValueKind::RuntimePath:
-    case ValueKind::RelativePath:
-      pathNote(text);
-      table.entries.push_back({def.key, text});
-      break;
-    case ValueKind::Text:
-    case ValueKind::CommandLine:
-      table.entries.push_back({def.key, text});
-      break;
-    case ValueKind::Flag:
-      if (text == "true" || text == "false")
-        table.entries.push_back({def.key, text == "true"});
-      else
-        cannotWrite("the launcher reads it as off");
-      break;
-    case ValueKind::Number:
-    case ValueKind::SplashTimeout:
-    case ValueKind::Preference:
-    case ValueKind::Priority: {
-      const std::size_t length = static_cast<std::size_t>(configMaxLength(static_cast<ConfigId>(def.id)));
-      const long long read = launcherNumber(raw, length);
-      const auto number = canonicalNumber(text);
-      if (def.kind == ValueKind::SplashTimeout && (read < 1 || read > 900)) {
-        cannotWrite("the launcher reads it as " + std::to_string(read) + ", outside 1 to 900, so it uses 60");
-        break;
-      }
-      if (!number || *number != read) {
-        cannotWrite("the launcher reads it as " + std::to_string(read));
-        break;
-      }
-      const auto& names = def.kind == ValueKind::Preference ? preferenceNames() : priorityNames();
-      std::optional<std::string> name;
-      if (def.kind == ValueKind::Preference || def.kind == ValueKind::Priority)
-        for (const NamedNumber& n : names)
-          if (n.value == *number) name = n.name;
-      if (name)
-        table.entries.push_back({def.key, *name});
-      else
-        table.entries.push_back({def.key, *number});
-      break;
-    }
-    case ValueKind::ClassPath:
-      pathNote(text);
-      table.entries.push_back({def.key, split(text, ';')});
-      break;
-    case ValueKind::Environment:
-      table.entries.push_back({def.key, split(text, '\t')});
-      break;
-    case ValueKind::SourceList: {
-      const Strings names = text.empty() ? Strings{} : split(text, ';');
-      for (const std::string& name : names)
-        if (std::find(runtimeSourceNames().begin(), runtimeSourceNames().end(), name) == runtimeSourceNames().end())
-          table.notes.push_back(def.key + std::string(" names ") + tomlString(name) +
-                                ", which is no source the launcher knows; it passes it over, and wrap refuses it");
-      if (names.empty())
-        table.notes.push_back(def.key + std::string(" is stored empty: the launcher finds no runtime, and wrap refuses an empty list"));
-      table.entries.push_back({def.key, names});
-      break;
-    }
-    case ValueKind::VersionOrder:
-      if (text == "text" || text == "numeric")
-        table.entries.push_back({def.key, text});
-      else
-        cannotWrite("the launcher compares versions as text");
-      break;
-    default:
-      break;
-  }
+  if (const auto show = codecOf(def.kind).show) show(def, raw, text, table);
 }
 
 // The code page as wrap takes it, and what the launcher will make of it: it treats its
@@ -297,13 +171,7 @@ void showEmbeddedJar(const PeImage& image, Shown& shown, const Add& add) {
 void showResources(const PeImage& image, const ResourceTree& tree, Shown& shown) {
   std::string json;
   const auto add = [&](const std::string& item) { json += (json.empty() ? "" : ", ") + item; };
-  const auto firstOf = [&](std::uint16_t type, std::uint16_t name) -> const ResourceData* {
-    auto t = tree.find(ResourceKey::number(type));
-    if (t == tree.end()) return nullptr;
-    auto n = t->second.find(ResourceKey::number(name));
-    return n == t->second.end() || n->second.empty() ? nullptr : &n->second.begin()->second;
-  };
-  if (const ResourceData* bitmap = firstOf(kRtBitmap, 1)) {
+  if (const ResourceData* bitmap = firstLanguage(tree, kRtBitmap, 1)) {
     try {
       const BitmapSummary s = describeBitmap(ByteView(bitmap->bytes, image.label() + ": splash bitmap"));
       const std::string size = std::to_string(s.width) + " x " + std::to_string(std::abs(s.height));
@@ -337,12 +205,12 @@ void showResources(const PeImage& image, const ResourceTree& tree, Shown& shown)
       shown.tables["executable"].notes.push_back(std::string("icon: the icon group is damaged: ") + error.what());
     }
   }
-  if (const ResourceData* manifest = firstOf(kRtManifest, 1)) {
+  if (const ResourceData* manifest = firstLanguage(tree, kRtManifest, 1)) {
     shown.tables["executable"].notes.push_back("manifest: " + std::to_string(manifest->bytes.size()) +
                                                " bytes; it is not extracted (wrap keeps it unless manifest is set)");
     add("\"manifest\": {\"bytes\": " + std::to_string(manifest->bytes.size()) + "}");
   }
-  if (const ResourceData* version = firstOf(kRtVersion, 1)) {
+  if (const ResourceData* version = firstLanguage(tree, kRtVersion, 1)) {
     try {
       const VersionRecord record = parseVersionRecord(ByteView(version->bytes, image.label() + ": version record"));
       // Shown as keys only when wrap would write exactly this record from them.
@@ -383,7 +251,7 @@ void showResources(const PeImage& image, const ResourceTree& tree, Shown& shown)
   shown.resourcesJson = "{" + json + "}";
 }
 
-std::string tomlValue(const Value& value) {
+std::string tomlValue(const ShownValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return tomlString(*text);
   if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
   if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
@@ -392,7 +260,7 @@ std::string tomlValue(const Value& value) {
   return list + "]";
 }
 
-std::string jsonValue(const Value& value) {
+std::string jsonValue(const ShownValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return jsonString(*text);
   if (const auto* list = std::get_if<Strings>(&value)) {
     std::string out = "[";
@@ -411,7 +279,7 @@ std::string renderToml(const Shown& shown, const std::string& label) {
     if (table == shown.tables.end()) continue;
     out += "\n[" + name + "]\n";
     for (const std::string& note : table->second.notes) out += commentLines(note);
-    for (const Entry& entry : table->second.entries) out += entry.key + " = " + tomlValue(entry.value) + "\n";
+    for (const ShownEntry& entry : table->second.entries) out += entry.key + " = " + tomlValue(entry.value) + "\n";
   }
   return out;
 }
@@ -425,7 +293,7 @@ std::string renderJson(const Shown& shown) {
     for (const std::string& note : table->second.notes) notes.push_back(name + ": " + note);
     out += "  " + jsonString(name) + ": {";
     for (std::size_t i = 0; i < table->second.entries.size(); ++i) {
-      const Entry& entry = table->second.entries[i];
+      const ShownEntry& entry = table->second.entries[i];
       out += std::string(i ? ", " : "") + jsonString(entry.key) + ": " + jsonValue(entry.value);
     }
     out += "},\n";
@@ -514,9 +382,8 @@ std::string showConfiguration(const PeImage& image, ShowFormat format) {
   const ResourceTree tree = readResources(image);
   Shown shown;
   bool configured = false;
-  auto rcdata = tree.find(ResourceKey::number(kRtRcData));
-  if (rcdata != tree.end()) {
-    for (const auto& [name, languages] : rcdata->second) {
+  if (const NameMap* rcdata = findType(tree, kRtRcData)) {
+    for (const auto& [name, languages] : *rcdata) {
       const KeySpec* def = name.named ? nullptr : keyForId(name.id);
       if (!def) {
         shown.notes.push_back("RT_RCDATA " + name.describe() + " is not a configuration value; wrap keeps it");

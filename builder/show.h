@@ -17,7 +17,7 @@ std::string showConfiguration(const PeImage& image, ShowFormat format);
 // Returns the exit code: 0 shown, 1 unreadable or not a configured executable.
 int runShow(const std::string& path, ShowFormat format, std::ostream& out, std::ostream& err);
 
-// Text quoting shared with the starter file.
+// Quoting for TOML and JSON, which the codecs and `preview` use too.
 std::string tomlString(const std::string& utf8);
 std::string jsonString(const std::string& utf8);
 // `text` as TOML comment lines of at most `width` columns; `indent` starts continuation lines.

@@ -6,6 +6,7 @@
 #include "config_schema.h"
 #include "file_io.h"
 #include "show.h"
+#include "value_codecs.h"
 
 namespace pravonix {
 namespace {
@@ -14,12 +15,7 @@ std::string describe(const KeySpec& def) {
   std::string text = def.id ? std::string(def.member) + " (" + std::to_string(def.id) + "): " : std::string(def.member) + ": ";
   text += def.meaning;
   text += ".";
-  const bool numeric = def.kind == ValueKind::Flag || def.kind == ValueKind::Number || def.kind == ValueKind::Preference ||
-                       def.kind == ValueKind::Priority || def.kind == ValueKind::SplashTimeout;
-  if (def.kind == ValueKind::Number)
-    text += " A signed 32-bit integer.";
-  else if (const std::optional<AcceptedLength> limit = acceptedLength(def); limit && !numeric)
-    text += " At most " + std::to_string(limit->characters) + " characters.";
+  text += codecOf(def.kind).form(def);
   if (def.expanded) text += " %NAME% placeholders are expanded.";
   text += " Absent: ";
   text += def.whenAbsent;

@@ -18,11 +18,9 @@ static Bytes bytesOfText(const std::string& text) { return Bytes(text.begin(), t
 
 // The launcher's own manifest (the first of RT_MANIFEST 1), if it has one.
 static std::optional<Bytes> ownManifest(const ResourceTree& tree) {
-  auto type = tree.find(ResourceKey::number(kRtManifest));
-  if (type == tree.end()) return std::nullopt;
-  auto name = type->second.find(ResourceKey::number(1));
-  if (name == type->second.end() || name->second.empty()) return std::nullopt;
-  return name->second.begin()->second.bytes;
+  const ResourceData* manifest = firstLanguage(tree, kRtManifest, 1);
+  if (!manifest) return std::nullopt;
+  return manifest->bytes;
 }
 
 // The manifest to carry, or nullopt to keep the launcher's as it is. UTF-8 texts need the

@@ -70,6 +70,4 @@ launcher_build_settings(platform-smoke)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/platform/smoke.rc PROPERTIES
   OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/smoke.bmp)
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/helpers/helpers.cmake)
-  include(${CMAKE_SOURCE_DIR}/tests/e2e/helpers/helpers.cmake)
-endif()
+include(${CMAKE_SOURCE_DIR}/tests/e2e/helpers/helpers.cmake)

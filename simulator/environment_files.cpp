@@ -1,12 +1,18 @@
 // The simulated machine's environment: the variables of a plain Windows session, and
 // files of further NAME=VALUE lines.
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "simulator/loaders.h"
 
 namespace simulator {
 
 Variables readEnvironmentFile(const std::string& path) {
+    // A folder opens as a stream on the host and reads as nothing at all.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw LoadError(path + ": a folder, not a file of NAME=VALUE lines");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw LoadError(path + ": cannot be read");
     Variables variables;
@@ -21,6 +27,7 @@ Variables readEnvironmentFile(const std::string& path) {
             throw LoadError(path + ":" + std::to_string(number) + ": not a NAME=VALUE line");
         variables.emplace_back(line.substr(0, equals), line.substr(equals + 1));
     }
+    if (file.bad()) throw LoadError(path + ": cannot be read");
     return variables;
 }
 

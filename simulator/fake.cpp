@@ -22,7 +22,7 @@ World& w() {
 }
 
 static bool cannotFail(Call kind) {
-    return kind == Call::LastError || kind == Call::SetLastError ||
+    return kind == Call::LastError || kind == Call::SetLastError || kind == Call::OwnMachine ||
            kind == Call::ProcessCommandLine || kind == Call::StartupShowCommand ||
            kind == Call::AvailablePhysicalMemory || kind == Call::PostQuitMessage;
 }
@@ -209,12 +209,35 @@ std::string nameOf(const std::string& full) {
     return slash == std::string::npos ? full : full.substr(slash + 1);
 }
 
+static void listPending(const std::string& key) {
+    auto found = w().pendingListings.find(key);
+    if (found == w().pendingListings.end()) return;
+    // Taken out first: listing the folder adds its entries, which looks them up again.
+    std::vector<std::function<void()>> listers = std::move(found->second);
+    w().pendingListings.erase(found);
+    for (const std::function<void()>& lister : listers) lister();
+}
+
+void listPendingAlong(const std::string& key) {
+    if (w().pendingListings.empty()) return;
+    for (size_t slash = key.find('\\');; slash = key.find('\\', slash + 1)) {
+        listPending(slash == std::string::npos ? key : key.substr(0, slash == 2 ? 3 : slash));
+        if (slash == std::string::npos) return;
+    }
+}
+
+void addPendingListing(const std::string& full, std::function<void()> lister) {
+    w().pendingListings[keyOf(full)].push_back(std::move(lister));
+}
+
 Entry* findEntry(const std::string& full) {
+    listPendingAlong(keyOf(full));
     auto found = w().entries.find(keyOf(full));
     return found == w().entries.end() ? nullptr : &found->second;
 }
 
 std::vector<const Entry*> childrenOf(const std::string& folderKey) {
+    listPendingAlong(folderKey);
     std::vector<const Entry*> out;
     for (const auto& item : w().entries)
         if (keyOf(parentOf(item.second.path)) == folderKey && !parentOf(item.second.path).empty())
@@ -271,26 +294,10 @@ void ensureFolders(const std::string& full) {
 using namespace world;
 
 static const char* const callNames[] = {
-    "OwnModule", "ModuleFileName", "ResourceBytes",
-    "LastError", "SetLastError", "FormatSystemMessage", "FreeSystemMessage",
-    "ProcessCommandLine", "StartupShowCommand", "GetEnvironmentVariable",
-    "SetEnvironmentVariable", "CurrentDirectory", "ChangeDirectory",
-    "AvailablePhysicalMemory", "RunningUnderWow64",
-    "CreateInstanceMutex", "CreateChildProcess", "ProcessExitCode", "ProcessHasEnded",
-    "CloseHandle", "QueryFileStatus", "MakeFolder", "DeleteFile", "CopyFile", "OpenTextFile",
-    "ReadFile", "CloseFile", "OpenListing", "NextListingEntry", "CloseListing",
-    "EntryKind", "HoldFile", "ReadHeldFile",
-    "OpenLogStream", "WriteLogStream", "CloseLogStream",
-    "OpenRegistryKey", "EnumRegistrySubkey", "QueryRegistryValue", "CloseRegistryKey",
-    "NextTopLevelWindow", "WindowText", "ShowWindow", "SetForegroundWindow", "WindowProcessId",
-    "WindowHasVisibleStyle", "EnumerateTopLevelWindows",
-    "CreateSplashWindow", "LoadSplashBitmap", "SetWindowBitmap", "WindowRect", "ScreenWidth",
-    "ScreenHeight", "MoveWindow", "UpdateWindow", "StartTimer", "StopTimer", "PumpMessage",
-    "PostQuitMessage", "ShowMessageBox", "OpenWebPage",
-    "WaitForProcessEnd", "WriteStandardError", "IgnoreConsoleInterrupts",
+#define PRAVONIX_FAKE_CALL_NAME(name) #name,
+    PRAVONIX_FAKE_CALLS(PRAVONIX_FAKE_CALL_NAME)
+#undef PRAVONIX_FAKE_CALL_NAME
 };
-static_assert(sizeof callNames / sizeof callNames[0] == static_cast<size_t>(Call::Count),
-              "one name per call kind");
 
 const char* callName(Call kind) {
     int index = static_cast<int>(kind);
@@ -367,6 +374,14 @@ static bool eventText(const Happening& happening, std::string* text) {
         case What::WaitProcess: *text = "wait-process"; return true;
         case What::StandardError: *text = "stderr"; return true;
         case What::InterruptsIgnored: *text = "interrupts-ignored"; return true;
+        case What::CreateFile: *text = "create:" + given; return true;
+        case What::RemoveFile: *text = "remove:" + given; return true;
+        case What::Flush: *text = "flush:" + given; return true;
+        case What::Rename: *text = "rename:" + given + " -> " + happening.second; return true;
+        case What::HiddenRun: *text = "hidden-run:" + given; return true;
+        case What::LibraryLoad: *text = "library-load:" + given; return true;
+        case What::AppUserModelId: *text = "app-id:" + given; return true;
+        case What::ThreadStart: *text = "thread-start"; return true;
         case What::RegistryOpen:
         case What::TextFileOpen:
         case What::ListingOpen:

@@ -8,7 +8,8 @@
 //   "C:\Start"; no environment variables; 512 MiB free; not WOW64; screen 1280 x 1024;
 //   no resources; no mutexes; no windows; no registry keys; last-error code 0; the child
 //   gets process id 4242 and thread id 4243 and never ends; the launcher's own process id
-//   is 1000; nothing recorded, no failures scripted.
+//   is 1000; the launcher is built for x86; no libraries; nothing recorded, no failures
+//   scripted.
 //
 // Conventions of the fake's calls:
 //   - Paths are Windows paths: case-insensitive, "\" or "/" as separator, repeated
@@ -31,27 +32,38 @@
 namespace fake {
 
 // Every platform call, one kind per function of platform.h, for failure injection
-// and call counts.
+// and call counts. The one list of kinds: X(name) gives the enumerator and its name.
+#define PRAVONIX_FAKE_CALLS(X) \
+    X(OwnModule) X(ModuleFileName) X(ResourceBytes) \
+    X(LastError) X(SetLastError) X(FormatSystemMessage) X(FreeSystemMessage) \
+    X(ProcessCommandLine) X(StartupShowCommand) \
+    X(GetEnvironmentVariable) X(SetEnvironmentVariable) \
+    X(CurrentDirectory) X(ChangeDirectory) X(AvailablePhysicalMemory) X(RunningUnderWow64) \
+    X(CreateInstanceMutex) X(CreateChildProcess) X(ProcessExitCode) X(ProcessHasEnded) \
+    X(CloseHandle) \
+    X(QueryFileStatus) X(MakeFolder) X(DeleteFile) X(CopyFile) \
+    X(OpenTextFile) X(ReadFile) X(CloseFile) \
+    X(OpenListing) X(NextListingEntry) X(CloseListing) \
+    X(EntryKind) X(HoldFile) X(ReadHeldFile) \
+    X(OpenLogStream) X(WriteLogStream) X(CloseLogStream) \
+    X(OpenRegistryKey) X(EnumRegistrySubkey) X(QueryRegistryValue) X(CloseRegistryKey) \
+    X(NextTopLevelWindow) X(WindowText) X(ShowWindow) X(SetForegroundWindow) X(WindowProcessId) \
+    X(WindowHasVisibleStyle) X(EnumerateTopLevelWindows) \
+    X(CreateSplashWindow) X(LoadSplashBitmap) X(SetWindowBitmap) X(WindowRect) X(ScreenWidth) \
+    X(ScreenHeight) X(MoveWindow) X(UpdateWindow) X(StartTimer) X(StopTimer) X(PumpMessage) \
+    X(PostQuitMessage) X(ShowMessageBox) X(OpenWebPage) \
+    X(WaitForProcessEnd) X(WriteStandardError) X(IgnoreConsoleInterrupts) \
+    X(ProcessorSignature) X(OwnProcessId) X(FileWriteTime) X(FreeDiskBytes) X(CreateNewFile) \
+    X(RemoveFile) X(FlushFileToDisk) X(RenameNewFile) X(RunHiddenProcess) \
+    X(OwnMachine) X(LoadLibraryAt) X(LookUpLibraryEntry) X(CallLibraryEntry) X(SetAppUserModelId) \
+    X(StartThread)
 enum class Call {
-    OwnModule, ModuleFileName, ResourceBytes,
-    LastError, SetLastError, FormatSystemMessage, FreeSystemMessage,
-    ProcessCommandLine, StartupShowCommand, GetEnvironmentVariable, SetEnvironmentVariable,
-    CurrentDirectory, ChangeDirectory, AvailablePhysicalMemory, RunningUnderWow64,
-    CreateInstanceMutex, CreateChildProcess, ProcessExitCode, ProcessHasEnded, CloseHandle,
-    QueryFileStatus, MakeFolder, DeleteFile, CopyFile, OpenTextFile, ReadFile, CloseFile,
-    OpenListing, NextListingEntry, CloseListing,
-    EntryKind, HoldFile, ReadHeldFile,
-    OpenLogStream, WriteLogStream, CloseLogStream,
-    OpenRegistryKey, EnumRegistrySubkey, QueryRegistryValue, CloseRegistryKey,
-    NextTopLevelWindow, WindowText, ShowWindow, SetForegroundWindow, WindowProcessId,
-    WindowHasVisibleStyle, EnumerateTopLevelWindows,
-    CreateSplashWindow, LoadSplashBitmap, SetWindowBitmap, WindowRect, ScreenWidth,
-    ScreenHeight, MoveWindow, UpdateWindow, StartTimer, StopTimer, PumpMessage,
-    PostQuitMessage, ShowMessageBox, OpenWebPage,
-    WaitForProcessEnd, WriteStandardError, IgnoreConsoleInterrupts,
+#define PRAVONIX_FAKE_CALL_KIND(name) name,
+    PRAVONIX_FAKE_CALLS(PRAVONIX_FAKE_CALL_KIND)
+#undef PRAVONIX_FAKE_CALL_KIND
     Count  // number of kinds, not a call
 };
-// The kind's name as written above ("CopyFile"), for printing table rows.
+// The kind's name as written in the list ("CopyFile"), for printing table rows.
 const char* callName(Call kind);
 
 // Puts the whole world back to the start state above.
@@ -66,7 +78,7 @@ void reset();
 // a failure into a value, the fake answers that value: processExitCode 0,
 // processHasEnded 1, pumpMessage 0, windowRect all zero, windowText "".
 // LastError, SetLastError, ProcessCommandLine, StartupShowCommand,
-// AvailablePhysicalMemory and PostQuitMessage cannot fail in the system; injection has no
+// AvailablePhysicalMemory, PostQuitMessage and OwnMachine cannot fail in the system; injection has no
 // effect on them.
 
 // The nth call of the kind (1-based) fails with error, once.
@@ -105,6 +117,12 @@ int callCount(Call kind);
 //   "wait-process"         waitForProcessEnd returned after the child's end
 //   "stderr"               writeStandardError (the text in standardErrorText())
 //   "interrupts-ignored"   ignoreConsoleInterrupts
+//   "create:<path>", "remove:<path>", "flush:<path>", "rename:<source> -> <destination>"
+//                          the start-up cache's file calls, attempts, as given
+//   "hidden-run:<command line>"   runHiddenProcess attempt
+//   "library-load:<path>"  loadLibraryAt succeeded (path as given)
+//   "app-id:<id>"          setAppUserModelId succeeded
+//   "thread-start"         startThread succeeded
 // Registry opens, text file and listing opens and misuses have no event text.
 std::vector<std::string> events();
 // The events that begin with prefix, in order.
@@ -245,6 +263,22 @@ int logStreamsOpened();
 int logStreamsOpen();
 int logStreamCloses();
 
+// --- The start-up cache's surroundings -------------------------------------------------
+// A file's last-write time (fileWriteTime); 0 for files whose time was never set.
+void setFileWriteTime(const std::string& path, unsigned long long time);
+// The file is read-only, as a runtime writes its archives: deleteFile and copyFile onto it
+// fail with error 5; removeFile and flushFileToDisk clear the attribute first.
+void setReadOnly(const std::string& path);
+// What processorSignature answers (missing words are 0); all zeros unless set.
+void setProcessorSignature(const std::vector<unsigned>& words);
+// What freeDiskBytes answers for any folder that exists; 16 GiB unless set.
+void setFreeDiskBytes(unsigned long long bytes);
+// runHiddenProcess calls run(commandLine) for the exit code; by default a run does nothing
+// and ends with 0. run may change the world (add the files a runtime would write).
+void onHiddenRun(std::function<unsigned long(const std::string& commandLine)> run);
+// The command lines runHiddenProcess was given, in order, failed calls included.
+std::vector<std::string> hiddenRuns();
+
 // --- Registry ----------------------------------------------------------------------------
 // Two trees: the 32-bit view (a 32-bit process's default view) and the 64-bit view. On
 // 64-bit Windows (under WOW64, or for the 64-bit launcher) the view64 flag of
@@ -326,5 +360,27 @@ struct MessageBox {
 };
 std::vector<MessageBox> messageBoxes();
 std::vector<std::string> openedUrls();
+
+// --- Libraries, threads and the process's identity ---------------------------------------
+// What ownMachine answers (MachineX86 unless set).
+void setOwnMachine(unsigned machine);
+// The file at path (created with 0 bytes when missing; give it PE header bytes with addFile
+// for a test of the machine check) loads as a library that exports these entries.
+// loadLibraryAt fails with error 126 for a path that is no file, and with error 193
+// (not a valid image) for a file that is no library.
+void addLibrary(const std::string& path, const std::vector<std::pair<std::string, LibraryEntry>>& exports);
+// The file at path (created when missing) loads as the host's shared library at hostPath,
+// through dlopen, and its entries are the host library's (dlsym): a host test calls a real
+// library through the launcher's own code. Only a test names one; nothing else loads host
+// code.
+void setHostLibrary(const std::string& path, const std::string& hostPath);
+// The libraries loaded, by the path loadLibraryAt was given, in order.
+std::vector<std::string> loadedLibraries();
+// The ID setAppUserModelId set last; none when it was never set.
+std::optional<std::string> appUserModelId();
+// startThread records its start and runs nothing: a test runs the started threads' work,
+// in order, when it chooses (each once).
+int threadsStarted();
+void runStartedThreads();
 
 }  // namespace fake

@@ -21,19 +21,31 @@ void releaseHeldFile(int index) {
     if (found != w().entries.end() && found->second.holds > 0) found->second.holds--;
 }
 
+// A host file is read as it was listed: at most the size it had then (a file that grew
+// since, or one that the host's system makes up as it is read, gives no more), and at most
+// the first 16 MiB, more than the launcher ever reads of a file. Its size stays the listed one.
 void loadHostContent(Entry* entry) {
     if (!entry || entry->hostPath.empty() || entry->hasContent) return;
+    const unsigned long long limit = std::min<unsigned long long>(entry->size, kHostContentLimit);
     std::string content;
     if (FILE* file = std::fopen(entry->hostPath.c_str(), "rb")) {
         char block[65536];
         size_t count;
-        while ((count = std::fread(block, 1, sizeof block, file)) > 0) content.append(block, count);
+        while (content.size() < limit &&
+               (count = std::fread(block, 1, std::min<unsigned long long>(sizeof block, limit - content.size()),
+                                   file)) > 0)
+            content.append(block, count);
         std::fclose(file);
     }
     entry->content = content;
     entry->hasContent = true;
-    entry->size = content.size();
     entry->hostPath.clear();
+}
+
+// The byte at position of content standing for a file of that size: what a host file's
+// read left out, and a file without content, read as zero bytes.
+static char byteOf(const std::string& content, unsigned long long position) {
+    return position < content.size() ? content[static_cast<size_t>(position)] : '\0';
 }
 
 }  // namespace world
@@ -85,8 +97,15 @@ void addFile(const std::string& path, const std::string& content) {
 void removeEntry(const std::string& path) {
     std::string full;
     if (!scriptedPath(path, &full)) return;
+    findEntry(full);  // the folders above it are listed, so that it does not come back
     std::string key = keyOf(full);
     std::string below = key.back() == '\\' ? key : key + "\\";
+    for (auto item = w().pendingListings.begin(); item != w().pendingListings.end();) {
+        if (item->first == key || item->first.compare(0, below.size(), below) == 0)
+            item = w().pendingListings.erase(item);
+        else
+            ++item;
+    }
     for (auto item = w().entries.begin(); item != w().entries.end();) {
         if (item->first == key || item->first.compare(0, below.size(), below) == 0)
             item = w().entries.erase(item);
@@ -196,8 +215,7 @@ using namespace fake::world;
 
 // A path the system accepts: well formed and within MAX_PATH (limit), as given and as
 // resolved. Sets the error otherwise.
-static bool systemPath(const char* path, std::string* full, unsigned limit = 260,
-                       bool wildcards = false) {
+bool fake::world::systemPath(const char* path, std::string* full, unsigned limit, bool wildcards) {
     if (!path || !normalizePath(path, full, wildcards)) {
         setError(path && !*path ? ErrorPathNotFound : ErrorInvalidName);
         return false;
@@ -211,7 +229,7 @@ static bool systemPath(const char* path, std::string* full, unsigned limit = 260
 
 // The folder a new or replaced entry goes into; sets the error when there is none or it
 // takes no changes.
-static Entry* writableParent(const std::string& full) {
+Entry* fake::world::writableParent(const std::string& full) {
     std::string parent = parentOf(full);
     Entry* folder = parent.empty() ? nullptr : findEntry(parent);
     if (!folder || !folder->isFolder) {
@@ -225,7 +243,7 @@ static Entry* writableParent(const std::string& full) {
     return folder;
 }
 
-static unsigned missingError(const std::string& full) {
+unsigned fake::world::missingError(const std::string& full) {
     std::string parent = parentOf(full);
     Entry* folder = parent.empty() ? nullptr : findEntry(parent);
     return folder && folder->isFolder ? ErrorFileNotFound : ErrorPathNotFound;
@@ -277,6 +295,10 @@ void deleteFile(const char* path) {
         setError(ErrorSharingViolation);
         return;
     }
+    if (entry->readOnly) {
+        setError(ErrorAccessDenied);
+        return;
+    }
     if (!writableParent(full)) return;
     w().entries.erase(keyOf(full));
 }
@@ -308,8 +330,8 @@ int copyFile(const char* source, const char* destination) {
             setError(ErrorSharingViolation);
             return 0;
         }
-        if (target->unopenError) {
-            setError(target->unopenError);
+        if (target->unopenError || target->readOnly) {
+            setError(target->readOnly ? ErrorAccessDenied : target->unopenError);
             return 0;
         }
     } else {
@@ -374,7 +396,7 @@ int readHeldFile(Handle file, char* buffer, unsigned count) {
     const Entry& entry = found->second;
     unsigned read = 0;
     while (read < count && held.position < entry.size) {
-        buffer[read++] = entry.hasContent ? entry.content[static_cast<size_t>(held.position)] : 0;
+        buffer[read++] = byteOf(entry.content, held.position);
         held.position++;
     }
     return static_cast<int>(read);
@@ -420,8 +442,7 @@ static Fd* openFd(int fd, const char* call) {
 
 static int byteAt(const Fd& fd, unsigned long long position) {
     if (position >= fd.size) return -1;
-    return fd.hasContent ? static_cast<unsigned char>(fd.content[static_cast<size_t>(position)])
-                         : 0;
+    return static_cast<unsigned char>(byteOf(fd.content, position));
 }
 
 // The run-time library's text mode: count raw bytes at most are taken, each CR LF

@@ -38,7 +38,7 @@ const unsigned ErrorResourceNameNotFound = 1814;
 const int TickCap = 10000;
 const unsigned long OwnProcessId = 1000;
 
-enum class Kind { Module, Process, Thread, Mutex, Window, Bitmap, RegKey, Log, Listing, HeldFile };
+enum class Kind { Module, Process, Thread, Mutex, Window, Bitmap, RegKey, Log, Listing, HeldFile, Library };
 
 struct HandleRecord {
     Kind kind;
@@ -66,6 +66,8 @@ struct Entry {
     bool denyWrites = false;
     long long order = 0;  // listing position
     std::string hostPath;  // non-empty: the content is this host file's, read on first use
+    unsigned long long writeTime = 0;  // fileWriteTime's answer (a FILETIME)
+    bool readOnly = false;  // as a runtime leaves its archives
 };
 
 struct Rule {
@@ -101,6 +103,14 @@ struct ListingRecord {
     size_t next;
 };
 
+// A library that loadLibraryAt can load: scripted entries, or a host library's.
+struct LibraryRecord {
+    std::string key;  // of its file
+    std::vector<std::pair<std::string, LibraryEntry>> exports;
+    std::string hostPath;  // non-empty: loaded with dlopen, entries by dlsym
+    void* host = nullptr;  // the dlopen handle once loaded (never closed: a runtime stays)
+};
+
 struct RegNode {
     std::string name;
     std::vector<int> children;
@@ -125,12 +135,16 @@ struct BitmapRecord {
 
 // What happened, one kind per entry of the record of happenings. The kinds up to
 // InterruptsIgnored have a text in events(); the last ones are seen only through their
-// own views (registryOpens(), textFilesOpened(), listingsOpened(), misuses()).
+// own views (registryOpens(), textFilesOpened(), listingsOpened(), misuses()). The start-up
+// cache's kinds (CreateFile to HiddenRun) and the library's (LibraryLoad to ThreadStart) come
+// behind InterruptsIgnored and have texts too.
 enum class What {
     MessageBox, WebPage, FreeDescription, LogOpen, LogClose, Mutex, Spawn,
     CloseThread, CloseProcess, CloseMutex, MakeFolder, DeleteFile, CopyFile, Hold, CloseHeld,
     ChangeDirectory, SetEnvironment, SplashCreate, Show, Foreground, Move, Update, Bitmap,
     TimerStart, TimerStop, Quit, Tick, WaitProcess, StandardError, InterruptsIgnored,
+    CreateFile, RemoveFile, Flush, Rename, HiddenRun,
+    LibraryLoad, AppUserModelId, ThreadStart,
     RegistryOpen, TextFileOpen, ListingOpen, Misuse
 };
 
@@ -192,8 +206,16 @@ struct World {
     int childEndTick = -1;
     unsigned long childExitCode = 0;
     std::function<void()> beforeChildCreation;
+    // the start-up cache's surroundings
+    unsigned processor[ProcessorSignatureWords] = {};
+    unsigned long long freeDisk = 16ull << 30;
+    std::function<unsigned long(const std::string&)> hiddenRun;
     // files
     std::map<std::string, Entry> entries;  // by key (upper-case full path)
+    // Folders mapped from the host whose listing is read when something first looks into
+    // them (simulator/host_folders.cpp registers them), by key: each lister adds the
+    // folder's entries to the world, once.
+    std::map<std::string, std::vector<std::function<void()>>> pendingListings;
     long long nextOrder = 0;
     std::map<int, Fd> fds;
     int nextFd = 3;
@@ -220,6 +242,10 @@ struct World {
     std::multimap<int, std::function<void()>> tickActions;
     int ticksDuringBox = 0;
     int boxDepth = 0;
+    // libraries, threads, identity
+    unsigned ownMachine = MachineX86;
+    std::vector<LibraryRecord> libraries;
+    std::vector<ThreadStart*> threads;  // started and not yet run
 };
 
 World& w();
@@ -227,6 +253,14 @@ void resetFiles();
 // A held-file handle was closed: its file takes deletions and replacements again.
 void releaseHeldFile(int index);
 void resetRegistry();
+
+// Shared by the fake's file calls (fake_files.cpp, fake_cache.cpp). systemPath checks a
+// path a call was given as the system would (limit: the longest full path accepted);
+// writableParent gives the folder a new entry goes into, or sets the error; missingError
+// is the error for a path that names nothing.
+bool systemPath(const char* path, std::string* full, unsigned limit = 260, bool wildcards = false);
+Entry* writableParent(const std::string& full);
+unsigned missingError(const std::string& full);
 
 // Counts the call; true when it must fail. The last-error code is then set to the
 // scripted error, except for the registry calls, which return it (*error).
@@ -263,8 +297,15 @@ bool normalizePath(const std::string& path, std::string* full, bool wildcards = 
 std::string keyOf(const std::string& full);
 std::string parentOf(const std::string& full);  // empty for a root
 std::string nameOf(const std::string& full);
+// Looks the entry up, after listing every folder on its path that is still pending.
 Entry* findEntry(const std::string& full);
-// Reads the content of an entry backed by a host file (see hostPath) into the entry.
+// The folder (a full path) gets its entries from lister when first looked into.
+void addPendingListing(const std::string& full, std::function<void()> lister);
+// Lists the pending folders on the path down to key, and key itself when it is one.
+void listPendingAlong(const std::string& key);
+// Reads the content of an entry backed by a host file (see hostPath) into the entry: at
+// most its size and at most kHostContentLimit bytes.
+const unsigned long long kHostContentLimit = 16ull << 20;
 void loadHostContent(Entry* entry);
 // The entries directly in the folder with that key, in listing order.
 std::vector<const Entry*> childrenOf(const std::string& folderKey);

@@ -17,12 +17,18 @@ struct LoadError : std::runtime_error {
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
-// Makes the host folder and everything below it appear as the Windows folder. The files
-// keep their sizes and are read only when the simulated launcher reads them; whatever the
-// simulation writes stays in memory, so no host file is ever written or deleted.
+// Makes the host folder and everything below it appear as the Windows folder. Folders
+// below it are listed when the simulated launcher first looks into them; the files keep
+// their sizes and are read only when the launcher reads them (no more than their listed
+// size); whatever the simulation writes stays in memory, so no host file is ever written
+// or deleted. Symbolic links are followed only to what lies inside the host folder; a
+// link to a folder above it shows as an empty folder (see takeHostFolderNotes).
 void mapHostFolder(const std::string& windowsFolder, const std::string& hostFolder);
 // One host file seen as the Windows file, in the same way.
 void mapHostFile(const std::string& windowsPath, const std::string& hostFile);
+// What the mappings passed over since the last call (links not followed, folders that
+// could not be listed), one line each, and forgets them.
+std::vector<std::string> takeHostFolderNotes();
 
 // Loads a registry file as `reg export` and regedit write it: "REGEDIT4" (8-bit) or
 // "Windows Registry Editor Version 5.00" (UTF-16LE with a byte-order mark, or 8-bit).

@@ -271,8 +271,11 @@ void loadRegistryText(const std::string& bytes, const std::string& path, bool wo
     for (index++; index < lines.size(); index++) {
         loader.line = lines[index].number;
         std::string text = lines[index].text;
-        // A value's hex list goes on over lines that end in a backslash.
-        while (!text.empty() && text.back() == '\\' && isHexValue(text) && index + 1 < lines.size()) {
+        // A value's hex list goes on over lines that end in a backslash. Whether the line is
+        // one is decided once, on its first line: asking again of the joined text at each
+        // line made the load quadratic in the value's length.
+        const bool hexValue = isHexValue(text);
+        while (hexValue && !text.empty() && text.back() == '\\' && index + 1 < lines.size()) {
             text.pop_back();
             std::string next = lines[++index].text;
             text += next.substr(next.find_first_not_of(" \t") == std::string::npos

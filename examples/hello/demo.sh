@@ -3,15 +3,17 @@
 # carries, and runs it under Wine (and Xvfb, for the splash) with the recording test
 # runtime of the end-to-end tests standing in for the shipped "jre". Prints the command
 # line and folder that the runtime received, after the preview of the same launch on a
-# simulated Windows. Usage: examples/hello/demo.sh [BUILD_DIR]
+# simulated Windows. Usage: examples/hello/demo.sh [BUILD_DIR] [--folder-only]
+# --folder-only writes the example's folder (BUILD_DIR/demo/hello) and stops there.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
+folder_only=${2:-}
 here=$(dirname "$(realpath "$0")")
 out=$build/demo
 app=$out/hello
 
-for need in "$build/pravonix" "$build/pravonix-launcher.exe" "$build/windows/recorder.exe" "$build/windows/jli.dll"; do
+for need in "$build/pravonix" "$build/pravonix-launcher.exe" "$build/windows/recorder.exe" "$build/windows/recorder-console.exe" "$build/windows/jli.dll"; do
   [ -e "$need" ] || { echo "demo: $need is missing; run make first" >&2; exit 1; }
 done
 for tool in wine wineserver xvfb-run xwd; do
@@ -19,13 +21,13 @@ for tool in wine wineserver xvfb-run xwd; do
 done
 
 rm -rf "$app"
-mkdir -p "$app/jre/bin"
+mkdir -p "$app"
 "$build/pravonix" wrap "$here/hello.toml" -o "$app/hello.exe"
-cp "$build/windows/recorder.exe" "$app/jre/bin/javaw.exe"
-cp "$build/windows/jli.dll" "$app/jre/bin/jli.dll"   # the stand-in imports it, as a runtime's launcher does
+sh "$here/../../tools/recording-runtime.sh" "$build" "$app/jre" >/dev/null
 echo "note: no Windows Java runtime can be installed here, so the shipped jre\\bin\\javaw.exe"
 echo "      is the recording test runtime: it writes down what it was started with."
 : >"$app/hello.jar"
+[ "$folder_only" = --folder-only ] && exit 0
 
 echo
 echo "== pravonix show $app/hello.exe"

@@ -29,8 +29,8 @@ int appendExpansion(char* dst, int capacity, char* src, const char* exePath,
     return complete && textLength(dst) < capacity - 1;
 }
 
-// JvmOptions and its blank, then the options file, expanded together behind the heap
-// options.
+// JvmOptions and its blank, then the options file and the user's, expanded together behind
+// the heap options: the user's come last, so that their -Xmx wins.
 static int appendJvmOptions(const char* exePath, int exeDirLength) {
     passScratch[0] = 0;
     static_assert(configReadCapacity(JvmOptions) <= (int)sizeof passScratch, "read into the scratch text");
@@ -41,6 +41,7 @@ static int appendJvmOptions(const char* exePath, int exeDirLength) {
         textAppendChar(passScratch, sizeof passScratch, ' ');
     }
     readOptionsFile(exePath, passScratch, sizeof passScratch);
+    readUserOptionsFile(exePath, exeDirLength, passScratch, sizeof passScratch);
     if (!appendExpansion(state.launcherArgs, sizeof state.launcherArgs, passScratch, exePath,
                          exeDirLength))
         return failAssembly(ErrorFilenameTooLong);

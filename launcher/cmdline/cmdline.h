@@ -14,6 +14,9 @@ void addHeapOption(char* args, int capacity, ConfigId mbId, ConfigId percentId,
 int assembleArguments(const char* exePath, int exeDirLength, const char* tail);
 // Appends the filtered options file beside the executable to text.
 void readOptionsFile(const char* exePath, char* text, int capacity);
+// Appends the filtered user options file (UserOptionsFile, placeholders expanded) to text,
+// in the same room; a missing file adds nothing. Either way one log line names the file.
+void readUserOptionsFile(const char* exePath, int exeDirLength, char* text, int capacity);
 // Appends path to text, then ";" when rest is not empty: 0 when that does not fit.
 int appendPathEntry(char* text, int capacity, const char* path, const char* rest);
 // Removes every word that begins with "--pvx-" from text, in place.

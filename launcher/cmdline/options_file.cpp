@@ -4,6 +4,7 @@
 #include "cmdline/assembly.h"
 #include "launch/state.h"
 #include "common/text.h"
+#include "diag/diag.h"
 
 // The executable's path with "pvx.ini" in place of its last three characters. 0 when that
 // is longer than a path may be: no file the system could open has such a name.
@@ -14,11 +15,10 @@ static int optionsFilePath(const char* exePath, char* path, int capacity) {
     return textAppendPart(path, capacity, exePath, keep) && textAppend(path, capacity, "pvx.ini");
 }
 
-void readOptionsFile(const char* exePath, char* text, int capacity) {
-    char path[PathCapacity];
-    if (!optionsFilePath(exePath, path, sizeof path)) return;
+// Appends the filtered options of the file at path; 0 when it cannot be opened.
+static int appendOptionsFile(const char* path, char* text, int capacity) {
     int file = openTextFile(path);
-    if (file < 0) return;
+    if (file < 0) return 0;
     int start = textLength(text);
     // The file's bytes end at the limit, and the buffer keeps one byte for the closing
     // blank and one for the terminator behind them.
@@ -51,4 +51,28 @@ void readOptionsFile(const char* exePath, char* text, int capacity) {
         text[at] = 0;
     }
     closeFile(file);
+    return 1;
+}
+
+void readOptionsFile(const char* exePath, char* text, int capacity) {
+    char path[PathCapacity];
+    if (!optionsFilePath(exePath, path, sizeof path)) return;
+    appendOptionsFile(path, text, capacity);
+}
+
+void readUserOptionsFile(const char* exePath, int exeDirLength, char* text, int capacity) {
+    char setting[configReadCapacity(UserOptionsFile)];
+    if (!readConfigString(UserOptionsFile, setting, sizeof setting)) return;
+    char path[PathCapacity];
+    path[0] = 0;
+    // A name too long, or one whose expansion does not fit, names no file: cut, it would
+    // name another one.
+    if (textLength(setting) > configMaxLength(UserOptionsFile) ||
+        !expandPlaceholders(path, sizeof path, setting, exePath, exeDirLength) ||
+        textLength(path) >= (int)sizeof path - 1) {
+        logLine("User options:\t%s (too long, not read)\n", setting);
+        return;
+    }
+    if (!appendOptionsFile(path, text, capacity)) logLine("User options:\t%s (missing)\n", path);
+    else logLine("User options:\t%s\n", path);
 }

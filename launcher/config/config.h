@@ -40,6 +40,11 @@ enum ConfigId {
     RuntimeVersionOrder = 106,
     TextCodePage = 107,  // "65001": every configured text is UTF-8; absent: the ANSI code page
     ConsoleMode = 108,
+    RuntimeInProcess = 109,  // "true": the runtime runs inside the launcher's own process when it can
+    AppUserModelId = 110,    // the AppUserModelID the launcher's own process takes when the runtime runs in it
+    StartupCache = 111,        // "true": the start-up cache is made and used
+    StartupCacheFolder = 112,  // the cache's folder, with placeholders
+    UserOptionsFile = 113,     // a user's own options file, with placeholders
 };
 
 // The UTF-8 code page, as TextCodePage names it and GetACP answers it.

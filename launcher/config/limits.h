@@ -8,7 +8,8 @@
 // What the launcher does with a value longer than its accepted length.
 enum LengthOutcome {
     CutBeyond,      // the reader cuts it to the accepted length
-    RefusedBeyond,  // the launch fails; its buffer holds one more character to see that
+    RefusedBeyond,  // the launch fails (AppUserModelId: it is not set); its buffer holds one
+                    // more character to see that
 };
 
 struct ConfigLimit {
@@ -58,6 +59,13 @@ constexpr ConfigLimit configLimits[] = {
     {RuntimeVersionOrder, NumberLength, CutBeyond},
     {TextCodePage, NumberLength, CutBeyond},
     {ConsoleMode, NumberLength, CutBeyond},
+    {RuntimeInProcess, NumberLength, CutBeyond},
+    {AppUserModelId, 128, RefusedBeyond},  // the system's own limit; a longer one is not set
+    {StartupCache, NumberLength, CutBeyond},
+    // A longer folder or file name is not cut into another one: the cache is off, the file
+    // is not read, and the log says so; the launch itself goes on.
+    {StartupCacheFolder, 259, RefusedBeyond},
+    {UserOptionsFile, 259, RefusedBeyond},
 };
 
 // The line for id, or null when it has none. Sizing a buffer for an id without a line

@@ -3,6 +3,7 @@
 #include "launch/launch.h"
 #include "launch/state.h"
 #include "config/config.h"
+#include "config/choices.h"
 #include "runtime/runtime.h"
 #include "cmdline/cmdline.h"
 #include "common/text.h"
@@ -60,13 +61,10 @@ static int addRuntimeToSearchPath() {
 // while it holds the instance mutex, DEBUG_PROCESS ties it to the launcher. So only the six
 // classes pass, and anything else is logged and dropped.
 static unsigned long readPriorityClass() {
-    static const unsigned long classes[] = {PriorityIdle,        PriorityBelowNormal,
-                                            PriorityNormal,      PriorityAboveNormal,
-                                            PriorityHigh,        PriorityRealtime};
     int configured = readConfigInt(PriorityClass);
     if (configured == 0) return 0;
-    for (unsigned long priority : classes)
-        if ((unsigned long)configured == priority) return priority;
+    for (const PriorityClassName& priority : priorityClasses)
+        if ((unsigned long)configured == priority.flag) return priority.flag;
     logLine("Priority:\t%d ignored\n", configured);
     return 0;
 }

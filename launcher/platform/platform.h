@@ -6,6 +6,7 @@
 #pragma once
 
 #include <stdarg.h>
+#include <stdint.h>
 
 // Opaque handles. Each is a pointer to a type that only the implementations define.
 struct PlatformModule;
@@ -15,6 +16,7 @@ struct PlatformBitmap;
 struct PlatformRegKey;
 struct PlatformLog;
 struct PlatformListing;
+struct PlatformLibrary;
 typedef PlatformModule* ModuleHandle;
 typedef PlatformHandle* Handle;
 typedef PlatformWindow* Window;
@@ -22,6 +24,7 @@ typedef PlatformBitmap* Bitmap;
 typedef PlatformRegKey* RegKey;
 typedef PlatformLog* LogStream;
 typedef PlatformListing* Listing;
+typedef PlatformLibrary* Library;
 
 // The started child, as process creation reports it.
 struct ChildProcess {
@@ -177,6 +180,37 @@ Listing openListing(const char* pattern, char* name, unsigned capacity);
 int nextListingEntry(Listing listing, char* name, unsigned capacity);
 void closeListing(Listing listing);
 
+// --- The start-up cache's files and runs (platform/win32_cache.cpp) ----------------------
+
+// The CPUID words that name the processor and what it can do.
+const int ProcessorSignatureWords = 8;
+// Fills words with CPUID leaf 0 (vendor: ebx, edx, ecx), leaf 1 (eax, ecx, edx) and leaf 7
+// (ebx, ecx); a leaf the processor lacks gives zeros.
+void processorSignature(unsigned words[ProcessorSignatureWords]);
+// GetCurrentProcessId.
+unsigned long ownProcessId();
+// The file's last-write time in 100 ns steps since 1601 (a FILETIME): 1 with *time set,
+// 0 when the path cannot be queried.
+int fileWriteTime(const char* path, unsigned long long* time);
+// The bytes the user may still write on the volume that holds folder; 0 when unknown.
+unsigned long long freeDiskBytes(const char* folder);
+// CreateFileA with CREATE_NEW: 1 when a new, empty file now exists there (it is closed).
+int createNewFile(const char* path);
+// Clears the read-only attribute (runtimes write their archives read-only), then
+// DeleteFileA: 1 when the file is gone.
+int removeFile(const char* path);
+// Clears the read-only attribute and writes the file's data through to the disk
+// (FlushFileBuffers), so that a rename behind it never publishes data that a power loss
+// could still take: 1 on success.
+int flushFileToDisk(const char* path);
+// MoveFileExA with MOVEFILE_WRITE_THROUGH and without replacing: fails when destination
+// exists, so that of two writers the first one's file stays. 1 on success.
+int renameNewFile(const char* source, const char* destination);
+// Starts commandLine (writable) with no window and no console, its standard handles on
+// the null device and no handle inherited, and waits for its end: 1 with *exitCode set;
+// 0 when it could not be started.
+int runHiddenProcess(char* commandLine, unsigned long* exitCode);
+
 // --- The debug log stream -----------------------------------------------------------
 
 // A text stream for appending, as fopen(path, "a") gave (created when missing, each LF
@@ -254,3 +288,42 @@ void ignoreConsoleInterrupts();
 void showMessageBox(const char* text, const char* caption);
 // ShellExecuteA "open" with SW_SHOWNORMAL; the outcome is not reported.
 void openWebPage(const char* url);
+
+// --- Libraries, threads and the process's identity --------------------------------------
+
+// An entry point of a loaded library, of a type that only the caller knows.
+typedef void (*LibraryEntry)();
+// The most arguments callLibraryEntry passes.
+const int MaxEntryWords = 16;
+// PE machine numbers.
+const unsigned MachineX86 = 0x14c;    // IMAGE_FILE_MACHINE_I386
+const unsigned MachineX64 = 0x8664;   // IMAGE_FILE_MACHINE_AMD64
+const unsigned MachineArm64 = 0xaa64; // IMAGE_FILE_MACHINE_ARM64
+
+// The machine the launcher itself is built for, as its PE header names it.
+unsigned ownMachine();
+// LoadLibraryExA of a full path: the libraries it imports are looked for in its own folder,
+// the system folder and the folders added for the process (LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
+// | _SYSTEM32 | _USER_DIRS), never in the executable's folder or the current directory.
+// Null on failure (the last-error code tells why).
+Library loadLibraryAt(const char* path);
+// GetProcAddress: the entry, or null when the library exports no such name.
+LibraryEntry libraryEntry(Library library, const char* name);
+// Calls entry with the count (at most MaxEntryWords) pointer-sized words as its arguments,
+// the first word first, and answers the int it returns. An int, a pointer or a one-byte
+// truth value each take one word. The caller's stack pointer is restored after the call,
+// so that on 32-bit x86 an entry that removes its own arguments (stdcall) and one that
+// leaves them to the caller (cdecl) both return safely.
+int callLibraryEntry(LibraryEntry entry, const uintptr_t* words, int count);
+// SetCurrentProcessExplicitAppUserModelID with the text in the configuration's encoding;
+// shell32 is loaded for it then. 1 on success.
+int setAppUserModelId(const char* id);
+
+// A thread's work: run(argument). The record stays in place while the thread runs.
+struct ThreadStart {
+    void (*run)(void* argument);
+    void* argument;
+};
+// CreateThread of start->run(start->argument), its handle closed at once: 1 when the
+// thread was created.
+int startThread(ThreadStart* start);

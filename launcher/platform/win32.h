@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 
 #include "platform/platform.h"
 
@@ -41,7 +42,8 @@
     entry(getWindowTextWide, GetWindowTextW)
 
 #define PLATFORM_SHELL32_ENTRIES(entry) \
-    entry(shellExecute, ShellExecuteA)
+    entry(shellExecute, ShellExecuteA) \
+    entry(setAppUserModelId, SetCurrentProcessExplicitAppUserModelID)
 
 #define PLATFORM_ADVAPI32_ENTRIES(entry)   \
     entry(regOpenKeyEx, RegOpenKeyExA)     \

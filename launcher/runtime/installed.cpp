@@ -3,6 +3,7 @@
 // Every runtime found is a candidate; the newest one in range that holds its launcher wins.
 #include "runtime/runtime.h"
 #include "runtime/registry_walk.h"
+#include "config/choices.h"
 #include "launch/state.h"
 #include "common/text.h"
 #include "diag/diag.h"
@@ -35,7 +36,7 @@ static const KeyLayout SemeruLayouts[] = {
 };
 
 struct Source {
-    const char* name;
+    RuntimeSource source;
     const KeyLayout* layouts;
     int count;
 };
@@ -45,21 +46,19 @@ constexpr int countOf(const KeyLayout (&)[Count]) {
     return Count;
 }
 
-// In the order runtime.search may name them; "javasoft" takes the classic keys in the
-// order of the preference, and "java_home" reads the variable instead of the registry.
+// Each source runtime.search may name; "javasoft" takes the classic keys in the order of
+// the preference, and "java_home" reads the variable instead of the registry.
 static const Source Sources[] = {
-    {"javasoft", nullptr, 0},
-    {"javasoft-9", JavaSoft9Layouts, countOf(JavaSoft9Layouts)},
-    {"adoptium", AdoptiumLayouts, countOf(AdoptiumLayouts)},
-    {"microsoft", MicrosoftLayouts, countOf(MicrosoftLayouts)},
-    {"zulu", ZuluLayouts, countOf(ZuluLayouts)},
-    {"liberica", LibericaLayouts, countOf(LibericaLayouts)},
-    {"semeru", SemeruLayouts, countOf(SemeruLayouts)},
-    {"java_home", nullptr, 0},
+    {SourceJavaSoft, nullptr, 0},
+    {SourceJavaSoft9, JavaSoft9Layouts, countOf(JavaSoft9Layouts)},
+    {SourceAdoptium, AdoptiumLayouts, countOf(AdoptiumLayouts)},
+    {SourceMicrosoft, MicrosoftLayouts, countOf(MicrosoftLayouts)},
+    {SourceZulu, ZuluLayouts, countOf(ZuluLayouts)},
+    {SourceLiberica, LibericaLayouts, countOf(LibericaLayouts)},
+    {SourceSemeru, SemeruLayouts, countOf(SemeruLayouts)},
+    {SourceJavaHome, nullptr, 0},
 };
 static const int SourceCount = (int)(sizeof Sources / sizeof Sources[0]);
-static const int JavaSoftSource = 0;
-static const int JavaHomeSource = 7;
 
 static const char* rootName(RegistryRoot root) {
     return root == RegCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
@@ -67,7 +66,7 @@ static const char* rootName(RegistryRoot root) {
 // One source's part of the search: which source it is, and the best candidate of the
 // whole search so far.
 struct SourceWalk {
-    int source;
+    RuntimeSource source;
     InstalledCandidate& best;
 };
 
@@ -191,7 +190,9 @@ static void searchJavaHome(const SourceWalk& walk) {
 // The index of the source named by the count characters at name, or -1.
 static int sourceIndex(const char* name, int count) {
     for (int i = 0; i < SourceCount; i++)
-        if (textLength(Sources[i].name) == count && textStartsWith(name, Sources[i].name)) return i;
+        if (textLength(runtimeSourceNames[Sources[i].source]) == count &&
+            textStartsWith(name, runtimeSourceNames[Sources[i].source]))
+            return i;
     return -1;
 }
 
@@ -206,10 +207,10 @@ static void searchSource(const char* name, int count, int preference, InstalledC
         return;
     }
     logLine("Source:\t\t%s\n", shown);
-    SourceWalk walk = {index, best};
-    if (index == JavaSoftSource)
+    SourceWalk walk = {Sources[index].source, best};
+    if (Sources[index].source == SourceJavaSoft)
         searchJavaSoft(walk, preference);
-    else if (index == JavaHomeSource)
+    else if (Sources[index].source == SourceJavaHome)
         searchJavaHome(walk);
     else
         searchLayouts(walk, Sources[index].layouts, Sources[index].count);
@@ -235,7 +236,7 @@ int locateInstalledRuntime(char* home, int capacity, int preference, const char*
         setLastError(ErrorSuccess);
         return 0;
     }
-    logLine("Winner:\t\t%s %s (%s)\n", best.version, best.home, Sources[best.source - 1].name);
+    logLine("Winner:\t\t%s %s (%s)\n", best.version, best.home, runtimeSourceNames[best.source - 1]);
     textCopy(home, capacity, best.home);
     return 1;
 }

@@ -2,6 +2,7 @@
 // the classic one ranks the subkey names as text and may stop early, the installed-runtime
 // search judges every home it finds by its release file.
 #include "runtime/registry_walk.h"
+#include "config/choices.h"
 #include "common/text.h"
 
 // The enumeration's buffer for a subkey's name, and the value read's buffer for a home:
@@ -21,12 +22,12 @@ int classicKeyOrder(int vendor, int preference, const KeyLayout* order[2]) {
     const KeyLayout* runtime = &ClassicKeys[vendor][0];
     const KeyLayout* kit = &ClassicKeys[vendor][1];
     int count = 0;
-    if (preference == 2 || preference == 3) {
+    if (preference == PreferJdkFirst || preference == PreferJdkOnly) {
         order[count++] = kit;
-        if (preference != 3) order[count++] = runtime;
+        if (preference != PreferJdkOnly) order[count++] = runtime;
     } else {
         order[count++] = runtime;
-        if (preference != 0) order[count++] = kit;
+        if (preference != PreferJreOnly) order[count++] = kit;
     }
     return count;
 }

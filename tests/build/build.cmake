@@ -1,5 +1,6 @@
-# Checks of the launcher as the Windows build leaves it, run from the host build's CTest.
-# They fail (never skip) when the launcher has not been built.
+# Checks of the launcher as the Windows builds leave it, run from the host build's CTest
+# after that build (the fixtures windows-build and windows64-build, cmake/host.cmake). They
+# fail (never skip) when the launcher has not been built.
 # Both launchers: the 32-bit one (at most 48 KiB) and the 64-bit one (at most 64 KiB).
 get_filename_component(default_launcher ${CMAKE_BINARY_DIR}/../windows/pravonix-launcher.exe ABSOLUTE)
 get_filename_component(default_launcher_x64 ${CMAKE_BINARY_DIR}/../windows64/pravonix-launcher-x64.exe ABSOLUTE)
@@ -21,16 +22,19 @@ foreach(arch x86 x64)
     set(exe ${PRAVONIX_LAUNCHER_EXE})
     set(limit ${PRAVONIX_LAUNCHER_SIZE_LIMIT})
     set(compiler i686-w64-mingw32-g++)
+    set(fixture windows-build)
   else()
     set(suffix "-x64")
     set(exe ${PRAVONIX_LAUNCHER_X64_EXE})
     set(limit ${PRAVONIX_LAUNCHER_X64_SIZE_LIMIT})
     set(compiler x86_64-w64-mingw32-g++)
+    set(fixture windows64-build)
   endif()
   add_test(NAME launcher-imports${suffix}
     COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${check_launcher} imports ${exe} ${arch})
   add_test(NAME launcher-size${suffix}
     COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${check_launcher} size ${exe} ${limit})
+  set_tests_properties(launcher-imports${suffix} launcher-size${suffix} PROPERTIES FIXTURES_REQUIRED ${fixture})
   find_program(PRAVONIX_MINGW_CXX_${arch} ${compiler})
   if(NOT PRAVONIX_MINGW_CXX_${arch})
     set(PRAVONIX_MINGW_CXX_${arch} ${compiler})  # the test then fails, never skips
@@ -59,10 +63,12 @@ foreach(run win32 win64 win64-x64)
   add_test(NAME platform-smoke-${run}
     COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/platform/run_smoke.py
     ${arch} ${build_root} ${CMAKE_BINARY_DIR}/platform-smoke${suffix} ${program})
-  set_tests_properties(platform-smoke-${run} PROPERTIES TIMEOUT 300)
+  set_tests_properties(platform-smoke-${run} PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED ${program}-build)
 endforeach()
 
 # Everything one launch writes lives in the launch state: checked on the objects of the
-# launcher's logic as the host builds them.
+# launcher's logic as the host builds them, the logic folders named by cmake/logic.cmake.
+string(REPLACE ";" "," logic_folders "${LAUNCHER_LOGIC_FOLDERS}")
 add_test(NAME launch-state
-  COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_state.py $<TARGET_OBJECTS:launcher_logic>)
+  COMMAND ${PRAVONIX_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_state.py --folders=${logic_folders}
+          $<TARGET_OBJECTS:launcher_logic>)

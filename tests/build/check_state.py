@@ -6,23 +6,23 @@ resetLaunchState resets together (the switch sits with the helpers in common/, w
 nothing of a launch may come before). A buffer
 kept in a file-level or function-level static would outlive the launch.
 
-  check_state.py OBJECT...    the host build's object files; those outside the logic
-                              folders are passed over
+  check_state.py --folders=F,G,... OBJECT...
+      F,G,...   the logic folders below launcher/ (the build's one list, cmake/logic.cmake)
+      OBJECT    the host build's object files; those outside the logic folders are passed over
 
 It reads each object's symbol table with objdump. No logic object among the arguments is
 a failure."""
 import subprocess
 import sys
 
-LOGIC_FOLDERS = ("common", "launch", "config", "runtime", "cmdline", "diag")
 ALLOWED = {"state", "passScratch", "utf8Texts"}
 WRITABLE = (".bss", ".data")
 READ_ONLY_AFTER_RELOCATION = ".data.rel.ro"   # constant tables that hold addresses
 
 
-def is_logic(path):
+def is_logic(path, folders):
     parts = path.replace("\\", "/").split("/")
-    return any(parts[i] == "launcher" and parts[i + 1] in LOGIC_FOLDERS for i in range(len(parts) - 1))
+    return any(parts[i] == "launcher" and parts[i + 1] in folders for i in range(len(parts) - 1))
 
 
 def writable_objects(path):
@@ -44,9 +44,14 @@ def writable_objects(path):
 
 
 def main(arguments):
+    if not arguments or not arguments[0].startswith("--folders="):
+        print("usage: check_state.py --folders=F,G,... OBJECT...")
+        return 2
+    folders = {folder for folder in arguments[0][len("--folders="):].split(",") if folder}
+    arguments = arguments[1:]
     # CTest hands a generator's list over as one argument, its items joined with ";".
     paths = [item for argument in arguments for item in argument.split(";") if item]
-    logic = [p for p in paths if is_logic(p)]
+    logic = [p for p in paths if is_logic(p, folders)]
     if not logic:
         print("FAIL: no object of the launcher's logic among the arguments")
         return 1

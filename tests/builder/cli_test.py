@@ -584,11 +584,15 @@ class Starter(ToolTest):
                  for line in printed.stdout.splitlines()]
         full = self.write("\n".join(lines) + "\n", "full.toml")
         out, result = self.wrap(full)
-        # The one sample that does not combine: the executable that carries a jar is the jar.
-        self.assertRegex(result.stderr, r"^[^\n]*full.toml:\d+: application.embed_jar: warning: application.jar is "
+        # The samples that do not combine: a private process name means nothing once the
+        # runtime runs in the launcher's own process, and the executable that carries a jar
+        # is the jar.
+        self.assertRegex(result.stderr, r"^[^\n]*full.toml:\d+: runtime.private_process_name: warning: means nothing "
+                                        r"when the runtime runs in the launcher's own process [^\n]*\n"
+                                        r"[^\n]*full.toml:\d+: application.embed_jar: warning: application.jar is "
                                         r"not used: the executable itself is the jar\n$")
         parsed = tomllib.loads(full.read_text())
-        self.assertEqual(sum(len(table) for table in parsed.values()), 48)
+        self.assertEqual(sum(len(table) for table in parsed.values()), 53)
 
     def test_init_works_where_the_file_system_has_no_hard_links(self):
         path = self.dir / "new.toml"

@@ -53,6 +53,9 @@ const std::string kNoPriority =
     "is not a priority class (idle (64), below-normal (16384), normal (32), above-normal (32768), high (128), "
     "realtime (256), or 0 (the system's default))";
 
+const std::string kAppIdForm =
+    "(at most 128 characters, no blanks, two or more parts separated by dots, such as \"Company.Product\")";
+
 TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
   const std::string long128(128, 'x'), long127(127, 'x'), long260(260, 'p'), long1024(1024, 'm'), long256(256, 'u');
   const std::string jvm31744(31744, 'j'), text32768(32768, 'a');
@@ -214,6 +217,29 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
                   "runtime.min_version, such as \"1.8\")"),
         lineOf(3, "runtime.version_order: warning: the registry is searched only when runtime.min_version is set "
                   "(set runtime.min_version, such as \"1.8\")")}},
+      // The AppUserModelID: a form the system takes, and useful only in the launcher's own
+      // process, where the settings of a second process mean nothing.
+      {"[runtime]\nin_process = true\n[executable]\napp_id = \"Example.My App\"\n",
+       {lineOf(4, "executable.app_id: the ID holds a blank or a control character " + kAppIdForm)}},
+      {"[runtime]\nin_process = true\n[executable]\napp_id = \"Example..App\"\n",
+       {lineOf(4, "executable.app_id: the ID is not made of parts separated by dots " + kAppIdForm)}},
+      {"[runtime]\nin_process = true\n[executable]\napp_id = \"ExampleApp\"\n",
+       {lineOf(4, "executable.app_id: the ID is not made of parts separated by dots " + kAppIdForm)}},
+      {"[runtime]\nin_process = true\n[executable]\napp_id = \".Example\"\n",
+       {lineOf(4, "executable.app_id: the ID is not made of parts separated by dots " + kAppIdForm)}},
+      {"[runtime]\nin_process = true\n[executable]\napp_id = \"A." + std::string(127, 'b') + "\"\n",
+       {lineOf(4, "executable.app_id: the value is 129 characters long (at most 128: the launcher does not set "
+                  "a longer one)")}},
+      {"[runtime]\nin_process = true\n[executable]\napp_id = \"A." + std::string(126, 'b') + "\"\n", {}},
+      {"[executable]\napp_id = \"Example.App\"\n",
+       {lineOf(2, "executable.app_id: warning: with a child process the ID is the launcher's alone and never "
+                  "reaches the application (runtime.in_process = true)")}},
+      {"[runtime]\nin_process = true\nprivate_process_name = true\n[application]\nstay_alive = true\n",
+       {lineOf(3, "runtime.private_process_name: warning: means nothing when the runtime runs in the launcher's "
+                  "own process (it applies only when the launcher falls back to a child process)"),
+        lineOf(5, "application.stay_alive: warning: means nothing when the runtime runs in the launcher's own "
+                  "process (it applies only when the launcher falls back to a child process)")}},
+      {"[runtime]\nin_process = false\nprivate_process_name = true\n[application]\nstay_alive = true\n", {}},
       // The version record's blocks have 16-bit lengths; the string that overflows one is named.
       {"[version]\ncompany = \"" + std::string(32760, 'c') + "\"\n",
        {lineOf(2, "version.company: the version record's \"CompanyName\" block would be 65554 bytes long, more "

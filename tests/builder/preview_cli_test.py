@@ -6,8 +6,11 @@ simulation follows the real launcher is tested under Wine (tests/e2e/test_previe
 
     preview_cli_test.py PRAVONIX FIXTURE_DIR
 """
+import fnmatch
 import json
+import os
 import pathlib
+import resource
 import shutil
 import subprocess
 import sys
@@ -18,8 +21,20 @@ TOOL = pathlib.Path(sys.argv[1]).resolve()
 STUB = pathlib.Path(sys.argv[2]).resolve() / "stub.exe"
 
 
-def run(*args):
-    return subprocess.run([str(TOOL), *map(str, args)], capture_output=True, text=True)
+def run(*args, env=None):
+    return subprocess.run([str(TOOL), *map(str, args)], capture_output=True, text=True, env=env)
+
+
+# The most address space a preview may take: a machine that grows without bound ends with
+# an allocation failure instead of filling the host's memory.
+ADDRESS_SPACE = 1 << 30
+
+
+def bounded(*args, env=None):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
+    return subprocess.run([str(TOOL), *map(str, args)], capture_output=True, text=True, env=env,
+                          preexec_fn=limit)
 
 
 class Preview(unittest.TestCase):
@@ -96,6 +111,44 @@ class Preview(unittest.TestCase):
         self.assertFalse(shown["log_with_added_debug_option"])
         self.assertEqual(before, sorted(p.relative_to(self.app) for p in self.app.rglob("*")))
 
+    def test_links_in_the_executables_folder(self):
+        # An options file linked to the tool's own environment, two links to ".", a link
+        # to a folder beside them that the class path goes through, and a link out.
+        exe = self.wrap('[runtime]\nbundled = "jre"\n[application]\nmain_class = "a.Main"\n'
+                        'class_path = ["%EXEDIR%\\\\current\\\\*.jar"]\n[messages]\nstartup_error = "Failed."\n')
+        (self.app / "lib").mkdir()
+        (self.app / "lib" / "one.jar").write_bytes(b"PK")
+        (self.app / "MyApp.pvx.ini").symlink_to("/proc/self/environ")
+        (self.app / "self").symlink_to(".")
+        (self.app / "again").symlink_to(".")
+        (self.app / "current").symlink_to("lib")
+        (self.app / "usr").symlink_to("/usr")
+        secret = "pvx-secret-0123456789"
+        result = bounded("preview", exe, "--format", "json", env=dict(os.environ, PVX_CI_TOKEN=secret))
+        self.assertEqual(0, result.returncode, result.stderr[-2000:])
+        self.assertNotIn(secret, result.stdout)
+        shown = json.loads(result.stdout)
+        self.assertEqual(["-classpath", r"C:\Program Files\MyApp\current\one.jar", "a.Main"],
+                         shown["child"]["arguments"])
+        for name in ("MyApp.pvx.ini", "usr"):
+            self.assertIn(f"pravonix: warning: {self.app / name}: a link out of the mapped folder", result.stderr)
+
+    def test_a_big_tree_is_mapped_as_it_is_used(self):
+        # /usr holds a link to "." (bin/X11) and links out of it; the class path looks into
+        # one folder of it.
+        exe = self.wrap('[runtime]\nbundled = "jre"\n[application]\nmain_class = "a.Main"\n'
+                        'class_path = ["D:\\\\X\\\\share\\\\java\\\\ant-*.jar"]\n'
+                        '[messages]\nstartup_error = "Failed."\n')
+        java = pathlib.Path("/usr/share/java")
+        expected = sorted((item.name for item in java.iterdir()
+                           if fnmatch.fnmatch(item.name.upper(), "ANT-*.JAR") and item.resolve().is_file()
+                           and item.resolve().is_relative_to("/usr")), key=str.upper)
+        self.assertTrue(expected, "Debian's ant package is missing")
+        result = bounded("preview", exe, "--format", "json", "--map", "D:\\X=/usr")
+        self.assertEqual(0, result.returncode, result.stderr[-2000:])
+        arguments = json.loads(result.stdout)["child"]["arguments"]
+        self.assertEqual(";".join("D:\\X\\share\\java\\" + name for name in expected), arguments[1])
+
     def test_its_own_errors(self):
         exe = self.wrap('[messages]\nstartup_error = "Failed."\n', runtime=False)
         bad = self.dir / "bad.reg"
@@ -109,6 +162,7 @@ class Preview(unittest.TestCase):
                 ([STUB], 1, "carries no Pravonix configuration"),
                 ([exe, "--registry", bad], 1, f"{bad}:4: 'xyz' is not a dword"),
                 ([exe, "--map", f"D:\\x={self.dir / 'none'}"], 1, "not a folder"),
+                ([exe, "--env-file", self.dir], 1, f"{self.dir}: a folder, not a file of NAME=VALUE lines"),
                 ([exe, "--at", "relative\\MyApp.exe"], 1, "is not a full Windows path"),
                 ([self.dir / "none.exe", "--", "--help"], 1, "cannot read")]:
             with self.subTest(args=args):

@@ -17,6 +17,12 @@ foreach(run win32 win64 win64-x64)
   add_test(NAME e2e-${run}
     COMMAND ${PVX_E2E_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/run.py --arch ${arch} --launcher ${launcher}
             --build ${PVX_E2E_BUILD})
+  # Every run starts the 32-bit helpers of build/windows; the 64-bit one also needs its
+  # launcher and libraries from build/windows64.
+  set(fixtures windows-build)
+  if(launcher STREQUAL "x64")
+    list(APPEND fixtures windows64-build)
+  endif()
   # The longest tests start first, so that the short ones fill the other cores around them.
-  set_tests_properties(e2e-${run} PROPERTIES TIMEOUT 900 COST 1000)
+  set_tests_properties(e2e-${run} PROPERTIES TIMEOUT 900 COST 1000 FIXTURES_REQUIRED "${fixtures}")
 endforeach()

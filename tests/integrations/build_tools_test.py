@@ -237,6 +237,15 @@ class GradleExample(BuildCase):
         shown = run([Context.tool(), "show", project / self.exe], cwd=project)
         self.assertEqual(tomllib.loads(shown.stdout)["messages"]["title"], "Hello again")
 
+    def test_without_the_tool_the_build_says_what_to_do(self):
+        project = self.project("gradle-no-tool")
+        result = run(["gradle", "--offline", "--no-daemon", "-g", Context.gradle_home,
+                      f"-Ppravonix={project / 'no-such-tool'}", "assemble"], cwd=project)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn(f"The pravonix tool {project / 'no-such-tool'} was not found. Run `make install`",
+                      result.stdout + result.stderr)
+        self.assertIn("gradle -Ppravonix=/path/to/pravonix", result.stdout + result.stderr)
+
     def test_a_broken_configuration_fails_the_build_with_the_tools_message(self):
         project = self.project("gradle-broken")
         config = project / "src" / "main" / "pravonix" / "pravonix.toml"

@@ -7,4 +7,4 @@ endif()
 get_filename_component(PVX_INTEGRATIONS_BUILD ${CMAKE_BINARY_DIR} DIRECTORY)
 add_test(NAME build-tools
   COMMAND ${PVX_INTEGRATIONS_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/build_tools_test.py --build ${PVX_INTEGRATIONS_BUILD})
-set_tests_properties(build-tools PROPERTIES TIMEOUT 600 COST 500)
+set_tests_properties(build-tools PROPERTIES TIMEOUT 600 COST 500 FIXTURES_REQUIRED windows-build)

@@ -37,6 +37,9 @@ def run(arch, build_dir, work_dir, windows="windows"):
         # program must not find (its library search is narrowed to the system folder),
         # and a symbolic link, which the seam must not take for a plain folder.
         (folder / "pvx-smoke-planted.dll").write_bytes((session.build_dir / windows / "planted.dll").read_bytes())
+        # The recording launcher library of the program's own machine, which the in-process
+        # seam loads by its full path.
+        (folder / "jli.dll").write_bytes((session.build_dir / windows / "jli.dll").read_bytes())
         link = folder / "link"
         if link.is_symlink() or link.exists():
             link.unlink()

@@ -21,6 +21,7 @@
 
 #include "common/text.h"
 #include "launch/launch.h"
+#include "text_mode_reads.h"
 
 static FILE* results;
 static int failures;
@@ -179,27 +180,13 @@ static int sameReads(const TwoReads& a, const TwoReads& b) {
            (a.second <= 0 || !memcmp(a.secondBytes, b.secondBytes, a.second));
 }
 
-// The options file is read in text mode. What the library's mode does, and the new read
-// must do alike: CR LF becomes LF, a lone CR stays, a CR at the end of the bytes read
-// looks at the next byte, and a Ctrl+Z ends the file (the rest is never read).
+// The options file is read in text mode: each row of the shared table (text_mode_reads.h,
+// which the simulator is held to as well) read by the library's text mode and by the new
+// read, which must answer alike and as the row says.
 static void checkTextModeRead(const char* path) {
-    struct Case {
-        const char* bytes;
-        int length;
-        unsigned count;
-        const char* expected;  // the first read, as the library answers it under Wine
-        int expectedLength;
-    } cases[] = {
-        {"a\r\nb\r\n", 6, 32, "a\nb\n", 4},  {"a\rb", 3, 32, "a\rb", 3},      {"a\r", 2, 32, "a\r", 2},
-        {"a\r\r\nb", 5, 32, "a\r\nb", 4},    {"a\x1a" "b", 3, 32, "a", 1},    {"\x1a" "abc", 4, 32, "", 0},
-        {"a\r\x1a" "b", 4, 32, "a\r", 2},    {"a\n\x1a\r\nb", 6, 32, "a\n", 2}, {"a\0b\x1a" "c", 5, 32, "a\0b", 3},
-        {"ab\r\ncd", 6, 3, "ab", 2},         {"ab\r\ncd", 6, 4, "ab\n", 3},   {"ab\rxcd", 6, 3, "ab\r", 3},
-        {"\r\ncd", 4, 1, "\n", 1},           {"\r\ncd", 4, 2, "\n", 1},       {"ab\r", 3, 3, "ab\r", 3},
-        {"a\x1a\r\n", 4, 2, "a", 1},         {"ab\r\x1a", 4, 3, "ab\r", 3},   {"", 0, 32, "", 0},
-    };
-    for (const Case& row : cases) {
+    for (const TextModeRead& row : textModeReads) {
         writeBytes(path, row.bytes, row.length);
-        TwoReads old = {}, now = {};
+        TwoReads old = {}, now = {}, expected = {};
         int fd = _open(path, _O_RDONLY | _O_TEXT);
         old.first = _read(fd, old.firstBytes, row.count);
         old.second = _read(fd, old.secondBytes, sizeof old.secondBytes);
@@ -208,17 +195,19 @@ static void checkTextModeRead(const char* path) {
         now.first = readFile(fd, now.firstBytes, row.count);
         now.second = readFile(fd, now.secondBytes, sizeof now.secondBytes);
         closeFile(fd);
-        char what[160] = "text-mode read of ";
+        expected.first = row.firstLength;
+        memcpy(expected.firstBytes, row.first, row.firstLength);
+        expected.second = row.restLength;
+        memcpy(expected.secondBytes, row.rest, row.restLength);
+        char what[200] = "text-mode read of ";
         for (int i = 0; i < row.length; i++) {
             char shown[8];
             unsigned char c = static_cast<unsigned char>(row.bytes[i]);
             sprintf(shown, c < 32 ? "<%02x>" : "%c", c);
             textAppend(what, sizeof what, shown);
         }
-        sprintf(what + textLength(what), ", %u bytes: as the library reads it", row.count);
-        check(sameReads(old, now) && old.first == row.expectedLength &&
-                  !memcmp(old.firstBytes, row.expected, row.expectedLength),
-              what);
+        sprintf(what + textLength(what), ", %u bytes (%s): as the library reads it", row.count, row.name);
+        check(sameReads(old, now) && sameReads(now, expected), what);
     }
 }
 
@@ -588,6 +577,102 @@ const char* commandLineTail(const char* commandLine) {
     return at;
 }
 
+// Fourteen arguments in both 32-bit conventions: the callee removes them (stdcall) or the
+// caller does (cdecl). A call that left the stack pointer wrong would not survive the loop.
+typedef uintptr_t Word;
+#define SMOKE_FOURTEEN Word a, Word b, Word c, Word d, Word e, Word f, Word g, Word h, Word i, Word j, Word k, \
+                       Word l, Word m, Word n
+#define SMOKE_WEIGHTED (int)(a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h + 9 * i + 10 * j + \
+                             11 * k + 12 * l + 13 * m + 14 * n)
+#if defined(__i386__)
+static int __attribute__((stdcall)) stdcallFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
+static int __attribute__((cdecl)) cdeclFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
+#else
+// The 64-bit build has one convention: the same call twice.
+static int stdcallFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
+static int cdeclFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
+#endif
+
+static volatile LONG threadRan;
+static void markThread(void* argument) {
+    InterlockedExchange(&threadRan, (LONG)(INT_PTR)argument);
+}
+
+// The in-process form's seam: the runner put the recording jli.dll beside this program.
+static void checkLibraries(ModuleHandle instance) {
+#if defined(__i386__)
+    check(ownMachine() == MachineX86, "own machine: x86");
+#else
+    check(ownMachine() == MachineX64, "own machine: x64");
+#endif
+    uintptr_t words[14];
+    for (int i = 0; i < 14; i++) words[i] = (uintptr_t)(i + 1);
+    int sumsRight = 1;
+    for (int round = 0; round < 2000; round++) {
+        words[13] = (uintptr_t)round;
+        int expected = 1 + 4 + 9 + 16 + 25 + 36 + 49 + 64 + 81 + 100 + 121 + 144 + 169 + 14 * round;
+        sumsRight &= callLibraryEntry(reinterpret_cast<LibraryEntry>(&stdcallFourteen), words, 14) == expected;
+        sumsRight &= callLibraryEntry(reinterpret_cast<LibraryEntry>(&cdeclFourteen), words, 14) == expected;
+    }
+#if defined(__i386__)
+    check(sumsRight, "calls with fourteen words, stdcall and cdecl, keep the stack");
+#else
+    check(sumsRight, "calls with fourteen words keep the stack");
+#endif
+
+    char path[MAX_PATH];
+    moduleFileName(instance, path, sizeof path);
+    *strrchr(path, '\\') = 0;
+    char library[MAX_PATH + 16];
+    lstrcpyA(library, path);
+    lstrcatA(library, "\\jli.dll");
+    setLastError(0);
+    check(loadLibraryAt("jli.dll") == nullptr, "a bare library name beside the program does not load");
+    Library loaded = loadLibraryAt(library);
+    check(loaded != nullptr, "the recording jli.dll loads by its full path");
+    LibraryEntry launch = loaded ? libraryEntry(loaded, "JLI_Launch") : nullptr;
+#if defined(__i386__)
+    check(launch && libraryEntry(loaded, "JLI_Launch@56") == launch && !libraryEntry(loaded, "JLI_Missing"),
+          "JLI_Launch under both names, and no entry that is not there");
+#else
+    check(launch && !libraryEntry(loaded, "JLI_Launch@56") && !libraryEntry(loaded, "JLI_Missing"),
+          "JLI_Launch under its plain name only, and no entry that is not there");
+#endif
+    if (launch) {
+        char record[MAX_PATH + 32];
+        lstrcpyA(record, path);
+        lstrcatA(record, "\\jli-record.txt");
+        DeleteFileA(record);
+        SetEnvironmentVariableA("PVX_RECORD", record);
+        SetEnvironmentVariableA("PVX_EXIT_CODE", "0x1234");
+        const char* argv[] = {"C:\\App\\MyApp.exe", "-jar", "C:\\App\\my app.jar", nullptr};
+        uintptr_t launchWords[14] = {3, (uintptr_t)argv, 0, 0, 0, 0, (uintptr_t) "17.0.9", (uintptr_t) "0.0",
+                                     (uintptr_t) "javaw", (uintptr_t) "java", 0, 1, 1, 0};
+        int code = callLibraryEntry(launch, launchWords, 14);
+        SetEnvironmentVariableA("PVX_RECORD", nullptr);
+        SetEnvironmentVariableA("PVX_EXIT_CODE", nullptr);
+        char text[4096] = "";
+        HANDLE file = CreateFileA(record, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD got = 0;
+        if (file != INVALID_HANDLE_VALUE) {
+            ReadFile(file, text, sizeof text - 1, &got, nullptr);
+            CloseHandle(file);
+        }
+        text[got] = 0;
+        check(code == 0x1234, "JLI_Launch's result comes back");
+        check(strstr(text, "kind\tjli-launch\n") && strstr(text, "arg\tC:\\\\App\\\\my app.jar\n") &&
+                  strstr(text, "argvnull\t1\n") && strstr(text, "fullversion\t17.0.9\n") &&
+                  strstr(text, "javaw\t1\n") && strstr(text, "cpwildcard\t1\n") && strstr(text, "ergo\t0\n"),
+              "the recording library saw every argument in its place");
+    }
+    check(setAppUserModelId("Pravonix.Smoke") == 1 && GetModuleHandleA("shell32.dll"),
+          "the AppUserModelID is set, through shell32");
+    static ThreadStart start = {markThread, (void*)(INT_PTR)5};
+    int started = startThread(&start);
+    for (int i = 0; i < 300 && !threadRan; i++) Sleep(10);
+    check(started && threadRan == 5, "a started thread runs its work");
+}
+
 int launcherMain(ModuleHandle instance, const char* tail, int) {
     if (!strcmp(tail, "--child")) {
         Sleep(300);
@@ -607,6 +692,7 @@ int launcherMain(ModuleHandle instance, const char* tail, int) {
     checkRegistry();
     checkWindows(instance);
     checkUtf8Texts();
+    checkLibraries(instance);
     fprintf(results, "failures: %d\n", failures);
     // Left open on purpose: the entry's end of the process must write it out.
     return failures;

@@ -113,7 +113,9 @@ const ClassPathRow classPathRows[] = {
     {"main class not expanded", nullptr, nullptr, "a", "%EXEDIR%.Main",
      "-classpath \"a\" %EXEDIR%.Main"},
     {"empty main class", nullptr, nullptr, "a", "", "-classpath \"a\" "},
-    // Backslashes before the closing quote are doubled; elsewhere they stay single.
+    // Backslashes before the closing quote are doubled; elsewhere they stay single. The
+    // runtime's command-line parser reads 2n backslashes before a quote as n backslashes and
+    // the quote as the argument's end, so "conf\\" arrives as written.
     {"last entry ends in a backslash", nullptr, nullptr, "lib\\a.jar;conf\\", "m.M",
      "-classpath \"lib\\a.jar;conf\\\\\" m.M"},
     {"last entry ends in two", nullptr, nullptr, "conf\\\\", "m.M",

@@ -5,30 +5,43 @@
 
 class ConfigReaders : public LauncherTest {};
 
-TEST_F(ConfigReaders, FlagIsOnOnlyForExactlyTrue) {
-    struct Row {
-        const char* stored;
-        int on;
-    } rows[] = {{"true", 1}, {"TRUE", 0}, {"True", 0}, {"true ", 0}, {"1", 0}, {"yes", 0}, {"", 0}};
-    for (const Row& row : rows) {
-        config(ShowSplash, row.stored);
-        EXPECT_EQ(readConfigBool(ShowSplash), row.on) << '"' << row.stored << '"';
-    }
+struct StoredRow {
+    const char* stored;
+    int value;
+};
+
+class ConfigFlag : public TableTest<StoredRow> {};
+
+TEST_P(ConfigFlag, IsOnOnlyForExactlyTrue) {
+    config(ShowSplash, row().stored);
+    EXPECT_EQ(readConfigBool(ShowSplash), row().value) << '"' << row().stored << '"';
+}
+
+const StoredRow flagRows[] = {{"true", 1}, {"TRUE", 0}, {"True", 0}, {"true ", 0},
+                              {"1", 0},    {"yes", 0},  {"", 0}};
+INSTANTIATE_TEST_SUITE_P(Rows, ConfigFlag, ::testing::ValuesIn(flagRows),
+                         RowNameFrom<&StoredRow::stored>());
+
+TEST_F(ConfigReaders, RemovedFlagIsOff) {
+    config(ShowSplash, "true");
     fake::removeResource(ResourceTypeData, ShowSplash);
     EXPECT_EQ(readConfigBool(ShowSplash), 0);
 }
 
-TEST_F(ConfigReaders, NumberFollowsAtoiRules) {
-    struct Row {
-        const char* stored;
-        int value;
-    } rows[] = {{" 42", 42}, {"42abc", 42}, {"-5", -5}, {"+7", 7}, {"abc", 0},
-                {"99999999999", 2147483647}};
-    for (const Row& row : rows) {
-        config(PriorityClass, row.stored);
-        EXPECT_EQ(readConfigInt(PriorityClass), row.value) << '"' << row.stored << '"';
-    }
-    EXPECT_EQ(readConfigInt(MaxHeapMb), 0);  // absent
+class ConfigNumber : public TableTest<StoredRow> {};
+
+TEST_P(ConfigNumber, FollowsAtoiRules) {
+    config(PriorityClass, row().stored);
+    EXPECT_EQ(readConfigInt(PriorityClass), row().value) << '"' << row().stored << '"';
+}
+
+const StoredRow numberRows[] = {{" 42", 42}, {"42abc", 42}, {"-5", -5}, {"+7", 7}, {"abc", 0},
+                                {"99999999999", 2147483647}};
+INSTANTIATE_TEST_SUITE_P(Rows, ConfigNumber, ::testing::ValuesIn(numberRows),
+                         RowNameFrom<&StoredRow::stored>());
+
+TEST_F(ConfigReaders, AbsentNumberIsZero) {
+    EXPECT_EQ(readConfigInt(MaxHeapMb), 0);
 }
 
 TEST_F(ConfigReaders, AbsentValueLeavesBufferAndClearsLastError) {

@@ -139,17 +139,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, SearchPathLimit, ::testing::ValuesIn(pathLimitRow
 
 // A value of 32767 characters would not come out intact: it is passed over like a value
 // the system refuses, and the entries after it still go in.
-TEST_F(Environment, AssignedValueTooLongForTheSystemIsPassedOver) {
+struct AssignedLengthRow {
+    const char* name;
+    int extra;  // characters beyond the 32766 of two HALFs
+};
+
+class AssignedLength : public TableTest<AssignedLengthRow, Environment> {};
+
+TEST_P(AssignedLength, ValueTooLongForTheSystemIsPassedOver) {
     fake::setEnv("HALF", std::string(16383, 'a'));
-    for (int extra : {0, 1}) {
-        std::string z(extra, 'z');
-        config(EnvironmentAssignments, "FULL=%HALF%%HALF%" + z + "\tNEXT=1");
-        applyEnvironmentAssignments();
-        EXPECT_EQ(fake::env("FULL").has_value(), extra == 0) << extra;
-        EXPECT_EQ(fake::env("NEXT"), std::optional<std::string>("1")) << extra;
-        fake::unsetEnv("FULL");
-    }
+    int extra = row().extra;
+    std::string z(extra, 'z');
+    config(EnvironmentAssignments, "FULL=%HALF%%HALF%" + z + "\tNEXT=1");
+    applyEnvironmentAssignments();
+    EXPECT_EQ(fake::env("FULL").has_value(), extra == 0) << extra;
+    EXPECT_EQ(fake::env("NEXT"), std::optional<std::string>("1")) << extra;
 }
+
+const AssignedLengthRow assignedLengthRows[] = {{"32766 characters", 0}, {"32767 characters", 1}};
+INSTANTIATE_TEST_SUITE_P(Rows, AssignedLength, ::testing::ValuesIn(assignedLengthRows), RowName());
 
 TEST_F(Environment, PathThatCannotBeSetFailsWithTheSystemsError) {
     fake::setEnv("Path", "C:\\Windows");
@@ -266,6 +274,11 @@ TEST_F(EnvironmentLaunch, ChildStartsInTheFolderWithThePreparedVariables) {
     EXPECT_LT(check, set) << log;
 }
 
+// The "\bin" of the Path entry is written whole, without looking at the home's last
+// character, as the private folder's name is (private_copy_test.cpp); every other join of a
+// home goes through appendPathComponent. Windows reads a run of separators inside a path as
+// one, so the entry still names the home's bin folder; the value stays as written because
+// the child and the log show it byte for byte.
 TEST_F(EnvironmentLaunch, RuntimeHomeEndingInABackslashGetsASecondOne) {
     config(BundledRuntimePath, "%EXEDIR%\\jre\\");
     EXPECT_EQ(runLauncher(""), 0);

@@ -4,29 +4,45 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "tests/platform/text_mode_reads.h"
 
 namespace {
 
 class FakeTest : public LauncherTest {};
 
-TEST_F(FakeTest, PathsFollowWindowsRules) {
-    fake::addFile("C:\\Rt\\bin\\javaw.exe", 1000);
-    fake::setCurrentDir("C:\\Rt");
-    struct Row {
-        const char* path;
-        int exists;
-    } rows[] = {
-        {"C:\\Rt\\bin\\javaw.exe", 1},      {"c:\\rt\\BIN\\JavaW.EXE", 1},
-        {"C:/Rt/bin/javaw.exe", 1},         {"C:\\Rt\\\\bin\\javaw.exe", 1},
-        {"C:\\Rt\\.\\x\\..\\bin\\javaw.exe", 1}, {"bin\\javaw.exe", 1},
-        {"\\Rt\\bin\\javaw.exe", 1},        {"C:\\Rt\\bin\\", 1},
-        {"C:\\Rt\\bin\\java.exe", 0},       {"D:\\Rt\\bin\\javaw.exe", 0},
-        {"C:\\Rt\\bin\\jav?w.exe", 0},      {"", 0},
-    };
-    for (const Row& row : rows) {
-        FileStatus status = {};
-        EXPECT_EQ(queryFileStatus(row.path, &status), row.exists) << row.path;
+// One runtime's program, the current directory in its home.
+class FakePaths : public FakeTest {
+protected:
+    void SetUp() override {
+        FakeTest::SetUp();
+        fake::addFile("C:\\Rt\\bin\\javaw.exe", 1000);
+        fake::setCurrentDir("C:\\Rt");
     }
+};
+
+struct PathRow {
+    const char* path;
+    int exists;
+};
+
+class Paths : public TableTest<PathRow, FakePaths> {};
+
+TEST_P(Paths, FollowWindowsRules) {
+    FileStatus status = {};
+    EXPECT_EQ(queryFileStatus(row().path, &status), row().exists) << row().path;
+}
+
+const PathRow pathRows[] = {
+    {"C:\\Rt\\bin\\javaw.exe", 1},      {"c:\\rt\\BIN\\JavaW.EXE", 1},
+    {"C:/Rt/bin/javaw.exe", 1},         {"C:\\Rt\\\\bin\\javaw.exe", 1},
+    {"C:\\Rt\\.\\x\\..\\bin\\javaw.exe", 1}, {"bin\\javaw.exe", 1},
+    {"\\Rt\\bin\\javaw.exe", 1},        {"C:\\Rt\\bin\\", 1},
+    {"C:\\Rt\\bin\\java.exe", 0},       {"D:\\Rt\\bin\\javaw.exe", 0},
+    {"C:\\Rt\\bin\\jav?w.exe", 0},      {"", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Paths, ::testing::ValuesIn(pathRows), RowNameFrom<&PathRow::path>());
+
+TEST_F(FakePaths, StatusTellsFoldersFromFilesAndRefusesLongPaths) {
     FileStatus status = {};
     ASSERT_EQ(queryFileStatus("C:\\RT\\BIN", &status), 1);
     EXPECT_EQ(status.isFolder, 1);
@@ -39,41 +55,51 @@ TEST_F(FakeTest, PathsFollowWindowsRules) {
     EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong);
 }
 
-TEST_F(FakeTest, ListingMatchesPatternsInInsertionOrder) {
-    fake::addFile("C:\\Lib\\b.jar", 1);
-    fake::addFile("C:\\Lib\\A.JAR", 1);
-    fake::addFile("C:\\Lib\\notes.txt", 1);
-    fake::addFolder("C:\\Lib\\sub.jar");
-    fake::addFile("C:\\Lib\\sub.jar\\deep.jar", 1);
-    fake::addFile("C:\\top.jar", 1);
-    struct Row {
-        const char* pattern;
-        const char* names;
-    } rows[] = {
-        {"C:\\Lib\\*.jar", "b.jar A.JAR sub.jar"},
-        {"C:\\Lib\\*", ". .. b.jar A.JAR notes.txt sub.jar"},
-        {"C:\\Lib\\*.*", ". .. b.jar A.JAR notes.txt sub.jar"},
-        {"c:/lib/?.jar", "b.jar A.JAR"},
-        {"C:\\Lib\\*t*", "notes.txt"},
-        {"C:\\Lib\\b.jar", "b.jar"},
-        {"C:\\*.jar", "top.jar"},
-        {"C:\\Lib\\*.exe", ""},
-        {"C:\\None\\*", ""},
-        {"C:\\Lib\\notes.txt\\*", ""},
-    };
-    for (const Row& row : rows) {
-        char name[64];
-        std::string names;
-        Listing listing = openListing(row.pattern, name, sizeof name);
-        if (listing) {
-            names = name;
-            while (nextListingEntry(listing, name, sizeof name)) names += std::string(" ") + name;
-            closeListing(listing);
-        }
-        EXPECT_EQ(names, row.names) << row.pattern;
+struct ListingRow {
+    const char* pattern;
+    const char* names;
+};
+
+class Listings : public TableTest<ListingRow, FakeTest> {
+protected:
+    void SetUp() override {
+        FakeTest::SetUp();
+        fake::addFile("C:\\Lib\\b.jar", 1);
+        fake::addFile("C:\\Lib\\A.JAR", 1);
+        fake::addFile("C:\\Lib\\notes.txt", 1);
+        fake::addFolder("C:\\Lib\\sub.jar");
+        fake::addFile("C:\\Lib\\sub.jar\\deep.jar", 1);
+        fake::addFile("C:\\top.jar", 1);
     }
+};
+
+TEST_P(Listings, MatchPatternsInInsertionOrder) {
+    char name[64];
+    std::string names;
+    Listing listing = openListing(row().pattern, name, sizeof name);
+    if (listing) {
+        names = name;
+        while (nextListingEntry(listing, name, sizeof name)) names += std::string(" ") + name;
+        closeListing(listing);
+    }
+    EXPECT_EQ(names, row().names) << row().pattern;
     EXPECT_EQ(fake::listingsOpen(), 0);
 }
+
+const ListingRow listingRows[] = {
+    {"C:\\Lib\\*.jar", "b.jar A.JAR sub.jar"},
+    {"C:\\Lib\\*", ". .. b.jar A.JAR notes.txt sub.jar"},
+    {"C:\\Lib\\*.*", ". .. b.jar A.JAR notes.txt sub.jar"},
+    {"c:/lib/?.jar", "b.jar A.JAR"},
+    {"C:\\Lib\\*t*", "notes.txt"},
+    {"C:\\Lib\\b.jar", "b.jar"},
+    {"C:\\*.jar", "top.jar"},
+    {"C:\\Lib\\*.exe", ""},
+    {"C:\\None\\*", ""},
+    {"C:\\Lib\\notes.txt\\*", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Listings, ::testing::ValuesIn(listingRows),
+                         RowNameFrom<&ListingRow::pattern>());
 
 TEST_F(FakeTest, ListingCutsNamesToCapacity) {
     fake::addFile("C:\\Lib\\abcdef.jar", 1);
@@ -86,39 +112,29 @@ TEST_F(FakeTest, ListingCutsNamesToCapacity) {
     closeListing(listing);
 }
 
-TEST_F(FakeTest, TextModeReadTurnsCrLfIntoLfAndHonoursCount) {
-    struct Row {
-        std::string content;
-        unsigned count;
-        std::string first, rest;  // the first read, then one more read of up to 64
-    } rows[] = {
-        {"a\r\nb\r\n", 64, "a\nb\n", ""},
-        {"a\r\nb", 3, "a\n", "b"},       // the pair counts as two raw bytes
-        // A CR at the end looks at the next byte: before an LF it is dropped and the LF is
-        // left for the next read, unless nothing was kept yet (as the platform smoke test
-        // finds the run-time library's read to do under Wine).
-        {"ab\r\nc", 3, "ab", "\nc"},
-        {"\r\nc", 1, "\n", "c"},
-        {"ab\rc", 3, "ab\r", "c"},
-        {"a\rb\n", 64, "a\rb\n", ""},    // a lone CR stays
-        {"ab\x1a" "cd", 64, "ab", ""},   // Ctrl-Z ends the file
-        {"abcdef", 4, "abcd", "ef"},
-        {"", 64, "", ""},
-    };
-    for (const Row& row : rows) {
-        fake::addFile("C:\\App\\run.pvx.ini", row.content);
-        int fd = openTextFile("C:\\App\\run.pvx.ini");
-        ASSERT_GE(fd, 0);
-        char buffer[64];
-        int got = readFile(fd, buffer, row.count);
-        ASSERT_GE(got, 0);
-        EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), row.first) << row.content;
-        got = readFile(fd, buffer, sizeof buffer);
-        ASSERT_GE(got, 0);
-        EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), row.rest) << row.content;
-        closeFile(fd);
-    }
-    EXPECT_EQ(fake::textFilesOpen(), 0);
+// The simulator's text mode against the table the Windows layer is held to under Wine
+// (tests/platform/text_mode_reads.h).
+class TextModeReads : public TableTest<TextModeRead> {};
+
+TEST_P(TextModeReads, AnswerAsTheWindowsLayerDoes) {
+    fake::addFile("C:\\App\\run.pvx.ini", std::string(row().bytes, static_cast<size_t>(row().length)));
+    int fd = openTextFile("C:\\App\\run.pvx.ini");
+    ASSERT_GE(fd, 0);
+    char buffer[64];
+    int got = readFile(fd, buffer, row().count);
+    ASSERT_GE(got, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)),
+              std::string(row().first, static_cast<size_t>(row().firstLength)));
+    got = readFile(fd, buffer, sizeof buffer);
+    ASSERT_GE(got, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)),
+              std::string(row().rest, static_cast<size_t>(row().restLength)));
+    closeFile(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextModeReads, ::testing::ValuesIn(textModeReads), RowName());
+
+TEST_F(FakeTest, TextModeOpenFailsOnAFolderAndAMissingFile) {
     EXPECT_EQ(openTextFile("C:\\App"), -1);
     EXPECT_EQ(openTextFile("C:\\App\\none.ini"), -1);
     EXPECT_EQ(fake::lastErrorCode(), 2u);
@@ -231,25 +247,32 @@ TEST_F(FakeTest, EntryKindsAndHeldFiles) {
     EXPECT_FALSE(fake::fileExists("C:\\Rt\\copy.exe"));
 }
 
-TEST_F(FakeTest, ModuleFileNameCutsLikeModernWindows) {
+struct ModuleFileNameRow {
+    const char* name;
+    unsigned capacity;
+    unsigned result;
+    const char* text;
+    unsigned error;
+};
+
+class ModuleFileName : public TableTest<ModuleFileNameRow, FakeTest> {};
+
+TEST_P(ModuleFileName, CutsLikeModernWindows) {
     fake::setModulePath("C:\\App\\run.exe");  // 14 characters
-    struct Row {
-        unsigned capacity;
-        unsigned result;
-        const char* text;
-        unsigned error;
-    } rows[] = {
-        {260, 14, "C:\\App\\run.exe", 0}, {15, 14, "C:\\App\\run.exe", 0},
-        {14, 14, "C:\\App\\run.ex", 122}, {5, 5, "C:\\A", 122},
-    };
-    for (const Row& row : rows) {
-        char buffer[260];
-        fake::setLastErrorCode(0);
-        EXPECT_EQ(moduleFileName(ownModule(), buffer, row.capacity), row.result) << row.capacity;
-        EXPECT_STREQ(buffer, row.text) << row.capacity;
-        EXPECT_EQ(fake::lastErrorCode(), row.error) << row.capacity;
-    }
+    char buffer[260];
+    fake::setLastErrorCode(0);
+    EXPECT_EQ(moduleFileName(ownModule(), buffer, row().capacity), row().result) << row().capacity;
+    EXPECT_STREQ(buffer, row().text) << row().capacity;
+    EXPECT_EQ(fake::lastErrorCode(), row().error) << row().capacity;
 }
+
+const ModuleFileNameRow moduleFileNameRows[] = {
+    {"ample room", 260, 14, "C:\\App\\run.exe", 0},
+    {"room for the terminator", 15, 14, "C:\\App\\run.exe", 0},
+    {"no room for the terminator", 14, 14, "C:\\App\\run.ex", 122},
+    {"far too small", 5, 5, "C:\\A", 122},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ModuleFileName, ::testing::ValuesIn(moduleFileNameRows), RowName());
 
 TEST_F(FakeTest, EnvironmentAndDirectorySizeRules) {
     fake::setEnv("Path", "C:\\Win");  // 6 characters
@@ -279,32 +302,53 @@ TEST_F(FakeTest, EnvironmentAndDirectorySizeRules) {
     EXPECT_EQ(fake::currentDir(), "C:\\App");
 }
 
-TEST_F(FakeTest, RegistryViewsExistOnlyUnderWow64) {
-    const char* key = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
-    fake::addRegistryKey(RegLocalMachine, std::string(key) + "\\1.8.0_71", fake::View32);
-    fake::addRegistryKey(RegLocalMachine, std::string(key) + "\\1.8.0_66", fake::View64);
-    struct Row {
-        bool wow64;
-        int view64;
-        const char* first;
-    } rows[] = {
-        {true, 1, "1.8.0_66"}, {true, 0, "1.8.0_71"}, {false, 1, "1.8.0_71"}, {false, 0, "1.8.0_71"},
-    };
-    for (const Row& row : rows) {
-        fake::setWow64(row.wow64);
-        RegKey opened = nullptr;
-        ASSERT_EQ(openRegistryKey(RegLocalMachine, key, row.view64, &opened), 0);
-        char name[32];
-        unsigned length = sizeof name;
-        EXPECT_EQ(enumRegistrySubkey(opened, 0, name, &length), 0);
-        EXPECT_STREQ(name, row.first) << row.wow64 << row.view64;
-        length = sizeof name;
-        EXPECT_EQ(enumRegistrySubkey(opened, 1, name, &length), 259);
-        closeRegistryKey(opened);
+const char* const JavaSoftJre = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
+
+// One runtime in each view of the machine's registry.
+class FakeRegistryViews : public FakeTest {
+protected:
+    void SetUp() override {
+        FakeTest::SetUp();
+        fake::addRegistryKey(RegLocalMachine, std::string(JavaSoftJre) + "\\1.8.0_71", fake::View32);
+        fake::addRegistryKey(RegLocalMachine, std::string(JavaSoftJre) + "\\1.8.0_66", fake::View64);
     }
+};
+
+struct RegistryViewRow {
+    const char* name;
+    bool wow64;
+    int view64;
+    const char* first;
+};
+
+class RegistryViews : public TableTest<RegistryViewRow, FakeRegistryViews> {};
+
+TEST_P(RegistryViews, ExistOnlyUnderWow64) {
+    fake::setWow64(row().wow64);
+    RegKey opened = nullptr;
+    ASSERT_EQ(openRegistryKey(RegLocalMachine, JavaSoftJre, row().view64, &opened), 0);
+    char name[32];
+    unsigned length = sizeof name;
+    EXPECT_EQ(enumRegistrySubkey(opened, 0, name, &length), 0);
+    EXPECT_STREQ(name, row().first) << row().wow64 << row().view64;
+    length = sizeof name;
+    EXPECT_EQ(enumRegistrySubkey(opened, 1, name, &length), 259);
+    closeRegistryKey(opened);
     EXPECT_EQ(fake::registryKeysOpen(), 0);
-    ASSERT_EQ(fake::registryOpens().size(), 4u);
-    EXPECT_TRUE(fake::registryOpens()[0].view64);
+    ASSERT_EQ(fake::registryOpens().size(), 1u);
+    EXPECT_EQ(fake::registryOpens()[0].view64, row().view64 != 0);
+}
+
+const RegistryViewRow registryViewRows[] = {
+    {"WOW64, the 64-bit view", true, 1, "1.8.0_66"},
+    {"WOW64, the default view", true, 0, "1.8.0_71"},
+    {"no WOW64, the 64-bit flag", false, 1, "1.8.0_71"},
+    {"no WOW64, the default view", false, 0, "1.8.0_71"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RegistryViews, ::testing::ValuesIn(registryViewRows), RowName());
+
+TEST_F(FakeRegistryViews, MissingKeysAnswerNotFound) {
+    const char* key = JavaSoftJre;
     RegKey missing = nullptr;
     EXPECT_EQ(openRegistryKey(RegLocalMachine, "SOFTWARE\\IBM", 0, &missing), 2);
     EXPECT_EQ(openRegistryKey(RegCurrentUser, key, 0, &missing), 2);
@@ -466,17 +510,35 @@ TEST_F(FakeTest, ChildStartChecksTheProgram) {
     closeHandle(child.process);
 }
 
-TEST_F(FakeTest, MutexExistsAfterItsFirstCreation) {
+struct MutexRow {
+    const char* name;
+    const char* mutex;
+    bool createdBefore;  // this process created the mutex once already
+    unsigned error;
+};
+
+class Mutexes : public TableTest<MutexRow, FakeTest> {};
+
+TEST_P(Mutexes, ExistAfterTheirFirstCreation) {
     fake::addMutex("Held");
-    struct Row {
-        const char* name;
-        unsigned error;
-    } rows[] = {{"Held", 183}, {"Local\\Held", 183}, {"Fresh", 0}, {"Fresh", 183}, {"held", 0}};
-    for (const Row& row : rows) {
-        fake::setLastErrorCode(99);
-        EXPECT_NE(createInstanceMutex(row.name), nullptr) << row.name;
-        EXPECT_EQ(fake::lastErrorCode(), row.error) << row.name;
+    if (row().createdBefore) {
+        ASSERT_NE(createInstanceMutex(row().mutex), nullptr);
     }
+    fake::setLastErrorCode(99);
+    EXPECT_NE(createInstanceMutex(row().mutex), nullptr) << row().mutex;
+    EXPECT_EQ(fake::lastErrorCode(), row().error) << row().mutex;
+}
+
+const MutexRow mutexRows[] = {
+    {"held by another program", "Held", false, 183},
+    {"held, named in the local namespace", "Local\\Held", false, 183},
+    {"new", "Fresh", false, 0},
+    {"created before", "Fresh", true, 183},
+    {"names keep their case", "held", false, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Mutexes, ::testing::ValuesIn(mutexRows), RowName());
+
+TEST_F(FakeTest, MutexInAnUnknownNamespaceIsRefused) {
     EXPECT_EQ(createInstanceMutex("No\\Such"), nullptr);
 }
 

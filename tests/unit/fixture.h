@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "launch/launch.h"
 #include "launch/state.h"
 #include "simulator/fake.h"
@@ -54,6 +55,9 @@ std::vector<Row> rowsOf64BitWindows(const Row (&rows)[count]) {
     return chosen;
 }
 
+// The runtime's program that configureShippedRuntime() puts below the executable's folder.
+const char* const ShippedLauncher = "C:\\App\\jre\\bin\\javaw.exe";
+
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,6 +73,14 @@ protected:
         EXPECT_EQ(fake::listingsOpen(), 0) << "listings left open";
         EXPECT_EQ(fake::textFilesOpen(), 0) << "text files left open";
         EXPECT_EQ(fake::unfreedSystemMessages(), 0) << "system texts not freed";
+    }
+    // The smallest configuration that launches: a message text, the shipped runtime "jre"
+    // beside the executable with its program (ShippedLauncher), and a jar.
+    static void configureShippedRuntime() {
+        fake::setConfig(StartupErrorText, "Start failed.");
+        fake::setConfig(BundledRuntimePath, "jre");
+        fake::addFile(ShippedLauncher, 1000);
+        fake::setConfig(JarPath, "app.jar");
     }
     // The configuration text of resource id (stored with its NUL, as the tool writes it).
     static void config(unsigned id, const std::string& text) { fake::setConfig(id, text); }
@@ -87,21 +99,36 @@ protected:
     const Row& row() const { return this->GetParam(); }
 };
 
-// A row's name as a test name: its letters and digits, every other run of characters one
-// "_", and the row's number in front, so that two rows can never share a name.
+// A text as a test name: its letters and digits, every other run of characters one "_",
+// and the row's number in front, so that two rows can never share a name.
+inline std::string rowTestName(size_t index, const char* text) {
+    std::string out = std::to_string(index) + "_";
+    bool gap = true;
+    for (const char* at = text; *at; at++) {
+        char c = *at;
+        bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (word) out += c;
+        else if (!gap) out += '_';
+        gap = !word;
+        if (out.size() >= 60) break;
+    }
+    return out;
+}
+
+// A row's name as a test name, from its field `name`.
 struct RowName {
     template <class Row>
     std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
-        std::string out = std::to_string(info.index) + "_";
-        bool gap = true;
-        for (const char* at = info.param.name; *at; at++) {
-            char c = *at;
-            bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-            if (word) out += c;
-            else if (!gap) out += '_';
-            gap = !word;
-            if (out.size() >= 60) break;
-        }
-        return out;
+        return rowTestName(info.index, info.param.name);
+    }
+};
+
+// The same from another text field, for tables whose input names its row well enough
+// (RowNameFrom<&Row::path>).
+template <auto Field>
+struct RowNameFrom {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
+        return rowTestName(info.index, info.param.*Field);
     }
 };

@@ -154,16 +154,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, EachHeapOption, ::testing::ValuesIn(pairRows), Ro
 
 // An option that does not fit is left out whole, and not logged: a cut size would ask
 // the runtime for another heap.
-TEST_F(HeapSizing, OptionGoesInWholeOrNotAtAll) {
+struct WholeOptionRow {
+    const char* name;
+    int capacity;
+};
+
+class WholeOption : public TableTest<WholeOptionRow, HeapSizing> {};
+
+TEST_P(WholeOption, GoesInWholeOrNotAtAll) {
     config(MaxHeapMb, "128");  // "-Xmx128m " is 9 characters
-    for (int capacity : {12, 13}) {
-        char args[13] = "abc";
-        fake::removeEntry(logPath());
-        ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
-        addHeapOption(args, capacity, MaxHeapMb, MaxHeapPercent, 512 * MiB, "-Xmx");
-        stopDebugLog();
-        bool fits = capacity == 13;
-        EXPECT_STREQ(args, fits ? "abc-Xmx128m " : "abc") << capacity;
-        EXPECT_EQ(logText().empty(), !fits) << capacity;
-    }
+    int capacity = row().capacity;
+    char args[13] = "abc";
+    fake::removeEntry(logPath());
+    ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+    addHeapOption(args, capacity, MaxHeapMb, MaxHeapPercent, 512 * MiB, "-Xmx");
+    stopDebugLog();
+    bool fits = capacity == 13;
+    EXPECT_STREQ(args, fits ? "abc-Xmx128m " : "abc") << capacity;
+    EXPECT_EQ(logText().empty(), !fits) << capacity;
 }
+
+const WholeOptionRow wholeOptionRows[] = {{"one character short", 12}, {"room for all", 13}};
+INSTANTIATE_TEST_SUITE_P(Rows, WholeOption, ::testing::ValuesIn(wholeOptionRows), RowName());

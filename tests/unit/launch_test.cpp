@@ -5,20 +5,6 @@
 #include "common/text.h"
 #include "config/config.h"
 
-namespace {
-
-const char* const Launcher = "C:\\App\\jre\\bin\\javaw.exe";
-
-// The smallest configuration that launches: a message text and a shipped runtime.
-void configureShippedRuntime() {
-    fake::setConfig(StartupErrorText, "Start failed.");
-    fake::setConfig(BundledRuntimePath, "jre");
-    fake::addFile(Launcher, 1000);
-    fake::setConfig(JarPath, "app.jar");
-}
-
-}  // namespace
-
 class LaunchPass : public LauncherTest {};
 
 TEST_F(LaunchPass, ReadyPassStartsTheShippedLauncherWithItsArguments) {
@@ -26,7 +12,7 @@ TEST_F(LaunchPass, ReadyPassStartsTheShippedLauncherWithItsArguments) {
     EXPECT_EQ(runLauncher(""), 0);
     ASSERT_EQ(fake::children().size(), 1u);
     EXPECT_EQ(fake::children()[0].commandLine,
-              std::string("\"") + Launcher + "\" -jar \"C:\\App\\app.jar\"");
+              std::string("\"") + ShippedLauncher + "\" -jar \"C:\\App\\app.jar\"");
     EXPECT_EQ(fake::children()[0].creationFlags, 0u);
     EXPECT_TRUE(fake::messageBoxes().empty());
     // The child's handles are released, thread first; the child runs on.
@@ -119,16 +105,16 @@ const FailureExitRow failureExitRows[] = {
      [] { fake::setModulePath("C:\\" + std::string(300, 'a') + "\\run.exe"); },
      "\n\nSystem text for error 206.\r\n", "Pravonix", nullptr},
     {"no start-up text", [] {
-         fake::setConfig(BundledRuntimePath, "jre");
-         fake::addFile(Launcher, 1000);
-         fake::setConfig(SupportUrl, "https://help");
-         fake::setConfig(MessageTitle, "App");
+     fake::setConfig(BundledRuntimePath, "jre");
+     fake::addFile(ShippedLauncher, 1000);
+     fake::setConfig(SupportUrl, "https://help");
+     fake::setConfig(MessageTitle, "App");
      },
      "", "App", "https://help"},
     {"no runtime and no minimum version", [] {
-         fake::setConfig(StartupErrorText, "Start failed.");
-         fake::setConfig(BundledRuntimeErrorText, "Runtime missing.");
-         fake::setConfig(BundledRuntimePath, "jre");
+     fake::setConfig(StartupErrorText, "Start failed.");
+     fake::setConfig(BundledRuntimeErrorText, "Runtime missing.");
+     fake::setConfig(BundledRuntimePath, "jre");
      },
      "Runtime missing.", "Pravonix", nullptr},
     {"neither runtime nor its text", [] { fake::setConfig(StartupErrorText, "Start failed."); },
@@ -164,43 +150,56 @@ TEST_F(LaunchPass, DebugLogStartsWithTheCommandLineAndEndsWithTheExitCode) {
 }
 
 // The path of the executable and the tail, as the start-up code cuts them.
-TEST(CommandLineTail, SkipsTheProgramNameAndTheBlanksAfterIt) {
-    struct Row {
-        const char* commandLine;
-        const char* tail;
-    } rows[] = {
-        {"\"C:\\My App\\run.exe\"  a b", "a b"},
-        {"C:\\App\\run.exe\t\t--pvx-debug", "--pvx-debug"},
-        {"run.exe", ""},
-        {"\"run.exe\"", ""},
-        {"\"C:\\unterminated", ""},
-        {"\"C:\\a\"b c", "b c"},
-        {"", ""},
-    };
-    for (const Row& row : rows) EXPECT_STREQ(commandLineTail(row.commandLine), row.tail) << row.commandLine;
+struct TailRow {
+    const char* commandLine;
+    const char* tail;
+};
+
+class CommandLineTail : public TableTest<TailRow, ::testing::Test> {};
+
+TEST_P(CommandLineTail, SkipsTheProgramNameAndTheBlanksAfterIt) {
+    EXPECT_STREQ(commandLineTail(row().commandLine), row().tail) << row().commandLine;
 }
 
-TEST(OptionRecognition, SubstringAnywhereCaseSensitiveWithTheLongerSplashOptionApart) {
-    struct Row {
-        const char* tail;
-        const char* option;
-        int found;
-    } rows[] = {
-        {"--pvx-debug", "--pvx-debug", 1},
-        {"a x--pvx-debugy", "--pvx-debug", 1},
-        {"\"--pvx-debug\"", "--pvx-debug", 1},
-        {"--PVX-DEBUG", "--pvx-debug", 0},
-        {"--pvx-no-splash-err", "--pvx-no-splash", 0},
-        {"--pvx-no-splash-err", "--pvx-no-splash-err", 1},
-        {"--pvx-no-splash-err --pvx-no-splash", "--pvx-no-splash", 1},
-        {"--pvx-no-splash --pvx-no-splash-err", "--pvx-no-splash", 1},
-        {"--pvx-no-splashx", "--pvx-no-splash", 1},
-        {"--pvx-dont-wait", "--pvx-default-proc", 0},
-        {"", "--pvx-debug", 0},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(hasOption(row.tail, row.option), row.found) << row.tail << " / " << row.option;
+const TailRow tailRows[] = {
+    {"\"C:\\My App\\run.exe\"  a b", "a b"},
+    {"C:\\App\\run.exe\t\t--pvx-debug", "--pvx-debug"},
+    {"run.exe", ""},
+    {"\"run.exe\"", ""},
+    {"\"C:\\unterminated", ""},
+    {"\"C:\\a\"b c", "b c"},
+    {"", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, CommandLineTail, ::testing::ValuesIn(tailRows),
+                         RowNameFrom<&TailRow::commandLine>());
+
+struct OptionRow {
+    const char* tail;
+    const char* option;
+    int found;
+};
+
+class OptionRecognition : public TableTest<OptionRow, ::testing::Test> {};
+
+TEST_P(OptionRecognition, SubstringAnywhereCaseSensitiveWithTheLongerSplashOptionApart) {
+    EXPECT_EQ(hasOption(row().tail, row().option), row().found) << row().tail << " / " << row().option;
 }
+
+const OptionRow optionRows[] = {
+    {"--pvx-debug", "--pvx-debug", 1},
+    {"a x--pvx-debugy", "--pvx-debug", 1},
+    {"\"--pvx-debug\"", "--pvx-debug", 1},
+    {"--PVX-DEBUG", "--pvx-debug", 0},
+    {"--pvx-no-splash-err", "--pvx-no-splash", 0},
+    {"--pvx-no-splash-err", "--pvx-no-splash-err", 1},
+    {"--pvx-no-splash-err --pvx-no-splash", "--pvx-no-splash", 1},
+    {"--pvx-no-splash --pvx-no-splash-err", "--pvx-no-splash", 1},
+    {"--pvx-no-splashx", "--pvx-no-splash", 1},
+    {"--pvx-dont-wait", "--pvx-default-proc", 0},
+    {"", "--pvx-debug", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, OptionRecognition, ::testing::ValuesIn(optionRows),
+                         RowNameFrom<&OptionRow::tail>());
 
 class SingleInstance : public LauncherTest {};
 
@@ -271,22 +270,22 @@ TEST_F(SingleInstance, TitleIsComparedWithinItsFirst126Characters) {
 class ChildStart : public LauncherTest {};
 
 TEST_F(ChildStart, EmptyArgumentsStillGetTheBlankAfterTheQuotedPath) {
-    fake::addFile(Launcher, 1000);
-    textCopy(state.launcherPath, sizeof state.launcherPath, Launcher);
+    fake::addFile(ShippedLauncher, 1000);
+    textCopy(state.launcherPath, sizeof state.launcherPath, ShippedLauncher);
     state.priorityClass = 64;
     EXPECT_EQ(spawnRuntime(), 0);
     ASSERT_EQ(fake::children().size(), 1u);
-    EXPECT_EQ(fake::children()[0].commandLine, std::string("\"") + Launcher + "\" ");
+    EXPECT_EQ(fake::children()[0].commandLine, std::string("\"") + ShippedLauncher + "\" ");
     EXPECT_EQ(fake::children()[0].creationFlags, 64u);
     EXPECT_EQ(state.childProcess.processId, fake::children()[0].processId);
     releaseChild();
 }
 
 TEST_F(ChildStart, CommandLineThatDoesNotFitFailsTheStartWithoutWritingPastIt) {
-    fake::addFile(Launcher, 1000);
-    textCopy(state.launcherPath, sizeof state.launcherPath, Launcher);
+    fake::addFile(ShippedLauncher, 1000);
+    textCopy(state.launcherPath, sizeof state.launcherPath, ShippedLauncher);
     // The system's 32767 characters with the terminator, less the quotes and the blank.
-    int room = 32767 - 1 - 3 - textLength(Launcher);
+    int room = 32767 - 1 - 3 - textLength(ShippedLauncher);
     std::string args(room, 'a');
     textCopy(state.launcherArgs, sizeof state.launcherArgs, args.c_str());
     spawnRuntime();  // the longest line the system takes: handed to it

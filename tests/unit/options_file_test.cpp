@@ -1,6 +1,7 @@
 // The options file beside the executable: its name, the comment and line-end filter, and
 // the single bounded read.
 #include "assembly_fixture.h"
+#include "diag/diag.h"
 
 namespace {
 
@@ -200,3 +201,37 @@ const OptionsPathLimitRow pathLimitRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, OptionsFileAtThePathLimit, ::testing::ValuesIn(pathLimitRows),
                          RowName());
+
+// The user's own options file: after the shipped one, so that its -Xmx comes last; its
+// name with placeholders; a missing one adds nothing and is logged.
+TEST_F(OptionsFileTest, TheUserOptionsFileComesAfterTheShippedOne) {
+    ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+    fake::setEnv("APPDATA", "C:\\Users\\u\\AppData\\Roaming");
+    config(JvmOptions, "-Xss1m");
+    config(UserOptionsFile, "%APPDATA%\\App\\app.vmoptions");
+    fake::addFile(OptionsFile, std::string("-Xmx256m\n"));
+    fake::addFile("C:\\Users\\u\\AppData\\Roaming\\App\\app.vmoptions", std::string("# mine\r\n-Xmx2g\n"));
+    ASSERT_TRUE(assemble());
+    EXPECT_NE(std::string(state.launcherArgs).find("-Xss1m -Xmx256m -Xmx2g -jar"), std::string::npos)
+        << state.launcherArgs;
+    fake::removeEntry("C:\\Users\\u\\AppData\\Roaming\\App\\app.vmoptions");
+    state.launcherArgs[0] = 0;
+    ASSERT_TRUE(assemble());
+    EXPECT_NE(std::string(state.launcherArgs).find("-Xss1m -Xmx256m -jar"), std::string::npos)
+        << state.launcherArgs;
+    stopDebugLog();
+    EXPECT_NE(logText().find("User options:\tC:\\Users\\u\\AppData\\Roaming\\App\\app.vmoptions\n"),
+              std::string::npos);
+    EXPECT_NE(logText().find("User options:\tC:\\Users\\u\\AppData\\Roaming\\App\\app.vmoptions (missing)\n"),
+              std::string::npos);
+}
+
+// Without the key nothing changes: no read, no log line.
+TEST_F(OptionsFileTest, WithoutTheKeyNoUserFileIsRead) {
+    ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+    fake::addFile(OptionsFile, std::string("-Xmx256m\n"));
+    ASSERT_TRUE(assemble());
+    stopDebugLog();
+    EXPECT_EQ(logText().find("User options:"), std::string::npos);
+    EXPECT_EQ(fake::textFilesOpened(), 1);
+}

@@ -32,50 +32,61 @@ protected:
     static void openLog() { ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength)); }
 };
 
-TEST_F(Placeholders, ExpandsEveryKindOfName) {
-    fake::addFolder("C:\\App\\work");
-    fake::setCurrentDir("C:\\App\\work");
-    textCopy(state.oldWorkingDir, sizeof state.oldWorkingDir, "C:\\Users\\me");
-    fake::setEnv("APPDIR", "D:\\data");
-    fake::setEnv("X", "1");
-    fake::setEnv("Y", "2");
-    fake::setEnv("Z", "3");
-    fake::setEnv("EXEDIR ", "blank");
-    fake::setEnv("exedir", "variable");  // names of variables ignore case
-    fake::setEnv("PWD", "variable");
-    fake::setEnv("HKEY_NONE", "variable");
-    fake::setEnv("EXEDIRX", "longer");
-    fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "C:\\Vendor");
-    struct Row {
-        const char* src;
-        const char* expanded;
-        int result;
-    } rows[] = {
-        {"%EXEDIR%\\lib\\x.jar", "C:\\App\\lib\\x.jar", 1},
-        {"%EXEFILE%", "C:\\App\\run.exe", 1},
-        {"%PWD%|%OLDPWD%", "C:\\App\\work|C:\\Users\\me", 1},
-        {"x%APPDIR%y", "xD:\\datay", 1},
-        {"[%MISSING%]", "[]", 1},
-        // Fixed names match in full and with case; anything else is a variable.
-        {"%exedir%|%Exedir%|%EXEDIR %|%EXEDIRX%", "variable|variable|blank|longer", 1},
-        {"%X%Y%Z%", "1Y3", 1},  // a closing sign never opens the next placeholder
-        {"a%%b", "ab", 1},
-        {"%%", "", 1},
-        {"", "", 1},
-        {"no placeholders at all", "no placeholders at all", 1},
-        // A lone sign drops everything from the end of the last complete placeholder.
-        {"a-%EXEDIR%-b%c", "a-C:\\App", 0},
-        {"100%", "", 0},
-        {"%X%%Y", "1", 0},
-        {"%HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App\\Home%\\bin", "C:\\Vendor\\bin", 1},
-        {"[%HKEY_NONE%]", "[]", 1},  // begins with HKEY: never an environment variable
-    };
-    for (const Row& row : rows) {
-        int result = -1;
-        EXPECT_EQ(expand(row.src, &result), row.expanded) << row.src;
-        EXPECT_EQ(result, row.result) << row.src;
+struct NameRow {
+    const char* src;
+    const char* expanded;
+    int result;
+};
+
+// Every kind of name against one world of folders, variables and a registry value.
+class EveryKindOfName : public TableTest<NameRow, Placeholders> {
+protected:
+    void SetUp() override {
+        Placeholders::SetUp();
+        fake::addFolder("C:\\App\\work");
+        fake::setCurrentDir("C:\\App\\work");
+        textCopy(state.oldWorkingDir, sizeof state.oldWorkingDir, "C:\\Users\\me");
+        fake::setEnv("APPDIR", "D:\\data");
+        fake::setEnv("X", "1");
+        fake::setEnv("Y", "2");
+        fake::setEnv("Z", "3");
+        fake::setEnv("EXEDIR ", "blank");
+        fake::setEnv("exedir", "variable");  // names of variables ignore case
+        fake::setEnv("PWD", "variable");
+        fake::setEnv("HKEY_NONE", "variable");
+        fake::setEnv("EXEDIRX", "longer");
+        fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "C:\\Vendor");
     }
+};
+
+TEST_P(EveryKindOfName, Expands) {
+    int result = -1;
+    EXPECT_EQ(expand(row().src, &result), row().expanded) << row().src;
+    EXPECT_EQ(result, row().result) << row().src;
 }
+
+const NameRow nameRows[] = {
+    {"%EXEDIR%\\lib\\x.jar", "C:\\App\\lib\\x.jar", 1},
+    {"%EXEFILE%", "C:\\App\\run.exe", 1},
+    {"%PWD%|%OLDPWD%", "C:\\App\\work|C:\\Users\\me", 1},
+    {"x%APPDIR%y", "xD:\\datay", 1},
+    {"[%MISSING%]", "[]", 1},
+    // Fixed names match in full and with case; anything else is a variable.
+    {"%exedir%|%Exedir%|%EXEDIR %|%EXEDIRX%", "variable|variable|blank|longer", 1},
+    {"%X%Y%Z%", "1Y3", 1},  // a closing sign never opens the next placeholder
+    {"a%%b", "ab", 1},
+    {"%%", "", 1},
+    {"", "", 1},
+    {"no placeholders at all", "no placeholders at all", 1},
+    // A lone sign drops everything from the end of the last complete placeholder.
+    {"a-%EXEDIR%-b%c", "a-C:\\App", 0},
+    {"100%", "", 0},
+    {"%X%%Y", "1", 0},
+    {"%HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App\\Home%\\bin", "C:\\Vendor\\bin", 1},
+    {"[%HKEY_NONE%]", "[]", 1},  // begins with HKEY: never an environment variable
+};
+INSTANTIATE_TEST_SUITE_P(Rows, EveryKindOfName, ::testing::ValuesIn(nameRows),
+                         RowNameFrom<&NameRow::src>());
 
 TEST_F(Placeholders, ExeDirOfAProgramInADriveRootHasNoBackslash) {
     char dst[64] = {};
@@ -149,45 +160,55 @@ TEST_F(Placeholders, SourceTooLongForItsOwnLimitYieldsNothing) {
 // The destination takes each piece (literal text or a placeholder's text) whole or not at
 // all; the first piece that does not fit ends the expansion with 0, and nothing is ever
 // written past the capacity.
-TEST_F(Placeholders, DestinationOverflowKeepsTheWholePiecesBeforeIt) {
-    fake::setEnv("TEN", "0123456789");
-    fake::setRegistryString(RegCurrentUser, "Software\\App", "Ten", "0123456789");
-    struct Row {
-        const char* held;
-        const char* src;
-        int capacity;
-        const char* expanded;
-        int result;
-    } rows[] = {
-        {"", "%TEN%", 11, "0123456789", 1},  // exactly full
-        {"", "%TEN%", 10, "", 0},
-        {"", "ab%TEN%", 13, "ab0123456789", 1},
-        {"", "ab%TEN%", 12, "ab", 0},
-        {"xy", "%TEN%", 12, "xy", 0},
-        {"", "%TEN%!", 11, "0123456789", 0},  // the tail does not fit
-        {"", "abcdefghijk", 11, "", 0},
-        {"", "abcdefghij", 11, "abcdefghij", 1},
-        {"", "%EXEFILE%", 14, "", 0},
-        {"", "%EXEFILE%", 15, "C:\\App\\run.exe", 1},
-        {"", "%EXEDIR%", 6, "", 0},
-        {"", "%HKEY_CURRENT_USER\\Software\\App\\Ten%", 10, "", 0},
-        {"", "%HKEY_CURRENT_USER\\Software\\App\\Ten%", 11, "0123456789", 1},
-        {"", "%MISSING%ab", 3, "ab", 1},
-        {"abc", "%%", 4, "abc", 1},
-    };
-    for (const Row& row : rows) {
-        char buffer[64];
-        for (char& c : buffer) c = '#';
-        textCopy(buffer, row.capacity, row.held);
-        int result = expandPlaceholders(buffer, row.capacity, row.src, ExePath, ExeDirLength);
-        std::string label = std::string(row.held) + " + " + row.src + " in " +
-                            std::to_string(row.capacity);
-        EXPECT_STREQ(buffer, row.expanded) << label;
-        EXPECT_EQ(result, row.result) << label;
-        for (int i = row.capacity; i < (int)sizeof buffer; i++)
-            ASSERT_EQ(buffer[i], '#') << label << ": byte " << i << " written";
+struct OverflowRow {
+    const char* held;
+    const char* src;  // names the row
+    int capacity;
+    const char* expanded;
+    int result;
+};
+
+class DestinationOverflow : public TableTest<OverflowRow, Placeholders> {
+protected:
+    void SetUp() override {
+        Placeholders::SetUp();
+        fake::setEnv("TEN", "0123456789");
+        fake::setRegistryString(RegCurrentUser, "Software\\App", "Ten", "0123456789");
     }
+};
+
+TEST_P(DestinationOverflow, KeepsTheWholePiecesBeforeIt) {
+    char buffer[64];
+    for (char& c : buffer) c = '#';
+    textCopy(buffer, row().capacity, row().held);
+    int result = expandPlaceholders(buffer, row().capacity, row().src, ExePath, ExeDirLength);
+    std::string label = std::string(row().held) + " + " + row().src + " in " +
+                        std::to_string(row().capacity);
+    EXPECT_STREQ(buffer, row().expanded) << label;
+    EXPECT_EQ(result, row().result) << label;
+    for (int i = row().capacity; i < (int)sizeof buffer; i++)
+        ASSERT_EQ(buffer[i], '#') << label << ": byte " << i << " written";
 }
+
+const OverflowRow overflowRows[] = {
+    {"", "%TEN%", 11, "0123456789", 1},  // exactly full
+    {"", "%TEN%", 10, "", 0},
+    {"", "ab%TEN%", 13, "ab0123456789", 1},
+    {"", "ab%TEN%", 12, "ab", 0},
+    {"xy", "%TEN%", 12, "xy", 0},
+    {"", "%TEN%!", 11, "0123456789", 0},  // the tail does not fit
+    {"", "abcdefghijk", 11, "", 0},
+    {"", "abcdefghij", 11, "abcdefghij", 1},
+    {"", "%EXEFILE%", 14, "", 0},
+    {"", "%EXEFILE%", 15, "C:\\App\\run.exe", 1},
+    {"", "%EXEDIR%", 6, "", 0},
+    {"", "%HKEY_CURRENT_USER\\Software\\App\\Ten%", 10, "", 0},
+    {"", "%HKEY_CURRENT_USER\\Software\\App\\Ten%", 11, "0123456789", 1},
+    {"", "%MISSING%ab", 3, "ab", 1},
+    {"abc", "%%", 4, "abc", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, DestinationOverflow, ::testing::ValuesIn(overflowRows),
+                         RowNameFrom<&OverflowRow::src>());
 
 TEST_F(Placeholders, VariableThatFillsTheWholeDestinationExactly) {
     fake::setEnv("BIG", std::string(32766, 'v'));
@@ -215,46 +236,55 @@ TEST_F(Placeholders, UnterminatedDestinationIsTerminatedAndTakesNothing) {
 
 // Registry placeholders: root by the beginning of the name, key between the first and the
 // last backslash, value after the last one.
-TEST_F(Placeholders, RegistryRootsAndPaths) {
-    struct Key {
-        RegistryRoot root;
-        const char* path;
-        const char* value;
-        const char* text;
-    } keys[] = {
-        {RegClassesRoot, "K", "V", "classes"},     {RegCurrentUser, "K", "V", "user"},
-        {RegLocalMachine, "K\\L", "V", "machine"}, {RegUsers, "K", "V", "users"},
-        {RegCurrentConfig, "K", "V", "config"},    {RegCurrentUser, "", "Top", "top"},
-        {RegCurrentUser, "K", "", "default"},
-    };
-    for (const Key& key : keys) fake::setRegistryString(key.root, key.path, key.value, key.text);
-    struct Row {
-        const char* name;
-        const char* expanded;
-    } rows[] = {
-        {"HKEY_CLASSES_ROOT\\K\\V", "classes"},
-        {"HKEY_CURRENT_USER\\K\\V", "user"},
-        {"HKEY_LOCAL_MACHINE\\K\\L\\V", "machine"},
-        {"HKEY_USERS\\K\\V", "users"},
-        {"HKEY_USERSX\\K\\V", "users"},  // only the beginning names the root
-        {"HKEY_CURRENT_CONFIG\\K\\V", "config"},
-        {"HKEY_CURRENT_USER\\K\\", "default"},  // empty value name: the key's default
-        {"HKEY_CURRENT_USER\\Top", "top"},      // one backslash: a value below the root
-        {"HKEY_CURRENT_USER", ""},              // no backslash: no key, no value
-        {"HKEY_OTHER\\K\\V", ""},
-        {"hkey_current_user\\K\\V", ""},  // not a registry name: a missing variable
-        {"HKEY_CURRENT_USER\\K\\Missing", ""},
-        {"HKEY_CURRENT_USER\\Missing\\V", ""},
-    };
-    for (const Row& row : rows) {
-        int result = -1;
-        EXPECT_EQ(expand(std::string("[%") + row.name + "%]", &result),
-                  std::string("[") + row.expanded + "]")
-            << row.name;
-        EXPECT_EQ(result, 1) << row.name;
+struct RootRow {
+    const char* name;
+    const char* expanded;
+};
+
+class RegistryRoots : public TableTest<RootRow, Placeholders> {
+protected:
+    void SetUp() override {
+        Placeholders::SetUp();
+        struct Key {
+            RegistryRoot root;
+            const char* path;
+            const char* value;
+            const char* text;
+        } keys[] = {
+            {RegClassesRoot, "K", "V", "classes"},     {RegCurrentUser, "K", "V", "user"},
+            {RegLocalMachine, "K\\L", "V", "machine"}, {RegUsers, "K", "V", "users"},
+            {RegCurrentConfig, "K", "V", "config"},    {RegCurrentUser, "", "Top", "top"},
+            {RegCurrentUser, "K", "", "default"},
+        };
+        for (const Key& key : keys) fake::setRegistryString(key.root, key.path, key.value, key.text);
     }
+};
+
+TEST_P(RegistryRoots, AndPaths) {
+    int result = -1;
+    EXPECT_EQ(expand(std::string("[%") + row().name + "%]", &result),
+              std::string("[") + row().expanded + "]")
+        << row().name;
+    EXPECT_EQ(result, 1) << row().name;
     EXPECT_EQ(fake::registryKeysOpen(), 0);
 }
+
+const RootRow rootRows[] = {
+    {"HKEY_CLASSES_ROOT\\K\\V", "classes"},
+    {"HKEY_CURRENT_USER\\K\\V", "user"},
+    {"HKEY_LOCAL_MACHINE\\K\\L\\V", "machine"},
+    {"HKEY_USERS\\K\\V", "users"},
+    {"HKEY_USERSX\\K\\V", "users"},  // only the beginning names the root
+    {"HKEY_CURRENT_CONFIG\\K\\V", "config"},
+    {"HKEY_CURRENT_USER\\K\\", "default"},  // empty value name: the key's default
+    {"HKEY_CURRENT_USER\\Top", "top"},      // one backslash: a value below the root
+    {"HKEY_CURRENT_USER", ""},              // no backslash: no key, no value
+    {"HKEY_OTHER\\K\\V", ""},
+    {"hkey_current_user\\K\\V", ""},  // not a registry name: a missing variable
+    {"HKEY_CURRENT_USER\\K\\Missing", ""},
+    {"HKEY_CURRENT_USER\\Missing\\V", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RegistryRoots, ::testing::ValuesIn(rootRows), RowName());
 
 TEST_F(Placeholders, NameWithoutRootOrBackslashOpensNothing) {
     expand("%HKEY_OTHER\\K\\V%%HKEY_CURRENT_USER%%HKEY%");
@@ -316,36 +346,41 @@ INSTANTIATE_TEST_SUITE_P(Rows, RegistryViewOf64BitLauncher,
 
 // Data are a text only when a terminator lies within them or there is room to add one;
 // anything else fails and leaves dst all zero.
-TEST_F(Placeholders, RegistryDataMustFormATextWithinTheCapacity) {
-    struct Row {
-        std::string bytes;
-        int ok;
-        std::string text;
-    } rows[] = {
-        {std::string(1023, 'a') + '\0', 1, std::string(1023, 'a')},
-        {std::string(1024, 'a') + '\0', 0, ""},
-        {std::string(1023, 'a'), 1, std::string(1023, 'a')},  // unterminated, room for one
-        {std::string(1024, 'a'), 0, ""},                      // unterminated, no room
-        {std::string("ab\0cd", 5), 1, "ab"},
-        {std::string("1\0\0\0", 4), 1, "1"},  // a number's raw bytes
-        {"", 1, ""},
-    };
-    for (const Row& row : rows) {
-        fake::setRegistryValue(RegCurrentUser, "Software\\App", "V", row.bytes);
-        char dst[1024 + 16];
-        for (char& c : dst) c = '#';
-        int ok = lookupRegistryValue("HKEY_CURRENT_USER\\Software\\App\\V", dst, 1024);
-        std::string label = std::to_string(row.bytes.size()) + " bytes";
-        EXPECT_EQ(ok, row.ok) << label;
-        EXPECT_EQ(std::string(dst), row.text) << label;
-        // Past the data, or everywhere after a failure, only zeros.
-        for (int i = row.ok ? (int)row.bytes.size() : 0; i < 1024; i++)
-            ASSERT_EQ(dst[i], 0) << label << ": byte " << i;
-        for (int i = 1024; i < (int)sizeof dst; i++)
-            ASSERT_EQ(dst[i], '#') << label << ": byte " << i << " written";
-        EXPECT_EQ(fake::registryKeysOpen(), 0);
-    }
+struct RegistryDataRow {
+    const char* name;
+    std::string bytes;
+    int ok;
+    std::string text;
+};
+
+class RegistryData : public TableTest<RegistryDataRow, Placeholders> {};
+
+TEST_P(RegistryData, MustFormATextWithinTheCapacity) {
+    fake::setRegistryValue(RegCurrentUser, "Software\\App", "V", row().bytes);
+    char dst[1024 + 16];
+    for (char& c : dst) c = '#';
+    int ok = lookupRegistryValue("HKEY_CURRENT_USER\\Software\\App\\V", dst, 1024);
+    std::string label = std::to_string(row().bytes.size()) + " bytes";
+    EXPECT_EQ(ok, row().ok) << label;
+    EXPECT_EQ(std::string(dst), row().text) << label;
+    // Past the data, or everywhere after a failure, only zeros.
+    for (int i = row().ok ? (int)row().bytes.size() : 0; i < 1024; i++)
+        ASSERT_EQ(dst[i], 0) << label << ": byte " << i;
+    for (int i = 1024; i < (int)sizeof dst; i++)
+        ASSERT_EQ(dst[i], '#') << label << ": byte " << i << " written";
+    EXPECT_EQ(fake::registryKeysOpen(), 0);
 }
+
+const RegistryDataRow registryDataRows[] = {
+    {"1023 bytes and a terminator", std::string(1023, 'a') + '\0', 1, std::string(1023, 'a')},
+    {"1024 bytes and a terminator", std::string(1024, 'a') + '\0', 0, ""},
+    {"1023 bytes unterminated, room for one", std::string(1023, 'a'), 1, std::string(1023, 'a')},
+    {"1024 bytes unterminated, no room", std::string(1024, 'a'), 0, ""},
+    {"a terminator inside", std::string("ab\0cd", 5), 1, "ab"},
+    {"a number's raw bytes", std::string("1\0\0\0", 4), 1, "1"},
+    {"no bytes", "", 1, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RegistryData, ::testing::ValuesIn(registryDataRows), RowName());
 
 TEST_F(Placeholders, FailedQueryLeavesNothingInTheExpansion) {
     fake::setRegistryString(RegCurrentUser, "Software\\App", "V", "value");

@@ -170,6 +170,11 @@ TEST_F(PrivateCopy, FileStatusHoldsTheLatestQuery) {
     EXPECT_FALSE(state.fileStatus.isFolder);
 }
 
+// The private folder's name is appended with its leading backslash, without looking at the
+// home's last character, while the source launcher's path goes through appendPathComponent:
+// the copy's paths and the Copy line show the separator twice, the source once. Windows
+// reads the run of separators as one, so the folder is the same; see also the Path entry
+// (environment_test.cpp).
 TEST_F(PrivateCopy, HomeEndingInABackslashDoublesTheSeparatorBeforeTheFolder) {
     EXPECT_EQ(run("C:\\Rt\\"), "C:\\Rt\\\\pravonix-tmp\\Tool.exe");
     EXPECT_EQ(logText(), "Copy:\t\tC:\\Rt\\bin\\javaw.exe -> C:\\Rt\\\\pravonix-tmp\\Tool.exe\n");

@@ -1,6 +1,8 @@
 // The simulated machine as preview loads it: registry files in both formats and encodings
 // with their views and their errors, environment files, host folders that are read and
 // never written, and the free memory the launcher reads.
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -97,37 +99,73 @@ TEST_F(LoaderTest, Wow64ExportFillsBothViews) {
     EXPECT_EQ(std::string("shared\0", 7), value(RegCurrentUser, "Software\\Vendor", "v", true));
 }
 
-TEST_F(LoaderTest, UnparseableLineNamesFileAndLine) {
-    struct Row {
-        const char* text;
-        const char* where;
-    };
-    const Row rows[] = {
-        {"REGEDIT5\n", ":1: not a registry file"},
-        {"REGEDIT4\n\"v\"=\"x\"\n", ":2: a value before the first key"},
-        {"REGEDIT4\n[HKEY_NOWHERE\\x]\n", ":2: unknown registry root"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=dword:123456789\n", ":3: '123456789' is not a dword"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\n\"v\" \"x\"\n", ":4: a value line needs '='"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=\"open\n", ":3: a quoted text without"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=hex:0g\n", ":3: 'g' in a hex list"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\nstray\n", ":3: neither a key"},
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\x\n", ":2: a key line must end in ']'"},
-    };
-    for (const Row& row : rows) {
-        std::string path = write("bad.reg", row.text);
-        try {
-            simulator::loadRegistryFile(path, false);
-            ADD_FAILURE() << "accepted: " << row.text;
-        } catch (const simulator::LoadError& error) {
-            EXPECT_EQ(0u, std::string(error.what()).find(path + row.where)) << error.what();
-        }
+// A long binary value, written as regedit writes one: 25 bytes a line, each line but the
+// last ending in a backslash. Every byte arrives, in order.
+TEST_F(LoaderTest, LongHexValueOverManyLines) {
+    std::string expected, text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Big]\r\n\"Blob\"=hex:";
+    const size_t size = 512 * 1024;
+    for (size_t i = 0; i < size; i++) {
+        const unsigned char byte = static_cast<unsigned char>((i * 7919) >> 3);
+        expected += static_cast<char>(byte);
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+        if (i + 1 < size) text += (i % 25 == 24) ? ",\\\r\n  " : ",";
+    }
+    text += "\r\n\"After\"=\"x\"\r\n";
+    simulator::loadRegistryFile(write("big.reg", text), false);
+    RegKey handle = nullptr;
+    ASSERT_EQ(0, openRegistryKey(RegCurrentUser, "Software\\Big", 0, &handle));
+    std::vector<unsigned char> data(size + 16);
+    unsigned got = static_cast<unsigned>(data.size());
+    EXPECT_EQ(0, queryRegistryValue(handle, "Blob", data.data(), &got));
+    closeRegistryKey(handle);
+    ASSERT_EQ(size, got);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const char*>(data.data())));
+    EXPECT_EQ(std::string("x\0", 2), value(RegCurrentUser, "Software\\Big", "After"));
+}
+
+struct UnparseableRow {
+    const char* text;
+    const char* where;
+};
+
+class Unparseable : public TableTest<UnparseableRow, LoaderTest> {};
+
+TEST_P(Unparseable, LineNamesFileAndLine) {
+    std::string path = write("bad.reg", row().text);
+    try {
+        simulator::loadRegistryFile(path, false);
+        ADD_FAILURE() << "accepted: " << row().text;
+    } catch (const simulator::LoadError& error) {
+        EXPECT_EQ(0u, std::string(error.what()).find(path + row().where)) << error.what();
     }
 }
+
+const UnparseableRow unparseableRows[] = {
+    {"REGEDIT5\n", ":1: not a registry file"},
+    {"REGEDIT4\n\"v\"=\"x\"\n", ":2: a value before the first key"},
+    {"REGEDIT4\n[HKEY_NOWHERE\\x]\n", ":2: unknown registry root"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=dword:123456789\n", ":3: '123456789' is not a dword"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\n\"v\" \"x\"\n", ":4: a value line needs '='"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=\"open\n", ":3: a quoted text without"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"v\"=hex:0g\n", ":3: 'g' in a hex list"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\nstray\n", ":3: neither a key"},
+    {"REGEDIT4\n[HKEY_CURRENT_USER\\x\n", ":2: a key line must end in ']'"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, Unparseable, ::testing::ValuesIn(unparseableRows),
+                         RowNameFrom<&UnparseableRow::where>());
 
 TEST_F(LoaderTest, EnvironmentFileLines) {
     std::string path = write("vars.env", "# the machine\r\nA=1\r\n\r\n=C:=C:\\x\nEMPTY=\nB=x=y\n");
     simulator::Variables expected = {{"A", "1"}, {"=C:", "C:\\x"}, {"EMPTY", ""}, {"B", "x=y"}};
     EXPECT_EQ(expected, simulator::readEnvironmentFile(path));
+    try {
+        simulator::readEnvironmentFile(folder.string());
+        ADD_FAILURE() << "accepted a folder";
+    } catch (const simulator::LoadError& error) {
+        EXPECT_EQ(folder.string() + ": a folder, not a file of NAME=VALUE lines", error.what());
+    }
     std::string bad = write("bad.env", "A=1\nno equals sign\n");
     try {
         simulator::readEnvironmentFile(bad);
@@ -163,6 +201,81 @@ TEST_F(LoaderTest, HostFolderIsReadButNeverWritten) {
     EXPECT_FALSE(fs::exists(folder / "app" / "d.jar"));
     EXPECT_FALSE(fs::exists(folder / "app" / "new"));
     EXPECT_THROW(simulator::mapHostFolder("D:\\x", (folder / "none").string()), simulator::LoadError);
+}
+
+// Links are followed only to what lies inside the mapped folder: an options file linked to
+// the tool's own environment is not there, two links to "." are two empty reparse points
+// (not an endless tree), and a link to a folder beside them is that folder.
+TEST_F(LoaderTest, HostFolderLinksStayInsideIt) {
+    write("app/lib/real.jar", "jar");
+    write("app/lib/deep/more.jar", "more");
+    fs::create_symlink("/proc/self/environ", folder / "app" / "run.pvx.ini");
+    fs::create_directory_symlink(".", folder / "app" / "self");
+    fs::create_directory_symlink(".", folder / "app" / "again");
+    fs::create_directory_symlink("..", folder / "app" / "lib" / "deep" / "up");
+    fs::create_directory_symlink("lib", folder / "app" / "current");
+    fs::create_symlink("lib/real.jar", folder / "app" / "same.jar");
+    fs::create_directory_symlink(folder, folder / "app" / "outside");
+    fs::create_symlink("nothing", folder / "app" / "dangling.jar");
+    simulator::mapHostFolder("D:\\Apps", (folder / "app").string());
+    EXPECT_EQ((std::vector<std::string>{"again", "current", "lib", "same.jar", "self"}), fake::folderEntries("D:\\Apps"));
+    FileStatus status = {};
+    EXPECT_EQ(0, queryFileStatus("D:\\Apps\\run.pvx.ini", &status));
+    EXPECT_LT(openTextFile("D:\\Apps\\run.pvx.ini"), 0);
+    for (const char* cycle : {"D:\\Apps\\self", "D:\\Apps\\again", "D:\\Apps\\lib\\deep\\up"}) {
+        EXPECT_EQ(EntryOther, entryKind(cycle)) << cycle;  // a reparse point
+        EXPECT_TRUE(fake::folderEntries(cycle).empty()) << cycle;
+    }
+    EXPECT_EQ(EntryOther, entryKind("D:\\Apps\\current"));
+    EXPECT_EQ(EntryPlainFolder, entryKind("D:\\Apps\\lib"));
+    EXPECT_EQ("more", fake::fileContent("D:\\Apps\\current\\deep\\more.jar"));
+    EXPECT_EQ("jar", fake::fileContent("D:\\Apps\\same.jar"));
+    const std::vector<std::string> notes = simulator::takeHostFolderNotes();
+    const auto noted = [&notes](const std::string& part) {
+        for (const std::string& line : notes)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(noted("run.pvx.ini: a link out of the mapped folder")) << ::testing::PrintToString(notes);
+    EXPECT_TRUE(noted("outside: a link out of the mapped folder")) << ::testing::PrintToString(notes);
+    EXPECT_TRUE(noted("self: a link to ")) << ::testing::PrintToString(notes);
+    EXPECT_TRUE(simulator::takeHostFolderNotes().empty());
+}
+
+// A folder is listed when the launcher first looks into it: mapping a tree as big as /usr,
+// which holds a link to "." (bin/X11 on Debian), is a few entries until it is used.
+TEST_F(LoaderTest, HostFolderIsListedAsItIsUsed) {
+    write("tree/a/b/c/leaf.txt", "leaf");
+    simulator::mapHostFolder("D:\\T", (folder / "tree").string());
+    fs::remove_all(folder / "tree" / "a" / "b");
+    write("tree/a/b/later.txt", "later");
+    // The folders below were listed only now, as the host has them now.
+    EXPECT_EQ((std::vector<std::string>{"later.txt"}), fake::folderEntries("D:\\T\\a\\b"));
+    simulator::mapHostFolder("E:\\Usr", "/usr");
+    FileStatus status = {};
+    ASSERT_EQ(1, queryFileStatus("E:\\Usr\\bin\\env", &status));
+    EXPECT_EQ(fs::file_size("/usr/bin/env"), status.size);
+    EXPECT_TRUE(fake::folderEntries("E:\\Usr\\bin\\X11").empty());
+    // A folder taken away is not listed again.
+    fake::removeEntry("E:\\Usr\\share");
+    EXPECT_EQ(0, queryFileStatus("E:\\Usr\\share\\java", &status));
+    EXPECT_TRUE(fake::folderEntries("E:\\Usr\\share").empty());
+}
+
+// A host file is read as it was listed, however much it has grown since.
+TEST_F(LoaderTest, HostFileIsReadAtItsListedSize) {
+    std::string path = write("app/run.pvx.ini", "-Dx=1\n");
+    simulator::mapHostFolder("D:\\Apps", (folder / "app").string());
+    std::ofstream(path, std::ios::binary | std::ios::app) << "-Dsecret=2\n";
+    int fd = openTextFile("D:\\Apps\\run.pvx.ini");
+    ASSERT_GE(fd, 0);
+    char buffer[64] = {};
+    EXPECT_EQ(6, readFile(fd, buffer, sizeof buffer));
+    EXPECT_EQ(std::string("-Dx=1\n"), std::string(buffer));
+    closeFile(fd);
+    FileStatus status = {};
+    ASSERT_EQ(1, queryFileStatus("D:\\Apps\\run.pvx.ini", &status));
+    EXPECT_EQ(6u, status.size);
 }
 
 // Under Wine as on Windows, the 32-bit launcher (not large-address aware) reads at most

@@ -8,14 +8,6 @@
 
 namespace {
 
-const char* const Launcher = "C:\\App\\jre\\bin\\javaw.exe";
-
-void configureShippedRuntime() {
-    fake::setConfig(StartupErrorText, "Start failed.");
-    fake::setConfig(BundledRuntimePath, "jre");
-    fake::addFile(Launcher, 1000);
-}
-
 // A splash with a bitmap; the time-out as given (null: not configured).
 void configureSplash(const char* timeout) {
     fake::setConfig(ShowSplash, "true");
@@ -258,7 +250,8 @@ const TimeOutWithoutFailureRow timeOutWithoutFailureRows[] = {
     {"failure without waiting for a window", false, true, ""},
     {"--pvx-no-splash-err", true, true, "x --pvx-no-splash-err"},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, TimeOutWithoutFailure, ::testing::ValuesIn(timeOutWithoutFailureRows), RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, TimeOutWithoutFailure, ::testing::ValuesIn(timeOutWithoutFailureRows),
+                         RowName());
 
 struct ChildEndingFirstRow {
     const char* name;
@@ -288,7 +281,8 @@ const ChildEndingFirstRow childEndingFirstRows[] = {
     {"ended before the first tick", false, 1, 0, "Exit code:\t1\n"},
     {"a full 32-bit code", true, 0xC0000005ul, 3, "Exit code:\t-1073741819\n"},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, ChildEndingFirst, ::testing::ValuesIn(childEndingFirstRows), RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, ChildEndingFirst, ::testing::ValuesIn(childEndingFirstRows),
+                         RowName());
 
 struct ChildEndingWith259Row {
     const char* name;
@@ -310,7 +304,8 @@ const ChildEndingWith259Row childEndingWith259Rows[] = {
     {"stay-alive alone", false},
     {"stay-alive with a splash", true},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, ChildEndingWith259, ::testing::ValuesIn(childEndingWith259Rows), RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, ChildEndingWith259, ::testing::ValuesIn(childEndingWith259Rows),
+                         RowName());
 
 // Staying alive alone creates no window, starts no timer and runs no message loop, so
 // failing them changes nothing; the exit code is read once, after the wait.
@@ -385,7 +380,8 @@ const RunModeSetUpFailureRow setUpFailureRows[] = {
     {"no window for the splash", true, fake::Call::CreateSplashWindow, 1406, false},
     {"no timer for the splash", true, fake::Call::StartTimer, 1405, true},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, RunModeSetUpFailure, ::testing::ValuesIn(setUpFailureRows), RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, RunModeSetUpFailure, ::testing::ValuesIn(setUpFailureRows),
+                         RowName());
 
 TEST_F(Splash, FailedStartStopsTheTimerAndHidesTheSplashBeforeItsReport) {
     configureSplash("3");

@@ -1,6 +1,7 @@
 // The bounded text helpers: every writer stays inside its destination and reports a cut.
-#include <gtest/gtest.h>
 #include <cstring>
+
+#include "fixture.h"
 
 #include "common/text.h"
 
@@ -34,40 +35,55 @@ TEST(Text, AppendPartStopsAtCountOrSourceEnd) {
     EXPECT_STREQ(buffer, "C:\\Appxy");
 }
 
-TEST(Text, PathComponentAddsOneSeparator) {
-    struct Row {
-        const char* text;
-        const char* part;
-        const char* joined;
-    } rows[] = {
-        {"C:\\App", "jre", "C:\\App\\jre"},
-        {"C:\\App\\", "jre", "C:\\App\\jre"},
-        {"", "bin\\javaw.exe", "\\bin\\javaw.exe"},
-        {"C:", "x", "C:\\x"},
-    };
-    for (const Row& row : rows) {
-        char buffer[64];
-        textCopy(buffer, sizeof buffer, row.text);
-        EXPECT_TRUE(appendPathComponent(buffer, sizeof buffer, row.part)) << row.text;
-        EXPECT_STREQ(buffer, row.joined) << row.text;
-    }
+struct PathComponentRow {
+    const char* name;
+    const char* text;
+    const char* part;
+    const char* joined;
+};
+
+class PathComponent : public TableTest<PathComponentRow, ::testing::Test> {};
+
+TEST_P(PathComponent, AddsOneSeparator) {
+    char buffer[64];
+    textCopy(buffer, sizeof buffer, row().text);
+    EXPECT_TRUE(appendPathComponent(buffer, sizeof buffer, row().part)) << row().text;
+    EXPECT_STREQ(buffer, row().joined) << row().text;
+}
+
+const PathComponentRow pathComponentRows[] = {
+    {"a folder", "C:\\App", "jre", "C:\\App\\jre"},
+    {"a folder ending in a backslash", "C:\\App\\", "jre", "C:\\App\\jre"},
+    {"an empty text", "", "bin\\javaw.exe", "\\bin\\javaw.exe"},
+    {"a drive", "C:", "x", "C:\\x"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PathComponent, ::testing::ValuesIn(pathComponentRows), RowName());
+
+TEST(Text, PathComponentThatDoesNotFitIsRefused) {
     char small[6] = "C:\\A";
     EXPECT_FALSE(appendPathComponent(small, sizeof small, "jre"));
 }
 
-TEST(Text, ParseDecimalFollowsAtoiRules) {
-    struct Row {
-        const char* text;
-        int value;
-    } rows[] = {
-        {" 42", 42},        {"42abc", 42},       {"-5", -5},          {"+7", 7},
-        {"abc", 0},         {"", 0},             {"\t\n 9", 9},       {"- 5", 0},
-        {"2147483647", 2147483647},              {"2147483648", 2147483647},
-        {"-2147483648", -2147483647 - 1},        {"99999999999999999999", 2147483647},
-        {"-99999999999999999999", -2147483647 - 1},
-    };
-    for (const Row& row : rows) EXPECT_EQ(parseDecimal(row.text), row.value) << '"' << row.text << '"';
+struct ParseDecimalRow {
+    const char* text;
+    int value;
+};
+
+class ParseDecimal : public TableTest<ParseDecimalRow, ::testing::Test> {};
+
+TEST_P(ParseDecimal, FollowsAtoiRules) {
+    EXPECT_EQ(parseDecimal(row().text), row().value) << '"' << row().text << '"';
 }
+
+const ParseDecimalRow parseDecimalRows[] = {
+    {" 42", 42},        {"42abc", 42},       {"-5", -5},          {"+7", 7},
+    {"abc", 0},         {"", 0},             {"\t\n 9", 9},       {"- 5", 0},
+    {"2147483647", 2147483647},              {"2147483648", 2147483647},
+    {"-2147483648", -2147483647 - 1},        {"99999999999999999999", 2147483647},
+    {"-99999999999999999999", -2147483647 - 1},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ParseDecimal, ::testing::ValuesIn(parseDecimalRows),
+                         RowNameFrom<&ParseDecimalRow::text>());
 
 TEST(Text, CompareIsBytewiseUnsignedWithPrefixFirst) {
     EXPECT_LT(textCompare("1.6.0", "1.6.0_20"), 0);
@@ -104,24 +120,29 @@ TEST(Text, TextEndAppendsWithoutMeasuringAndStopsForGoodAtTheCapacity) {
 }
 
 // The closing quote of an argument: the backslashes before it doubled, whole or not at all.
-TEST(Text, ClosingQuoteDoublesTheBackslashesBeforeIt) {
-    struct Row {
-        const char* text;
-        int capacity;
-        int fits;
-        const char* result;
-    } rows[] = {
-        {"\"conf", 16, 1, "\"conf\""},
-        {"\"conf\\", 16, 1, "\"conf\\\\\""},
-        {"\"a\\b\\\\", 16, 1, "\"a\\b\\\\\\\\\""},
-        {"\"", 16, 1, "\"\""},
-        {"\"a\\", 5, 0, "\"a\\"},      // needs 5 characters and the terminator
-        {"\"a\\", 6, 1, "\"a\\\\\""},
-    };
-    for (const Row& row : rows) {
-        char buffer[16];
-        textCopy(buffer, sizeof buffer, row.text);
-        EXPECT_EQ(textAppendClosingQuote(buffer, row.capacity), row.fits) << row.text;
-        EXPECT_STREQ(buffer, row.result) << row.text;
-    }
+struct ClosingQuoteRow {
+    const char* text;
+    int capacity;
+    int fits;
+    const char* result;
+};
+
+class ClosingQuote : public TableTest<ClosingQuoteRow, ::testing::Test> {};
+
+TEST_P(ClosingQuote, DoublesTheBackslashesBeforeIt) {
+    char buffer[16];
+    textCopy(buffer, sizeof buffer, row().text);
+    EXPECT_EQ(textAppendClosingQuote(buffer, row().capacity), row().fits) << row().text;
+    EXPECT_STREQ(buffer, row().result) << row().text;
 }
+
+const ClosingQuoteRow closingQuoteRows[] = {
+    {"\"conf", 16, 1, "\"conf\""},
+    {"\"conf\\", 16, 1, "\"conf\\\\\""},
+    {"\"a\\b\\\\", 16, 1, "\"a\\b\\\\\\\\\""},
+    {"\"", 16, 1, "\"\""},
+    {"\"a\\", 5, 0, "\"a\\"},      // needs 5 characters and the terminator
+    {"\"a\\", 6, 1, "\"a\\\\\""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ClosingQuote, ::testing::ValuesIn(closingQuoteRows),
+                         RowNameFrom<&ClosingQuoteRow::text>());

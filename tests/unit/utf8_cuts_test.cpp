@@ -42,19 +42,22 @@ protected:
 
 }  // namespace
 
-TEST_F(TextEncoding, AppendCutsBetweenCharactersOnlyWithUtf8Texts) {
+class AppendCut : public TableTest<CutRow, TextEncoding> {};
+
+// Each row in both encodings.
+TEST_P(AppendCut, AppendCutsBetweenCharactersOnlyWithUtf8Texts) {
     for (int utf8 = 0; utf8 <= 1; utf8++) {
         setTextsAreUtf8(utf8);
-        for (const CutRow& row : CutRows) {
-            char buffer[16];
-            std::memset(buffer, 'X', sizeof buffer);
-            textCopy(buffer, row.capacity, row.start);
-            EXPECT_FALSE(textAppend(buffer, row.capacity, row.appended)) << row.name;
-            EXPECT_STREQ(buffer, utf8 ? row.utf8 : row.bytes) << row.name << (utf8 ? " (UTF-8)" : " (8-bit)");
-            EXPECT_EQ(buffer[row.capacity], 'X') << row.name;  // nothing written past the capacity
-        }
+        char buffer[16];
+        std::memset(buffer, 'X', sizeof buffer);
+        textCopy(buffer, row().capacity, row().start);
+        EXPECT_FALSE(textAppend(buffer, row().capacity, row().appended)) << row().name;
+        EXPECT_STREQ(buffer, utf8 ? row().utf8 : row().bytes) << row().name << (utf8 ? " (UTF-8)" : " (8-bit)");
+        EXPECT_EQ(buffer[row().capacity], 'X') << row().name;  // nothing written past the capacity
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, AppendCut, ::testing::ValuesIn(CutRows), RowName());
 
 TEST_F(TextEncoding, CopyAndTerminationOfAFullBufferCutBetweenCharacters) {
     setTextsAreUtf8(1);

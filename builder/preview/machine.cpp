@@ -1,0 +1,185 @@
+// Setting up the simulated Windows for `pravonix preview` (simulator/) from the executable
+// and the options, and running the launcher's entry point over it.
+#include "preview/machine.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "config_schema.h"
+#include "file_io.h"
+#include "pe_image.h"
+#include "resource_tree.h"
+
+#include "launch/launch.h"
+#include "launch/state.h"
+#include "simulator/loaders.h"
+
+namespace pravonix::preview {
+
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string windowsFolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('\\');
+  if (slash == std::string::npos) return "";
+  return slash == 2 ? path.substr(0, 3) : path.substr(0, slash);
+}
+
+namespace {
+
+std::string hostFolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+Carried readCarried(const std::string& path) {
+  Bytes file;
+  try {
+    file = readFileBytes(path);
+  } catch (const std::exception& error) {
+    throw InputError("cannot read " + path + ": " + error.what());
+  }
+  const PeImage image(std::move(file), path);
+  const ResourceTree tree = readResources(image);
+  Carried carried;
+  carried.launcher64 = image.machine() == kMachineAmd64;
+  bool configured = false;
+  if (const NameMap* rcdata = findType(tree, kRtRcData)) {
+    for (const auto& [name, languages] : *rcdata) {
+      if (name.named || languages.empty()) continue;
+      // The launcher asks for 0x0400. Without it, this takes the lowest language stored:
+      // the neutral 0x0000 where there is one, which is the system's first fallback too
+      // (`show` notes the rest of the system's order).
+      auto chosen = languages.find(kConfigLanguage);
+      const ResourceData& data = chosen != languages.end() ? chosen->second : languages.begin()->second;
+      carried.values.emplace_back(name.id, data.bytes);
+      configured = configured || keyForId(name.id) != nullptr;
+      if (isSupportedCodePage(static_cast<int>(data.codePage))) carried.codePage = static_cast<int>(data.codePage);
+    }
+  }
+  if (!configured)
+    throw InputError(path + ": carries no Pravonix configuration (is it a wrapped launcher?)");
+  if (const ResourceData* bitmap = firstLanguage(tree, kRtBitmap, 1))
+    carried.bitmap = describeBitmap(ByteView(bitmap->bytes, path + ": splash bitmap"));
+  return carried;
+}
+
+namespace {
+
+bool isUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size() || (length == 2 && lead < 0xC2)) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    i += length;
+  }
+  return true;
+}
+
+// A text the user typed (UTF-8) in the executable's code page, as the launcher would read it;
+// bytes that are no UTF-8 are taken as they are.
+std::string inCodePage(const std::string& text, int codePage) {
+  return isUtf8(text) ? encodeText(text, codePage).bytes : text;
+}
+
+std::pair<std::string, std::string> splitAssignment(const std::string& text, const std::string& what) {
+  const std::size_t equals = text.find('=', 1);
+  if (equals == std::string::npos) throw InputError(what + " '" + text + "' is not NAME=VALUE");
+  return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+Machine prepareMachine(const PreviewOptions& options, const Carried& carried, const std::string& commandLine) {
+  Machine machine;
+  machine.cwd = options.currentDirectory.empty() ? windowsFolderOf(options.at) : options.currentDirectory;
+  fake::reset();
+  resetLaunchState();
+  // The fake's own start state knows a C:\App and a C:\Start; this machine has neither.
+  fake::removeEntry("C:\\App");
+  fake::removeEntry("C:\\Start");
+  simulator::setWindowsSystemTexts();
+  // The 64-bit launcher runs on 64-bit Windows only, and never under WOW64.
+  if (carried.launcher64 && !options.wow64)
+    throw InputError(options.executable + " is the 64-bit launcher, which does not run on 32-bit Windows "
+                     "(--no-wow64)");
+  fake::setWow64(options.wow64 && !carried.launcher64);
+  fake::setProcess64Bit(carried.launcher64);
+  fake::setAvailableMemory(options.freeMemoryMb << 20);
+  fake::setModulePath(options.at);
+  for (const auto& [id, bytes] : carried.values)
+    fake::setResource(ResourceTypeData, id, std::string(bytes.begin(), bytes.end()));
+  if (carried.bitmap) fake::setSplashBitmap(carried.bitmap->width, std::abs(carried.bitmap->height));
+  simulator::mapHostFolder(windowsFolderOf(options.at), hostFolderOf(options.executable));
+  // The executable itself under the name --at gives it, whatever its name on the host.
+  simulator::mapHostFile(options.at, options.executable);
+  for (const std::string& map : options.maps) {
+    const auto [windows, host] = splitAssignment(map, "--map");
+    simulator::mapHostFolder(windows, host);
+  }
+  fake::addFolder(machine.cwd);
+  fake::setCurrentDir(machine.cwd);
+  simulator::Variables variables = simulator::plainEnvironment(options.wow64, carried.launcher64);
+  for (const std::string& file : options.environmentFiles)
+    for (const auto& item : simulator::readEnvironmentFile(file)) variables.push_back(item);
+  for (const std::string& item : options.environment) variables.push_back(splitAssignment(item, "--env"));
+  for (auto& [name, value] : variables) {
+    name = inCodePage(name, carried.codePage);
+    value = inCodePage(value, carried.codePage);
+    // As in a Windows environment block, an empty value means the variable is not there.
+    if (value.empty()) {
+      fake::unsetEnv(name);
+      machine.variables.erase(upperAscii(name));
+    } else {
+      fake::setEnv(name, value);
+      if (!machine.variables.count(upperAscii(name))) machine.variableOrder.push_back(upperAscii(name));
+      machine.variables[upperAscii(name)] = {name, value};
+    }
+  }
+  const int codePage = carried.codePage;
+  const simulator::Narrowing narrow = [codePage](const std::u16string& text) {
+    return encodeText(utf16ToUtf8(text), codePage).bytes;
+  };
+  for (const std::string& file : options.registryFiles) simulator::loadRegistryFile(file, options.wow64, narrow);
+  fake::setCommandLine(commandLine);
+  // The application ends with exit code 0 at the first tick of the launcher's wait loop.
+  fake::setChildExit(0, 1);
+  return machine;
+}
+
+}  // namespace
+
+Result runLauncher(const PreviewOptions& options, const Carried& carried, const std::string& commandLine,
+                   Machine* machineOut) {
+  Machine machine = prepareMachine(options, carried, commandLine);
+  const std::string folder = windowsFolderOf(options.at);
+  const std::string logPath = (folder.back() == '\\' ? folder : folder + "\\") + "pravonix.log";
+  const std::string logBefore = fake::fileContent(logPath);
+  Result result;
+  fake::atTick(1, [&result] {
+    result.mode.entered = true;
+    result.mode.splash = state.showSplash != 0;
+    result.mode.splashSeconds = state.splashSecondsLeft;
+    result.mode.untilWindow = state.waitForWindow != 0;
+    result.mode.timeoutFails = state.timeoutIsError != 0;
+    result.mode.stayAlive = state.stayAlive != 0;
+  });
+  // As the launcher's process entry calls it.
+  result.exitCode = launcherMain(ownModule(), commandLineTail(processCommandLine()), startupShowCommand());
+  if (!result.mode.entered) result.mode.stayAlive = state.stayAlive != 0;
+  result.children = fake::children();
+  result.boxes = fake::messageBoxes();
+  result.urls = fake::openedUrls();
+  const std::string logAfter = fake::fileContent(logPath);
+  result.log = logAfter.compare(0, logBefore.size(), logBefore) == 0 ? logAfter.substr(logBefore.size()) : logAfter;
+  if (machineOut) *machineOut = machine;
+  return result;
+}
+
+}  // namespace pravonix::preview

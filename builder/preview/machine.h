@@ -1,0 +1,73 @@
+// The machine of `pravonix preview`: the simulated Windows set up from the user's
+// description of one, and a run of the launcher's own entry point over it.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "byte_io.h"
+#include "codepage.h"
+#include "image_files.h"
+#include "preview.h"
+#include "simulator/fake.h"
+
+namespace pravonix::preview {
+
+// Input that preview cannot take: an unreadable file, a line it cannot parse, ...
+struct InputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string upperAscii(std::string text);
+// The Windows folder of a path: empty without a backslash, the root with its backslash for
+// a file at a drive's root.
+std::string windowsFolderOf(const std::string& path);
+
+// What the executable carries that the launcher reads: its configuration values and its
+// splash bitmap, and the code page its texts are in.
+struct Carried {
+  std::vector<std::pair<unsigned, Bytes>> values;
+  std::optional<BitmapSummary> bitmap;
+  int codePage = kDefaultCodePage;
+  bool launcher64 = false;  // the 64-bit launcher (its PE machine is AMD64)
+};
+
+// Throws InputError when the file is unreadable or carries no configuration.
+Carried readCarried(const std::string& path);
+
+// One simulated machine, set up afresh for each run of the launcher.
+struct Machine {
+  std::string cwd;
+  std::map<std::string, std::pair<std::string, std::string>> variables;  // by upper-case name
+  std::vector<std::string> variableOrder;
+};
+
+// The run mode the launcher chose, as its state shows it when its loop begins.
+struct RunMode {
+  bool entered = false;  // the wait loop ran
+  bool splash = false;
+  int splashSeconds = 0;
+  bool untilWindow = false;
+  bool timeoutFails = false;
+  bool stayAlive = false;
+};
+
+struct Result {
+  int exitCode = 0;
+  std::vector<fake::Child> children;
+  std::vector<fake::MessageBox> boxes;
+  std::vector<std::string> urls;
+  std::string log;  // what this run appended to the debug log, CR LF as stored
+  RunMode mode;
+};
+
+// Sets up the machine afresh from the options and what the executable carries, and runs the
+// launcher once with `commandLine`; the machine as set up goes to *machineOut when given.
+Result runLauncher(const PreviewOptions& options, const Carried& carried, const std::string& commandLine,
+                   Machine* machineOut);
+
+}  // namespace pravonix::preview
