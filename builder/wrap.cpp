@@ -122,9 +122,21 @@ void checkLauncherKind(const PeImage& launcher) {
 Bytes wrapImage(const PeImage& input, const Configuration& config, std::vector<std::string>& notes) {
   // A jar the input carries already is taken off and appended again behind the new
   // resources (or replaced by the configuration's), its offsets made to fit its new place.
-  const std::optional<EmbeddedJar> carried = findEmbeddedJar(input);
+  // A damaged one cannot be read, but it can still be replaced by the jar the configuration
+  // names: everything after the last section goes then.
+  std::optional<EmbeddedJar> carried;
+  std::optional<std::uint64_t> cut;
+  try {
+    carried = findEmbeddedJar(input);
+    if (carried) cut = carried->start;
+    for (const std::string& conflict : javaReadingConflicts(input, carried)) notes.push_back(input.label() + ": " + conflict);
+  } catch (const FormatError& error) {
+    if (!config.embeddedJar) throw;
+    notes.push_back(std::string(error.what()) + "; " + config.embeddedJar->label + " replaces it");
+  }
+  if (config.embeddedJar && !cut) cut = carriedJarPlace(input);
   std::optional<PeImage> withoutJar;
-  if (carried) withoutJar.emplace(Bytes(input.file().begin(), input.file().begin() + carried->start), input.label());
+  if (cut) withoutJar.emplace(Bytes(input.file().begin(), input.file().begin() + *cut), input.label());
   const PeImage& launcher = withoutJar ? *withoutJar : input;
   const JarArchive* jar = config.embeddedJar ? &*config.embeddedJar : carried ? &carried->archive : nullptr;
 
@@ -170,6 +182,10 @@ Bytes wrapImage(const PeImage& input, const Configuration& config, std::vector<s
   if (jar) {
     appendBytes(image, placeJar(*jar, image.size(), notes));
     updateChecksum(image);
+    // What Java reads of the result, now and once signed, must be the jar placed.
+    const PeImage written(image, jar->label + " in the output");
+    const std::vector<std::string> conflicts = javaReadingConflicts(written, findEmbeddedJar(written));
+    if (!conflicts.empty()) throw FormatError(written.label() + ": " + conflicts.front());
   }
   return image;
 }

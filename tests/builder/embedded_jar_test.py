@@ -70,6 +70,17 @@ def image_end(path):
     return max(s.PointerToRawData + s.SizeOfRawData for s in pe.sections)
 
 
+def jvms():
+    """OpenJDK 17 from Debian, and Temurin 25 where it is installed (a line says when it is not)."""
+    found = [program("java")]
+    temurin = pathlib.Path("/usr/lib/jvm/temurin-25-jdk-amd64/bin/java")
+    if temurin.exists():
+        found.append(str(temurin))
+    else:
+        print(f"skipped: {temurin} is not installed; only OpenJDK 17 judges", file=sys.stderr)
+    return found
+
+
 class EmbeddedJarTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -109,6 +120,7 @@ class EmbeddedJarTest(unittest.TestCase):
 
     def sign(self, exe):
         signed = exe.with_name("signed-" + exe.name)
+        signed.unlink(missing_ok=True)  # osslsigncode writes no file that exists
         osslsigncode = program("osslsigncode")
         subprocess.run([osslsigncode, "sign", "-certs", str(self.keys / "cert.pem"), "-key", str(self.keys / "key.pem"),
                         "-in", str(exe), "-out", str(signed)], check=True, capture_output=True)
@@ -311,6 +323,109 @@ class EmbeddedJarTest(unittest.TestCase):
                       "Java finds only within the last 65557 bytes of the file: once signed with a signature of more "
                       "than 25513 bytes", result.stderr)
         self.assertReadsAsJar(exe, jar)
+
+    def hello_class(self, greeting):
+        """The class file of a demo.Hello that prints GREETING."""
+        source = self.dir / greeting / "demo" / "Hello.java"
+        source.parent.mkdir(parents=True)
+        source.write_text('package demo;\npublic class Hello { public static void main(String[] a) {\n'
+                          f'  System.out.println("{greeting}"); }} }}\n')
+        subprocess.run([program("javac"), "--release", "11", "-d", str(source.parents[1]), str(source)], check=True,
+                       capture_output=True)
+        return (source.parent / "Hello.class").read_bytes()
+
+    def runs(self, path):
+        """What demo.Hello prints when each runtime takes PATH as its class path."""
+        printed = set()
+        for java in jvms():
+            ran = subprocess.run([java, "-cp", str(path), "demo.Hello"], capture_output=True, text=True, timeout=60)
+            self.assertEqual(0, ran.returncode, ran.stderr)
+            printed.add(ran.stdout.strip())
+        self.assertEqual(1, len(printed), printed)
+        return printed.pop()
+
+    def test_a_directory_hidden_in_a_comment_never_becomes_what_java_runs(self):
+        # A whole zip archive of another demo.Hello, whose offsets count from its own start:
+        # Java accepts it wherever it is, once its end record is the first it meets that
+        # points at a directory and a local header.
+        hidden = io.BytesIO()
+        with zipfile.ZipFile(hidden, "w") as archive:
+            archive.writestr("demo/Hello.class", self.hello_class("hidden"))
+        hidden = hidden.getvalue()
+        real = self.hello_class("real")
+        config = '[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n'
+
+        def jar_with(comment_of_last=b"", comment_of_first=b"", archive_comment=b"", extra_of_last=b""):
+            first = zipfile.ZipInfo("META-INF/MANIFEST.MF")
+            first.comment = comment_of_first
+            # Java decodes the comment of an entry it looks up as UTF-8, so the last one is
+            # an entry no one looks up.
+            last = zipfile.ZipInfo("z/last.txt")
+            last.comment, last.extra = comment_of_last, extra_of_last
+            make_jar(self.dir / "app.jar", None, [(first, "Main-Class: demo.Hello\n"), ("demo/Hello.class", real),
+                                                  (last, b"z")])
+            if archive_comment:
+                with zipfile.ZipFile(self.dir / "app.jar", "a") as archive:
+                    archive.comment = archive_comment
+            return self.dir / "app.jar"
+
+        # Comments: left out with a warning; Java then runs the class unzip lists, signed or not.
+        for name, where in (("the last record's comment", "comment_of_last"),
+                            ("the first record's comment", "comment_of_first"),
+                            ("the archive's comment", "archive_comment")):
+            with self.subTest(name):
+                # The archive's comment goes on after the hidden end record: otherwise that is
+                # the jar's end record for every reader, this tool's too.
+                jar_with(**{where: hidden + (b"!" if where == "archive_comment" else b"")})
+                exe, result = self.wrap(config)
+                for path in (exe, self.sign(exe)):
+                    self.assertEqual("real", self.runs(path))
+                    self.assertNotIn("Java's zip reader", run("show", path).stdout)
+                self.assertIn("holds a zip record signature", result.stderr)
+                self.assertNotIn(hidden, exe.read_bytes())
+
+        # An extra field before the second directory is harmless: Java meets that one first.
+        with self.subTest("a well-formed extra field"):
+            jar_with(extra_of_last=struct.pack("<HH", 0x7A7A, len(hidden)) + hidden)
+            exe, result = self.wrap(config)
+            self.assertEqual("", result.stderr)
+            self.assertEqual("real", self.runs(self.sign(exe)))
+        # A damaged extra field leaves no room for the second directory: signed, Java would
+        # search on and find the hidden one, so the jar is refused.
+        with self.subTest("a damaged extra field"):
+            (self.dir / "app.exe").unlink(missing_ok=True)
+            jar_with(extra_of_last=b"\x01" + hidden)
+            _, result = self.wrap(config, expect=1)
+            self.assertIn("once the executable is signed, Java's zip reader reads the zip directory of 1 entries whose "
+                          "end record is at", result.stderr)
+            self.assertIn("inside the carried jar (in a comment or an extra field) in place of the carried jar's 3 "
+                          "entries", result.stderr)
+            self.assertFalse((self.dir / "app.exe").exists())
+
+        # An executable made elsewhere, the hidden directory in its last record's comment: show
+        # says what Java reads, unsigned (once signed) and signed, at the offset it really uses.
+        jar_with(comment_of_last=b"c" * len(hidden))
+        clean, _ = self.wrap(config, out="clean.exe")
+        data = clean.read_bytes()
+        at = data.rindex(b"c" * len(hidden))
+        crafted = self.dir / "crafted.exe"
+        crafted.write_bytes(data[:at] + hidden + data[at + len(hidden):])
+        self.assertReadsAsJar(crafted, self.dir / "app.jar")  # zipfile and unzip see the real entries
+        signed = self.sign(crafted)
+        self.assertEqual("hidden", self.runs(signed))
+        hidden_end = f"0x{at + len(hidden) - 22:x}"
+        shown = run("show", crafted).stdout.replace("\n#   ", " ")
+        self.assertIn("# warning: once the executable is signed, Java's zip reader reads the zip directory of 1 "
+                      f"entries whose end record is at {hidden_end}, inside the carried jar", shown)
+        shown = run("show", signed).stdout.replace("\n#   ", " ")
+        self.assertIn(f"# warning: Java's zip reader reads the zip directory of 1 entries whose end record is at "
+                      f"{hidden_end}, inside the carried jar (in a comment or an extra field) in place of the carried "
+                      "jar's 3 entries", shown)
+        # Wrapped again, it is laid out anew without the comment: Java runs the real class.
+        again, result = self.wrap('[messages]\nstartup_error = "e"\n', launcher=signed, out="again.exe")
+        self.assertIn("in place of the carried jar's 3 entries", result.stderr)
+        self.assertIn("holds a zip record signature", result.stderr)
+        self.assertEqual("real", self.runs(self.sign(again)))
 
     def test_show_reports_the_jar(self):
         jar = make_jar(self.dir / "app.jar", "Main-Class: demo.Hello\nClass-Path: lib/a.jar lib/b.jar\n",
