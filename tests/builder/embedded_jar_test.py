@@ -427,6 +427,30 @@ class EmbeddedJarTest(unittest.TestCase):
         self.assertIn("holds a zip record signature", result.stderr)
         self.assertEqual("real", self.runs(self.sign(again)))
 
+    def test_a_jar_appended_after_the_signature_is_reported(self):
+        other = io.BytesIO()
+        with zipfile.ZipFile(other, "w") as archive:
+            archive.writestr("demo/Hello.class", self.hello_class("appended"))
+        make_jar(self.dir / "app.jar", "Main-Class: demo.Hello\n", [("demo/Hello.class", self.hello_class("real"))])
+        # name, the configuration, the warning's end
+        cases = [
+            ("a carried jar", '[application]\nembed_jar = "app.jar"\n', " in place of the carried jar's 2 entries"),
+            ("none carried", '[application]\njar_is_executable = true\nmain_class = "demo.Hello"\nclass_path = []\n',
+             ", while this tool sees no jar there: it lies outside the signed file, and wrap does not carry it"),
+        ]
+        for name, config, ending in cases:
+            with self.subTest(name):
+                exe, _ = self.wrap(config + '[messages]\nstartup_error = "e"\n')
+                signed = self.sign(exe)
+                glued = self.dir / "glued.exe"
+                glued.write_bytes(signed.read_bytes() + other.getvalue())
+                self.assertEqual("appended", self.runs(glued))
+                expected = (f"Java's zip reader reads the zip directory of 1 entries whose end record is at "
+                            f"0x{glued.stat().st_size - 22:x}, appended after the code signature{ending}")
+                self.assertIn("# warning: " + expected, run("show", glued).stdout.replace("\n#   ", " "))
+                _, result = self.wrap('[messages]\nstartup_error = "e"\n', launcher=glued, out="again.exe")
+                self.assertIn(f"warning: {glued}: " + expected, result.stderr)
+
     def test_show_reports_the_jar(self):
         jar = make_jar(self.dir / "app.jar", "Main-Class: demo.Hello\nClass-Path: lib/a.jar lib/b.jar\n",
                        [("demo/Hello.class", b"h")])
