@@ -189,6 +189,20 @@ class EmbeddedJarTest(unittest.TestCase):
         self.assertEqual(fresh.read_bytes(), again.read_bytes())
         self.assertNotEqual(first.read_bytes(), second.read_bytes())
 
+        # A damaged jar is replaced as well, whatever is wrong with it.
+        data = exe.read_bytes()
+        directory = data.index(b"PK\x01\x02", image_end(exe))
+        for name, damaged, warning in (
+                ("a damaged record", data[:directory] + b"XX" + data[directory + 2:],
+                 "its embedded jar: central directory record 1 of 2 is missing or damaged; second.jar replaces it"),
+                ("cut short", data[:len(data) - 30], "")):
+            with self.subTest(name):
+                (self.dir / "damaged.exe").write_bytes(damaged)
+                again, result = self.wrap('[application]\nembed_jar = "second.jar"\n[messages]\nstartup_error = "e"\n',
+                                          launcher=self.dir / "damaged.exe", out="again.exe")
+                self.assertIn(warning, result.stderr)
+                self.assertEqual(fresh.read_bytes(), again.read_bytes())
+
     def test_a_jar_appended_by_hand_is_laid_out_again(self):
         jar = make_jar(self.dir / "app.jar", "Main-Class: demo.Hello\n", [("demo/Hello.class", b"h" * 300)])
         plain, _ = self.wrap('[application]\njar_is_executable = true\nmain_class = "demo.Hello"\nclass_path = []\n'
