@@ -383,15 +383,16 @@ std::optional<std::string> manifestAttribute(const std::string& manifest, const 
     if (line[0] == ' ' && !lines.empty()) lines.back() += line.substr(1);
     else lines.push_back(line);
   }
+  // Java's manifest reader keeps the last of two lines with the same name.
   const std::string wanted = lowerAscii(name);
+  std::optional<std::string> found;
   for (const std::string& line : lines) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos || lowerAscii(line.substr(0, colon)) != wanted) continue;
     const std::size_t first = line.find_first_not_of(" \t", colon + 1);
-    if (first == std::string::npos) return std::string();
-    return line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+    found = first == std::string::npos ? std::string() : line.substr(first, line.find_last_not_of(" \t") + 1 - first);
   }
-  return std::nullopt;
+  return found;
 }
 
 namespace {

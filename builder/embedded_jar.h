@@ -71,7 +71,8 @@ std::vector<std::string> javaReadingConflicts(const PeImage& image, const std::o
 // the archive has none. Stored and deflated manifests are read; other methods throw.
 std::optional<std::string> readManifest(const JarArchive& archive);
 // An attribute of the manifest's main section ("Main-Class"; names compared ignoring case),
-// with continuation lines joined and surrounding blanks removed; none when absent.
+// with continuation lines joined and surrounding blanks removed; none when absent. Of two
+// lines with the same name the last counts, as in Java's reader.
 std::optional<std::string> manifestAttribute(const std::string& manifest, const std::string& name);
 
 // `text` with each byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD:

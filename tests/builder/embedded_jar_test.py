@@ -253,6 +253,20 @@ class EmbeddedJarTest(unittest.TestCase):
             ("not UTF-8", b"Main-Class: a.\xffB\n", stored, "", 'Main-Class "a.\ufffdB" is not UTF-8 text'),
             ("jar_is_executable false", "Main-Class: a.B\n", deflated, "jar_is_executable = false\n",
              "application.jar_is_executable is false, but the executable carries"),
+            ("two Main-Class lines: the last counts", "Main-Class: a.First\nMain-Class: b.Second\n", stored, "",
+             {15: b"b.Second"}),
+            ("the options only -jar reads", "Main-Class: a.B\nAdd-Opens: java.base/java.lang  java.base/java.io\n"
+             "Add-Exports: java.desktop/sun.awt\nEnable-Native-Access: ALL-UNNAMED\n", stored, "",
+             {12: b"--add-opens java.base/java.lang=ALL-UNNAMED --add-opens java.base/java.io=ALL-UNNAMED "
+                  b"--add-exports java.desktop/sun.awt=ALL-UNNAMED --enable-native-access=ALL-UNNAMED"}),
+            ("in front of the configured options, once", "Main-Class: a.B\nAdd-Opens: java.base/java.lang\n", stored,
+             'jvm_options = ["-Xss1m", "--add-opens", "java.base/java.lang=ALL-UNNAMED"]\n',
+             {12: b"-Xss1m --add-opens java.base/java.lang=ALL-UNNAMED"}),
+            ("no options asked for", "Main-Class: a.B\n", stored, "", {12: None}),
+            ("not a module/package pair", "Main-Class: a.B\nAdd-Opens: java.base\n", stored, "",
+             'the manifest\'s Add-Opens entry "java.base" is not a module/package pair'),
+            ("native access for a module", "Main-Class: a.B\nEnable-Native-Access: my.mod\n", stored, "",
+             "the manifest's Enable-Native-Access is \"my.mod\"; Java takes only ALL-UNNAMED there"),
         ]
         for name, manifest, method, rest, expected in cases:
             with self.subTest(name):
@@ -269,6 +283,42 @@ class EmbeddedJarTest(unittest.TestCase):
                     self.assertIn(expected, result.stderr)
                     self.assertIn("app.toml:2: application.embed_jar: ", result.stderr)
                     self.assertFalse((self.dir / "app.exe").exists())
+
+    def test_manifest_attributes_that_only_java_jar_reads(self):
+        # An application that opens java.lang by reflection, started as the launcher starts a
+        # carried jar (the executable's JVM options, then -cp EXE MAIN.CLASS), runs as
+        # `java -jar` runs the jar: the same class of two Main-Class lines, with java.lang open.
+        source = self.dir / "src" / "a" / "First.java"
+        source.parent.mkdir(parents=True)
+        source.write_text('package a;\npublic class First { public static void main(String[] x) throws Exception {\n'
+                          '  java.lang.reflect.Field f = String.class.getDeclaredField("value");\n'
+                          '  f.setAccessible(true); System.out.println("opened"); } }\n')
+        (self.dir / "src" / "b").mkdir()
+        (self.dir / "src" / "b" / "Second.java").write_text(
+            'package b;\npublic class Second { public static void main(String[] x) { System.out.println("second"); } }\n')
+        classes = self.dir / "classes"
+        subprocess.run([program("javac"), "-d", str(classes), str(source), str(self.dir / "src" / "b" / "Second.java")],
+                       check=True, capture_output=True)
+        entries = [(str(path.relative_to(classes)), path.read_bytes()) for path in classes.rglob("*.class")]
+        jar = make_jar(self.dir / "app.jar", "Manifest-Version: 1.0\nMain-Class: b.Second\nMain-Class: a.First\n"
+                       "Add-Opens: java.base/java.lang\nEnable-Native-Access: ALL-UNNAMED\n", entries)
+        exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertEqual("", result.stderr)
+        values = configuration_values(exe)
+        for java in jvms():
+            by_jar = subprocess.run([java, "-jar", str(jar)], capture_output=True, text=True, timeout=60)
+            as_launched = subprocess.run([java, *values[12].decode().split(), "-cp", str(exe), values[15].decode()],
+                                         capture_output=True, text=True, timeout=60)
+            self.assertEqual(("opened\n", 0), (by_jar.stdout, by_jar.returncode), by_jar.stderr)
+            self.assertEqual((by_jar.stdout, 0), (as_launched.stdout, as_launched.returncode), as_launched.stderr)
+        # What has no option is warned of.
+        make_jar(self.dir / "app.jar", "Main-Class: a.First\nLauncher-Agent-Class: a.Agent\nSplashScreen-Image: s.png\n",
+                 entries)
+        _, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertIn("app.toml:2: application.embed_jar: warning: app.jar: the manifest's Launcher-Agent-Class a.Agent "
+                      "is not started: only `java -jar` starts it", result.stderr)
+        self.assertIn("warning: app.jar: the manifest's SplashScreen-Image s.png is not shown: only `java -jar` shows it "
+                      "(the launcher's own is splash.bitmap)", result.stderr)
 
     def test_archives_that_cannot_be_embedded(self):
         good = make_jar(self.dir / "good.jar", "Main-Class: a.B\n", [("a/B.class", b"b")]).read_bytes()
