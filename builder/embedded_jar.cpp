@@ -422,8 +422,8 @@ std::string whyNoSecondDirectory(const std::vector<ZipEntry>& entries) {
   return "";
 }
 
-// Whether `text` holds the signature of a local header, a central record, an end record, a
-// zip64 end record or locator, or a data descriptor.
+}  // namespace
+
 bool holdsRecordSignature(const Bytes& text) {
   for (std::size_t i = 0; i + 4 <= text.size(); ++i) {
     if (text[i] != 'P' || text[i + 1] != 'K') continue;
@@ -432,6 +432,8 @@ bool holdsRecordSignature(const Bytes& text) {
   }
   return false;
 }
+
+namespace {
 
 void appendEnd(Bytes& out, std::size_t count, std::uint64_t directorySize, std::uint64_t directoryOffset,
                std::size_t commentSize) {

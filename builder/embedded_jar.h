@@ -79,6 +79,10 @@ std::optional<std::string> manifestAttribute(const std::string& manifest, const 
 // names and manifest values are meant to be UTF-8 but may hold any bytes.
 std::string wellFormedUtf8(const std::string& text);
 
+// Whether `text` holds the signature of a local header, a central record, an end record, a
+// zip64 end record or locator, or a data descriptor.
+bool holdsRecordSignature(const Bytes& text);
+
 // The archive's bytes for file offset `at`: every offset rewritten to count from the start
 // of the file. A comment (of a record or of the archive) that holds a zip record signature
 // is left out with a warning in `notes`: a directory hidden in it would be the one Java
