@@ -496,6 +496,23 @@ void showVersionOrder(const KeySpec& def, const std::string&, const std::string&
 
 const ValueCodec versionOrderCodec{ValueKind::VersionOrder, readVersionOrder, showVersionOrder, lengthForm};
 
+// --- Architecture: "x86" or "x64", the launcher build `wrap` copies ---------------------
+// No resource holds it: `show` gives it from the executable's PE machine.
+
+void readArchitecture(const KeySpec& def, const toml::node& node, ValueInput& input) {
+  const std::string* text = stringOf(def, node, input, "\"x86\" or \"x64\"");
+  if (!text) return;
+  const Strings& names = architectureNames();
+  if (std::find(names.begin(), names.end(), *text) == names.end()) {
+    input.report(input.lineOf(node), fullName(def), quoted(*text) + " is not a launcher architecture",
+                 "\"x86\" or \"x64\"", false);
+    return;
+  }
+  input.chooseArchitecture(*text);
+}
+
+const ValueCodec architectureCodec{ValueKind::Architecture, readArchitecture, nullptr, noForm};
+
 // --- InputFile: a file next to the configuration, embedded as a resource ----------------
 // `show` describes the resources themselves.
 
@@ -548,7 +565,7 @@ const ValueCodec& codecOf(ValueKind kind) {
       &numberCodec,      &splashTimeoutCodec, &preferenceCodec,   &priorityCodec,
       &classPathCodec,   &commandLineCodec,   &environmentCodec,  &inputFileCodec,
       &codePageCodec,    &versionNumberCodec, &versionTextCodec,  &sourceListCodec,
-      &versionOrderCodec};
+      &versionOrderCodec, &architectureCodec};
   const std::size_t index = static_cast<std::size_t>(kind);
   if (index >= sizeof codecs / sizeof codecs[0] || codecs[index]->kind != kind)
     throw std::logic_error("the codecs are out of step with ValueKind");

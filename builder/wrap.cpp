@@ -103,9 +103,21 @@ void applyEmbeddedJar(Configuration& config, const JarArchive& jar, const std::s
   values[kMainClassId] = std::move(encoded.bytes);
 }
 
-// The launcher is a Windows GUI program: a DLL or a console program given as --launcher
-// would be written with a configuration nothing reads.
-void checkLauncherKind(const PeImage& launcher) {
+// The launcher is a Windows GUI program for x86 or x64: a DLL or a console program given
+// as --launcher would be written with a configuration nothing reads. Its PE machine says
+// which build it is; a configuration that names an architecture must get that build.
+void checkLauncherKind(const PeImage& launcher, const std::optional<std::string>& architecture) {
+  const bool known = (launcher.machine() == kMachineI386 && !launcher.isPe32Plus()) ||
+                     (launcher.machine() == kMachineAmd64 && launcher.isPe32Plus());
+  if (!known)
+    throw FormatError(launcher.label() + ": a program for " + architectureName(launcher.machine()) +
+                      (launcher.isPe32Plus() ? " (PE32+)" : " (PE32)") +
+                      ", not an x86 or x64 launcher; --launcher takes pravonix-launcher.exe or pravonix-launcher-x64.exe");
+  const std::string built = architectureName(launcher.machine());
+  if (architecture && *architecture != built)
+    throw FormatError(launcher.label() + ": an " + built + " launcher, but executable.architecture is \"" +
+                      *architecture + "\"; give --launcher " + launcherFileName(*architecture) +
+                      ", or leave --launcher out");
   if (launcher.isDll())
     throw FormatError(launcher.label() + ": a DLL, not a program; --launcher takes the Pravonix launcher "
                                          "(pravonix-launcher.exe)");
@@ -174,9 +186,13 @@ Bytes wrapImage(const PeImage& input, const Configuration& config, std::vector<s
   return image;
 }
 
-std::vector<std::string> defaultLauncherCandidates(const std::string& toolPath) {
+std::string launcherFileName(const std::string& architecture) {
+  return architecture == "x64" ? "pravonix-launcher-x64.exe" : "pravonix-launcher.exe";
+}
+
+std::vector<std::string> defaultLauncherCandidates(const std::string& toolPath, const std::string& architecture) {
   const std::filesystem::path folder = std::filesystem::path(toolPath).parent_path();
-  const char* name = "pravonix-launcher.exe";
+  const std::string name = launcherFileName(architecture);
   return {(folder / name).string(), (folder.parent_path() / name).string(),
           (folder.parent_path() / "share" / "pravonix" / name).string()};
 }
@@ -192,7 +208,8 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
 
   std::string launcherPath = options.launcher;
   if (launcherPath.empty()) {
-    const std::vector<std::string> candidates = defaultLauncherCandidates(toolPath);
+    const std::vector<std::string> candidates =
+        defaultLauncherCandidates(toolPath, result.config.architecture.value_or("x86"));
     std::error_code ignored;
     for (const std::string& candidate : candidates) {
       if (std::filesystem::is_regular_file(candidate, ignored)) {
@@ -210,7 +227,7 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
   if (!launcherPath.empty()) {
     try {
       launcher.emplace(readFileBytes(launcherPath), launcherPath);
-      checkLauncherKind(*launcher);
+      checkLauncherKind(*launcher, result.config.architecture);
     } catch (const FormatError& error) {
       err << "pravonix: " << error.what() << "\n";
       failed = true;

@@ -50,6 +50,7 @@ Carried readCarried(const std::string& path) {
   const PeImage image(std::move(file), path);
   const ResourceTree tree = readResources(image);
   Carried carried;
+  carried.launcher64 = image.machine() == kMachineAmd64;
   bool configured = false;
   if (const NameMap* rcdata = findType(tree, kRtRcData)) {
     for (const auto& [name, languages] : *rcdata) {
@@ -106,7 +107,12 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
   fake::removeEntry("C:\\App");
   fake::removeEntry("C:\\Start");
   simulator::setWindowsSystemTexts();
-  fake::setWow64(options.wow64);
+  // The 64-bit launcher runs on 64-bit Windows only, and never under WOW64.
+  if (carried.launcher64 && !options.wow64)
+    throw InputError(options.executable + " is the 64-bit launcher, which does not run on 32-bit Windows "
+                     "(--no-wow64)");
+  fake::setWow64(options.wow64 && !carried.launcher64);
+  fake::setProcess64Bit(carried.launcher64);
   fake::setAvailableMemory(options.freeMemoryMb << 20);
   fake::setModulePath(options.at);
   for (const auto& [id, bytes] : carried.values)
@@ -121,7 +127,7 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
   }
   fake::addFolder(machine.cwd);
   fake::setCurrentDir(machine.cwd);
-  simulator::Variables variables = simulator::plainEnvironment(options.wow64);
+  simulator::Variables variables = simulator::plainEnvironment(options.wow64, carried.launcher64);
   for (const std::string& file : options.environmentFiles)
     for (const auto& item : simulator::readEnvironmentFile(file)) variables.push_back(item);
   for (const std::string& item : options.environment) variables.push_back(splitAssignment(item, "--env"));

@@ -33,6 +33,7 @@ struct Carried {
   std::vector<std::pair<unsigned, Bytes>> values;
   std::optional<BitmapSummary> bitmap;
   int codePage = kDefaultCodePage;
+  bool launcher64 = false;  // the 64-bit launcher (its PE machine is AMD64)
 };
 
 // Throws InputError when the file is unreadable or carries no configuration.

@@ -7,7 +7,7 @@
 // or not at all.
 void addHeapOptions(char* args, int capacity);
 void addHeapOption(char* args, int capacity, ConfigId mbId, ConfigId percentId,
-                   unsigned long freeBytes, const char* option);
+                   unsigned long long freeBytes, const char* option);
 
 // The argument step: fills childArgs. 1 when complete; 0 (a failure recorded) when a main
 // class has no class path, or when a text does not fit its buffer or childArgs.

@@ -17,6 +17,8 @@ struct ExecutableState {
     int exeDirLength = 0;                 // index of the last backslash in exePath
     int consoleMode = 0;                  // ConsoleMode: java.exe, waiting, failures on standard error
     int isWow64 = 0;                      // 32-bit process on 64-bit Windows
+    int has64BitView = 0;                 // 64-bit Windows, under either launcher: the registry
+                                          // has a 64-bit view beside the 32-bit one
 };
 
 // What a failed launch shows and records. The report (diag/report.cpp) reads all of it.
