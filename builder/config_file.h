@@ -29,6 +29,7 @@ struct Configuration {
   std::optional<JarArchive> embeddedJar;  // application.embed_jar, to append to the output
   int embeddedJarLine = 0;
   std::string embeddedJarOrigin;  // the --set option that named the jar, if one did; then the line is 0
+  std::optional<std::string> architecture;  // executable.architecture: "x86" or "x64", if set
 };
 
 struct ConfigResult {
