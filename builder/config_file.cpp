@@ -13,6 +13,7 @@
 #include "config_schema.h"
 #include "file_io.h"
 #include "overrides.h"
+#include "toml_text.h"
 #include "value_codecs.h"
 
 namespace pravonix {
@@ -26,6 +27,15 @@ class Reader : public ValueInput {
 
   ConfigResult read(const std::string& text) {
     toml::table root;
+    if (const std::optional<std::size_t> bare = bareNonAscii(text)) {
+      std::size_t end = *bare + 1;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+      report(lineAt(text, *bare), "syntax",
+             "\"" + wellFormedUtf8(text.substr(*bare, end - *bare)) + "\" stands outside quotes",
+             "TOML: a text, and a key that holds more than ASCII letters, digits, \"-\" and \"_\", goes between quotes",
+             false);
+      return finish();
+    }
     try {
       root = toml::parse(text, file_);
     } catch (const toml::parse_error& error) {
@@ -43,7 +53,7 @@ class Reader : public ValueInput {
       if (std::find(allTables().begin(), allTables().end(), table) == allTables().end()) {
         report(line, table, node.is_table() ? "unknown table" : "unknown key", suggestion("", table), false);
       } else if (!node.is_table()) {
-        report(line, table, "wrong type: " + tomlTypeName(node), "a table", false);
+        report(line, table, wrongTypeProblem("a table", node), "", false);
       } else {
         readTable(table, *node.as_table());
       }
@@ -210,11 +220,18 @@ class Reader : public ValueInput {
     if (utf8.find('\0') != std::string::npos)
       report(line, key, "the text contains a NUL character", "the launcher would end the text there", true);
     EncodedText encoded = encodeText(utf8, result_.config.codePage);
-    if (codePageKnown_) {
-      for (char32_t c : encoded.unmappable)
-        report(line, key, "the character " + describeCharacter(c) + " cannot be written in code page " +
-                              std::to_string(result_.config.codePage),
-               "characters of that code page; see executable.code_page", true);
+    if (codePageKnown_ && !encoded.unmappable.empty()) {
+      // One report for the value, naming its first few such characters.
+      const std::vector<char32_t>& missing = encoded.unmappable;
+      const std::size_t named = std::min<std::size_t>(missing.size(), 3);
+      std::string list;
+      for (std::size_t i = 0; i < named; ++i)
+        list += (i == 0 ? "" : i + 1 == named && named == missing.size() ? " and " : ", ") + describeCharacter(missing[i]);
+      if (named < missing.size()) list += " and " + std::to_string(missing.size() - named) + " more";
+      report(line, key,
+             (missing.size() == 1 ? "the character " : "the characters ") + list + " cannot" +
+                 " be written in code page " + std::to_string(result_.config.codePage),
+             "characters of that code page; see executable.code_page", true);
     }
     const std::optional<AcceptedLength> limit = acceptedLength(def);
     if (limit && encoded.bytes.size() > limit->characters) {

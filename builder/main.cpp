@@ -18,7 +18,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--set KEY=VALUE]... [--unchecked]\n"
+    "usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--set KEY=VALUE]... [--default KEY=VALUE]...\n"
+    "                [--unchecked]\n"
     "       pravonix show APP.exe [--format toml|json]\n"
     "       pravonix init [FILE]\n"
     "       pravonix preview APP.exe [--at WINDOWS-PATH] [--registry FILE.reg]... [--env NAME=VALUE]...\n"
@@ -38,10 +39,15 @@ constexpr const char* kHelp =
     "    --set KEY=VALUE    override or add a key of CONFIG.toml, such as\n"
     "                       --set version.file_version=1.4.2.0 (checked as in the file; a path\n"
     "                       is relative to the current directory; the last --set of a key wins)\n"
+    "    --default KEY=VALUE\n"
+    "                       a key only where CONFIG.toml and every --set leave it out, as a build\n"
+    "                       tool gives its project's version and jar (a default embed_jar also\n"
+    "                       yields to application.jar and application.main_class)\n"
     "    --unchecked        write values that break the launcher's limits, with warnings\n"
     "  show APP.exe       print the configuration APP.exe carries\n"
     "    --format FORMAT    toml (default, a file wrap accepts) or json\n"
-    "  init [FILE]        write a commented starter configuration to FILE or standard output\n"
+    "  init [FILE]        write a commented starter configuration to FILE, or to standard\n"
+    "                     output without FILE or with -\n"
     "  preview APP.exe    run APP.exe's launcher logic on a simulated Windows machine and show\n"
     "                     what it would start, with which command line, working directory,\n"
     "                     variables and run mode, its debug log, and on a failure its message\n"
@@ -89,10 +95,11 @@ pravonix::WrapOptions parseWrap(const std::vector<std::string>& args) {
     if (args[i] == "-o") options.output = optionValue(args, i);
     else if (args[i] == "--launcher") options.launcher = optionValue(args, i);
     else if (args[i] == "--unchecked") options.unchecked = true;
-    else if (args[i] == "--set") {
+    else if (args[i] == "--set" || args[i] == "--default") {
+      const std::string option = args[i];
       const std::string text = optionValue(args, i);
-      std::optional<pravonix::Override> override = pravonix::parseOverride(text);
-      if (!override) throw UsageError{"--set takes KEY=VALUE, not " + text};
+      std::optional<pravonix::Override> override = pravonix::parseOverride(text, option == "--default");
+      if (!override) throw UsageError{option + " takes KEY=VALUE, not " + text};
       options.overrides.push_back(*override);
     }
     else if (isOption(args[i])) throw UsageError{"unknown option " + args[i] + " for wrap"};
@@ -128,7 +135,8 @@ ShowCall parseShow(const std::vector<std::string>& args) {
   return call;
 }
 
-// The file init writes; empty: standard output.
+// The file init writes; empty: standard output, which "-" names too, as it does for most
+// tools (a file named "-" is still written as ./-).
 std::string parseInit(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -136,7 +144,7 @@ std::string parseInit(const std::vector<std::string>& args) {
     positional.push_back(args[i]);
   }
   if (positional.size() > 1) throw UsageError{"init takes at most one file"};
-  return positional.empty() ? "" : positional[0];
+  return positional.empty() || positional[0] == "-" ? "" : positional[0];
 }
 
 pravonix::PreviewOptions parsePreview(const std::vector<std::string>& args) {

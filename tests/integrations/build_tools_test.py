@@ -150,7 +150,7 @@ class BuildCase(unittest.TestCase):
         config = project / "src" / "main" / "pravonix" / "pravonix.toml"
         line = len(config.read_text().splitlines())   # the appended mutex
         self.assertNotEqual(result.returncode, 0, result.stdout)
-        self.assertIn(f"{config}:{line}: single_instance.mutex: wrong type: an integer (a string)", result.stdout + result.stderr)
+        self.assertIn(f"{config}:{line}: single_instance.mutex: wrong type: expected a string, found an integer", result.stdout + result.stderr)
         self.assertFalse((project / self.exe).exists())
 
 
