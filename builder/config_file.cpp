@@ -87,8 +87,9 @@ class Reader : public ValueInput {
     const auto order = [](const Diagnostic& d) { return d.line < 0 ? INT_MAX / 2 - d.line : d.line; };
     std::stable_sort(result_.diagnostics.begin(), result_.diagnostics.end(),
                      [&](const Diagnostic& a, const Diagnostic& b) { return order(a) < order(b); });
-    for (Diagnostic& d : result_.diagnostics) {
-      if (d.line < 0) d.file = overrideOrigin(overrides_[static_cast<std::size_t>(-d.line - 1)]), d.line = 0;
+    for (auto* list : {&result_.diagnostics, &result_.config.unlessJarCarried}) {
+      for (Diagnostic& d : *list)
+        if (d.line < 0) d.file = overrideOrigin(overrides_[static_cast<std::size_t>(-d.line - 1)]), d.line = 0;
     }
     int& jarLine = result_.config.embeddedJarLine;
     if (jarLine < 0) result_.config.embeddedJarOrigin = overrideOrigin(overrides_[static_cast<std::size_t>(-jarLine - 1)]), jarLine = 0;
@@ -286,6 +287,7 @@ class Reader : public ValueInput {
              "set runtime.min_version, such as \"1.8\"");
     checkManifestCodePage();
     checkInProcess();
+    checkStart();
     if (!has("messages", "startup_error"))
       warn(0, "messages.startup_error", "not set", "the launcher fails at once, with an empty message, without it");
     if (result_.config.version) {
@@ -296,6 +298,64 @@ class Reader : public ValueInput {
         checkVersionRecordLength(def);
       }
     }
+  }
+
+  // What the launcher starts must be named. Without a jar of the executable's own, a file
+  // that names no jar and no main class starts nothing, and the executable as the jar
+  // (jar_is_executable) is a jar that is not there; a --launcher that carries one saves both.
+  void checkStart() {
+    const auto has = [&](const char* key) { return present_.count(findKey("application", key)) != 0; };
+    if (!has("embed_jar")) {
+      if (!has("jar") && !has("main_class"))
+        result_.config.unlessJarCarried.push_back(
+            {file_, 0, "application", "names no jar to start: neither application.jar, application.main_class nor "
+             "application.embed_jar is set", "the launcher would start the runtime with nothing to run", !unchecked_});
+      const auto flag = result_.config.values.find(findKey("application", "jar_is_executable")->id);
+      if (flag != result_.config.values.end() && flag->second == "true")
+        result_.config.unlessJarCarried.push_back(
+            {file_, present_.at(findKey("application", "jar_is_executable")), "application.jar_is_executable",
+             "the executable is to be the jar, but it carries none", "name the jar with application.embed_jar", false});
+    }
+    checkRelativeClassPath();
+  }
+
+  // Entries of the class-path form reach the runtime as written, so a relative one is found
+  // from whatever folder the user started the program in, unless the file sets one.
+  void checkRelativeClassPath() {
+    const KeySpec* workingDirectory = findKey("application", "working_directory");
+    if (!present_.count(findKey("application", "main_class")) || present_.count(workingDirectory)) return;
+    const auto relative = [](const std::string& entry) {
+      return !entry.empty() && entry[0] != '\\' && entry[0] != '%' && !(entry.size() >= 2 && entry[1] == ':');
+    };
+    const std::string advice = "it depends on the folder the program is started from; write %EXEDIR%\\... for the "
+                               "executable's folder, or set application.working_directory";
+    const KeySpec* jar = findKey("application", "jar");
+    const auto jarValue = result_.config.values.find(jar->id);
+    const bool jarHeads = jarValue != result_.config.values.end() && !present_.count(findKey("application", "embed_jar"));
+    if (jarHeads && relative(jarValue->second))
+      warn(present_.at(jar), "application.jar",
+           quoted(decodeText(jarValue->second, result_.config.codePage)) + " heads the class path as written, relative to the "
+           "working directory, which the file does not set", advice);
+    const KeySpec* classPath = findKey("application", "class_path");
+    const auto entries = result_.config.values.find(classPath->id);
+    if (entries == result_.config.values.end()) return;
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = std::min(entries->second.find(';', start), entries->second.size());
+      const std::string entry = entries->second.substr(start, end - start);
+      if (relative(entry)) found.push_back(quoted(decodeText(entry, result_.config.codePage)));
+      if (end == entries->second.size()) break;
+      start = end + 1;
+    }
+    if (found.empty()) return;
+    std::string list = found[0];
+    for (std::size_t i = 1; i < found.size() && i < 3; ++i) list += ", " + found[i];
+    if (found.size() > 3) list += " and " + std::to_string(found.size() - 3) + " more";
+    warn(present_.at(classPath), "application.class_path",
+         (found.size() == 1 ? "the entry " : "the entries ") + list + (found.size() == 1 ? " is" : " are") +
+             " relative to the working directory, which the file does not set",
+         advice);
   }
 
   // executable.app_id must be an ID the system takes; it reaches the application only in

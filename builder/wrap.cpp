@@ -237,6 +237,10 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
       failed = true;
     }
   }
+  if (launcher && !result.config.embeddedJar && !keptJar) {
+    for (const Diagnostic& diagnostic : result.config.unlessJarCarried) err << diagnostic.format() << "\n";
+    failed = failed || hasErrors(result.config.unlessJarCarried);
+  }
   if (failed) {
     err << "pravonix: nothing was written\n";
     return 1;

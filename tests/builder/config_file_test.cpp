@@ -31,11 +31,20 @@ class ConfigFiles : public ::testing::Test {
     return readConfigurationText(text, "t.toml", dir_.path().string(), unchecked);
   }
 
-  // The formatted diagnostics, without the warning every case without a startup message gets.
+  // The formatted diagnostics, without the warning every case without a startup message gets
+  // and the one of a class path relative to the working directory (RelativeClassPath*).
   std::vector<std::string> problems(const std::string& text, bool unchecked = false) {
     std::vector<std::string> lines;
     for (const Diagnostic& d : read(text, unchecked).diagnostics)
-      if (d.key != "messages.startup_error" || d.problem != "not set") lines.push_back(d.format());
+      if ((d.key != "messages.startup_error" || d.problem != "not set") &&
+          d.problem.find("relative to the working directory, which the file does not set") == std::string::npos)
+        lines.push_back(d.format());
+    return lines;
+  }
+
+  std::vector<std::string> all(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const Diagnostic& d : read(text).diagnostics) lines.push_back(d.format());
     return lines;
   }
 
@@ -399,6 +408,33 @@ TEST(ConfigFile, AnUnreadableFileIsOneError) {
   ASSERT_EQ(result.diagnostics.size(), 1u);
   EXPECT_EQ(result.diagnostics[0].format(),
             "/nonexistent/x.toml: file: cannot read the configuration file: No such file or directory");
+}
+
+// Class-path entries reach the runtime as written: a relative one depends on the folder the
+// user starts the program from, unless the file sets a working directory.
+TEST_F(ConfigFiles, RelativeClassPathEntriesWithoutAWorkingDirectoryAreWarnedAbout) {
+  const std::string head = "[messages]\nstartup_error = \"x\"\n[application]\nmain_class = \"M\"\n";
+  const std::string advice = " (it depends on the folder the program is started from; write %EXEDIR%\\... for the "
+                             "executable's folder, or set application.working_directory)";
+  const std::vector<ProblemCase> table = {
+      {head + "class_path = [\"lib/a.jar\", \"%EXEDIR%/b.jar\", \"C:/c.jar\", \"\\\\srv\\\\d.jar\", \"conf\", \"*.zip\", \"x\"]\n",
+       {lineOf(5, "application.class_path: warning: the entries \"lib\\a.jar\", \"conf\", \"*.zip\" and 1 more are "
+                  "relative to the working directory, which the file does not set" + advice)}},
+      {head + "class_path = \"%EXEDIR%\\\\lib\\\\*.jar;conf\"\n",
+       {lineOf(5, "application.class_path: warning: the entry \"conf\" is relative to the working directory, which the "
+                  "file does not set" + advice)}},
+      {head + "jar = \"app.jar\"\nclass_path = \"%EXEDIR%\\\\lib\"\n",
+       {lineOf(5, "application.jar: warning: \"app.jar\" heads the class path as written, relative to the working "
+                  "directory, which the file does not set" + advice)}},
+      {head + "class_path = [\"lib/a.jar\"]\nworking_directory = \"\"\n", {}},
+      {head + "class_path = [\"%EXEDIR%/lib/*.jar\", \"%APPDATA%\\\\x\", \"/abs\"]\n", {}},
+      // Without a main class the jar is joined behind the executable's folder.
+      {"[messages]\nstartup_error = \"x\"\n[application]\njar = \"app.jar\"\nclass_path = \"lib\"\n", {}},
+  };
+  for (const ProblemCase& row : table) {
+    SCOPED_TRACE(row.toml);
+    EXPECT_EQ(all(row.toml), row.expected);
+  }
 }
 
 }  // namespace

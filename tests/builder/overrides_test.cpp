@@ -105,6 +105,9 @@ TEST(Overrides, VersionNumbersAreAddedToTheRecordAndTheLastOfAKeyWins) {
 TEST(Overrides, ProblemsNameTheOptionAfterTheFilesOwn) {
   const std::string file = std::string(kFile) + "[heap]\nmax_mb = \"big\"\n";
   const std::vector<std::string> expected = {
+      "t.toml:2: application.jar: warning: \"app.jar\" heads the class path as written, relative to the working "
+      "directory, which the file does not set (it depends on the folder the program is started from; write "
+      "%EXEDIR%\\... for the executable's folder, or set application.working_directory)",
       "t.toml:8: heap.max_mb: wrong type: expected an integer, found a string",
       "--set version.file_version: version.file_version: \"x\" does not begin with a version number "
       "(up to four numbers 0 to 65535 separated by dots, such as 1.2.3.4)",

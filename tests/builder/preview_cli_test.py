@@ -150,7 +150,7 @@ class Preview(unittest.TestCase):
         self.assertEqual(";".join("D:\\X\\share\\java\\" + name for name in expected), arguments[1])
 
     def test_its_own_errors(self):
-        exe = self.wrap('[messages]\nstartup_error = "Failed."\n', runtime=False)
+        exe = self.wrap('[application]\njar = "app.jar"\n[messages]\nstartup_error = "Failed."\n', runtime=False)
         bad = self.dir / "bad.reg"
         bad.write_text("REGEDIT4\n\n[HKEY_CURRENT_USER\\x]\n\"v\"=dword:xyz\n")
         for args, code, message in [
