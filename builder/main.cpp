@@ -1,10 +1,12 @@
 // The pravonix command line: wrap, show, init and preview, with exit codes 0 (success),
 // 1 (invalid input) and 2 (usage); preview ends with the simulated launcher's exit code.
+#include <cctype>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "file_io.h"
 #include "preview.h"
 #include "show.h"
@@ -24,7 +26,8 @@ constexpr const char* kUsage =
     "       pravonix init [FILE]\n"
     "       pravonix preview APP.exe [--at WINDOWS-PATH] [--registry FILE.reg]... [--env NAME=VALUE]...\n"
     "                [--env-file FILE]... [--cwd WINDOWS-FOLDER] [--map WINDOWS-FOLDER=HOST-FOLDER]...\n"
-    "                [--wow64 | --no-wow64] [--free-memory MB] [--format text|json] [-- ARGUMENTS...]\n"
+    "                [--wow64 | --no-wow64] [--free-memory MB] [--system-code-page PAGE]\n"
+    "                [--format text|json] [-- ARGUMENTS...]\n"
     "       pravonix --help | --version\n";
 
 constexpr const char* kHelp =
@@ -61,6 +64,10 @@ constexpr const char* kHelp =
     "    --wow64            a 64-bit Windows, both registry views (the default)\n"
     "    --no-wow64         a 32-bit Windows\n"
     "    --free-memory MB   free physical memory for the heap shares (default 8192)\n"
+    "    --system-code-page PAGE\n"
+    "                       the code page the launcher's 8-bit calls speak: 1252, 1251, ... or\n"
+    "                       utf-8 (default: utf-8 where the executable's manifest asks for it,\n"
+    "                       as Windows 10 1903 and later honour it, else the executable's own)\n"
     "    --format FORMAT    text (default) or json\n"
     "    -- ARGUMENTS       the arguments the user gives APP.exe\n"
     "\n"
@@ -162,7 +169,17 @@ pravonix::PreviewOptions parsePreview(const std::vector<std::string>& args) {
     else if (arg == "--env-file") options.environmentFiles.push_back(optionValue(args, i));
     else if (arg == "--cwd") options.currentDirectory = optionValue(args, i);
     else if (arg == "--map") options.maps.push_back(optionValue(args, i));
-    else if (arg == "--wow64") options.wow64 = true;
+    else if (arg == "--system-code-page") {
+      const std::string value = optionValue(args, i);
+      std::string lower = value;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const bool number = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
+      const int page = lower == "utf-8" ? pravonix::kUtf8CodePage : number ? std::stoi(value) : 0;
+      if (page != pravonix::kUtf8CodePage && !pravonix::isSupportedCodePage(page))
+        throw UsageError{"--system-code-page takes one of " + pravonix::supportedCodePageList() +
+                         ", or utf-8 (65001), not " + value};
+      options.systemCodePage = page;
+    } else if (arg == "--wow64") options.wow64 = true;
     else if (arg == "--no-wow64") options.wow64 = false;
     else if (arg == "--free-memory") {
       const std::string value = optionValue(args, i);
