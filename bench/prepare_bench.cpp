@@ -78,13 +78,12 @@ static void configureWorld() {
 
 int main() {
     configureWorld();
-    int result = assembleLaunch(commandLineTail(processCommandLine()));
-    if (result != PassReady) {
-        std::fprintf(stderr, "prepare-bench: the pass failed (result %d): %s\n", result,
-                     state.errorMessage);
+    if (!assembleLaunch(commandLineTail(processCommandLine()))) {
+        std::fprintf(stderr, "prepare-bench: the pass failed (code %u): %s\n", state.messages.failure.code,
+                     state.messages.errorMessage);
         return 1;
     }
-    const std::string args = state.launcherArgs;
+    const std::string args = state.child.childArgs;
     int jars = 0;
     for (size_t at = args.find(".jar;"); at != std::string::npos; at = args.find(".jar;", at + 1))
         jars++;

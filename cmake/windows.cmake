@@ -46,6 +46,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/launcher/platform/launcher.rc PR
 add_executable(platform-smoke WIN32
   ${CMAKE_SOURCE_DIR}/tests/platform/win32_smoke.cpp
   ${CMAKE_SOURCE_DIR}/launcher/common/text.cpp
+  ${CMAKE_SOURCE_DIR}/launcher/launch/state.cpp  # the text helpers' encoding switch lives in the state
   ${LAUNCHER_WIN32_SOURCES}
   ${CMAKE_SOURCE_DIR}/tests/platform/smoke.rc)
 launcher_build_settings(platform-smoke)

@@ -110,35 +110,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setInitialLaunchValues();
     int result = assembleLaunch(tail.c_str());
 
-    FUZZ_CHECK(result == PassFailed || result == PassReady || result == PassOtherInstance, "pass result %d", result);
+    FUZZ_CHECK(result == 0 || result == 1, "pass result %d", result);
     checkStateTexts();
-    std::string args = state.launcherArgs;
-    FUZZ_CHECK(args.size() < 32768, "launcherArgs holds %zu characters", args.size());
-    if (result == PassOtherInstance) {
-        FUZZ_CHECK(state.mutexName[0] && fake::mutexExists(state.mutexName), "another instance without a mutex");
+    std::string args = state.child.childArgs;
+    FUZZ_CHECK(args.size() < 32768, "childArgs holds %zu characters", args.size());
+    if (!result && state.mode.otherInstanceRuns) {
+        FUZZ_CHECK(state.mode.mutexName[0] && fake::mutexExists(state.mode.mutexName), "another instance without a mutex");
         stopDebugLog();
-    } else if (result == PassReady) {
-        FUZZ_CHECK(state.launcherPath[0], "a ready pass without a launcher path");
+    } else if (result) {
+        FUZZ_CHECK(state.child.childProgram[0], "a ready pass without a program to start");
         size_t children = fake::children().size();
         int started = spawnRuntime();
-        std::string expected = "\"" + std::string(state.launcherPath) + "\" " + args;
-        if (started == 0) {
+        std::string expected = "\"" + std::string(state.child.childProgram) + "\" " + args;
+        if (started) {
             FUZZ_CHECK(fake::children().size() == children + 1, "started, yet no child");
             FUZZ_CHECK(fake::children().back().commandLine == expected, "command line \"%s\", expected \"%s\"",
                        shown(fake::children().back().commandLine).c_str(), shown(expected).c_str());
             FUZZ_CHECK(expected.size() <= 32766, "a command line of %zu characters was started", expected.size());
         } else {
-            FUZZ_CHECK(started == -1, "spawnRuntime answered %d", started);
-            FUZZ_CHECK(expected.size() <= 32766 || fake::lastErrorCode() == ErrorFilenameTooLong,
-                       "a too long command line failed with error %u", fake::lastErrorCode());
+            FUZZ_CHECK(started == 0, "spawnRuntime answered %d", started);
+            FUZZ_CHECK(expected.size() <= 32766 || state.messages.failure.code == ErrorFilenameTooLong,
+                       "a too long command line failed with error %u", state.messages.failure.code);
             reportFailure();
         }
         releaseChild();
     } else {
         size_t boxes = fake::messageBoxes().size();
-        std::string title = state.messageTitle;
+        std::string title = state.messages.messageTitle;
         reportFailure();
-        FUZZ_CHECK(terminatedWithin(state.errorMessage, sizeof state.errorMessage), "errorMessage not terminated");
+        FUZZ_CHECK(terminatedWithin(state.messages.errorMessage, sizeof state.messages.errorMessage), "errorMessage not terminated");
         if (fake::callCount(fake::Call::ShowMessageBox) > 0 && fake::messageBoxes().size() > boxes)
             FUZZ_CHECK(fake::messageBoxes().back().caption == title, "the box's caption \"%s\", expected \"%s\"",
                        shown(fake::messageBoxes().back().caption).c_str(), shown(title).c_str());

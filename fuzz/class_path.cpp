@@ -2,7 +2,7 @@
 // options file, the class path with wildcard folders or the jar, application and user
 // arguments) over fuzzed configuration values, folder listings and command-line tails.
 //
-// Input fields: 0 control bytes: [0] which values are configured (1: JarIsExecutable is
+// Input fields: 0 control bytes: [0] which values are configured (1: ExecutableIsJar is
 // "true", 2: MainClass, 4: ClassPath, 8: JarPath, 16: JvmOptions, 32: AppArguments,
 // 64: an options file, 128: debug log), [1] how many times ClassPath is repeated, [2] how
 // many times the tail is repeated, [3] free memory in units of 16 MiB; 1 the executable's
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string tail = cText(repeated(fields.at(7), fields.byte(0, 2))).substr(0, 32767);
 
     auto configure = [](ConfigId id, const std::string& bytes) { fake::setResource(ResourceTypeData, id, bytes); };
-    if (flags & 1) configure(JarIsExecutable, std::string("true", 5));
+    if (flags & 1) configure(ExecutableIsJar, std::string("true", 5));
     if (flags & 2) configure(MainClass, fields.at(4));
     if (flags & 4) configure(ClassPath, classPath);
     if (flags & 8) configure(JarPath, fields.at(3));
@@ -73,21 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 4; i++)
         if (fields.has(10 + (size_t)i)) configure(heap[i], fields.at(10 + (size_t)i));
     if (flags & 64) {
-        std::string exePath = state.exePath;
+        std::string exePath = state.exe.exePath;
         fake::addFile(exePath.substr(0, exePath.size() - std::min<size_t>(3, exePath.size())) + "pvx.ini", fields.at(8));
     }
     createListedEntries(fields.at(9));
-    fake::setLastErrorCode(0);
-
-    int result = assembleArguments(state.exePath, state.exeDirLength, tail.c_str());
+    int result = assembleArguments(tail.c_str());
 
     FUZZ_CHECK(result == 0 || result == 1, "result %d", result);
     checkStateTexts();
-    std::string args = state.launcherArgs;
-    FUZZ_CHECK(args.size() < 32768, "launcherArgs holds %zu characters", args.size());
+    std::string args = state.child.childArgs;
+    FUZZ_CHECK(args.size() < 32768, "childArgs holds %zu characters", args.size());
     bool hasMainClass = flags & 2;
     std::string mainClass = asRead(fields.at(4), 129);
-    unsigned error = fake::lastErrorCode();
+    unsigned error = state.messages.failure.code;
     if (!result) {
         FUZZ_CHECK(error == ErrorFilenameTooLong || error == ErrorInsufficientBuffer ||
                        (hasMainClass && !(flags & 4) && error == 0),

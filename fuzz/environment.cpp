@@ -9,6 +9,7 @@
 
 #include "config/config.h"
 #include "fuzz_support.h"
+#include "launch/launch.h"
 #include "launch/state.h"
 #include "launcher_world.h"
 #include "simulator/fake.h"
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> expansion(32768);
     for (const auto& [name, text] : entries) {
         expansion[0] = 0;
-        expandPlaceholders(expansion.data(), (int)expansion.size(), text.c_str(), state.exePath, state.exeDirLength);
+        expandPlaceholders(expansion.data(), (int)expansion.size(), text.c_str(), expansionContext());
         std::string expanded = expansion.data();
         if (text.find('%') == std::string::npos)
             FUZZ_CHECK(expanded == text, "\"%s\" expands to \"%s\"", shown(text).c_str(), shown(expanded).c_str());

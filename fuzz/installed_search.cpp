@@ -108,8 +108,8 @@ bool eligibleVersion(const Installed& installed, char* version, int capacity) {
 
 // Within the configured range, as the launcher compares.
 bool inRange(const char* version) {
-    return compareVersions(version, state.minVersion, state.numericVersions) >= 0 &&
-           (!state.maxVersion[0] || compareVersions(version, state.maxVersion, state.numericVersions) <= 0);
+    return compareVersions(version, state.runtime.minVersion, state.runtime.numericVersions) >= 0 &&
+           (!state.runtime.maxVersion[0] || compareVersions(version, state.runtime.maxVersion, state.runtime.numericVersions) <= 0);
 }
 
 }  // namespace
@@ -121,16 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned flags = fields.byte(0, 0);
     bool wow64 = flags & 1;
     fake::setWow64(wow64);
-    state.isWow64 = wow64;
+    state.exe.isWow64 = wow64;
     if (flags & 2) openDebugLog();
-    state.numericVersions = (flags & 4) != 0;
+    state.runtime.numericVersions = (flags & 4) != 0;
     int preference = (signed char)fields.byte(0, 1);
-    textCopy(state.minVersion, sizeof state.minVersion, cText(fields.at(1)).c_str());
-    textCopy(state.maxVersion, sizeof state.maxVersion, cText(fields.at(2)).c_str());
+    textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, cText(fields.at(1)).c_str());
+    textCopy(state.runtime.maxVersion, sizeof state.runtime.maxVersion, cText(fields.at(2)).c_str());
     std::string sources = cText(fields.at(3));
 
     // The numeric order against the model, over the range's two texts.
-    std::string minText = state.minVersion, maxText = state.maxVersion;
+    std::string minText = state.runtime.minVersion, maxText = state.runtime.maxVersion;
     FUZZ_CHECK(sign(compareNumericVersions(minText.c_str(), maxText.c_str())) == modelCompare(minText, maxText),
                "\"%s\" against \"%s\": %d, the model says %d", shown(minText).c_str(), shown(maxText).c_str(),
                compareNumericVersions(minText.c_str(), maxText.c_str()), modelCompare(minText, maxText));
@@ -200,16 +200,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(fake::fileExists(std::string(best.home) + "\\bin\\javaw.exe") ||
                        fake::fileExists(std::string(best.home) + "bin\\javaw.exe"),
                    "the winner \"%s\" has no launcher", shown(best.home).c_str());
-        FUZZ_CHECK(best.version[0] && compareVersions(best.version, state.minVersion, state.numericVersions) >= 0 &&
-                       (!state.maxVersion[0] ||
-                        compareVersions(best.version, state.maxVersion, state.numericVersions) <= 0),
+        FUZZ_CHECK(best.version[0] && compareVersions(best.version, state.runtime.minVersion, state.runtime.numericVersions) >= 0 &&
+                       (!state.runtime.maxVersion[0] ||
+                        compareVersions(best.version, state.runtime.maxVersion, state.runtime.numericVersions) <= 0),
                    "the winner's version \"%s\" is outside \"%s\" to \"%s\"", shown(best.version).c_str(),
-                   state.minVersion, state.maxVersion);
+                   state.runtime.minVersion, state.runtime.maxVersion);
         // No reachable home with a launcher has a release version above the winner's in range.
         for (const Installed& other : installed) {
             char version[ShortCapacity];
             if (!eligibleVersion(other, version, sizeof version)) continue;
-            FUZZ_CHECK(!inRange(version) || compareVersions(version, best.version, state.numericVersions) <= 0,
+            FUZZ_CHECK(!inRange(version) || compareVersions(version, best.version, state.runtime.numericVersions) <= 0,
                        "\"%s\" in %s is newer than the winner \"%s\"", shown(version).c_str(),
                        shown(other.folder).c_str(), shown(best.version).c_str());
         }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     placeExecutable(fields.at(1));
     unsigned flags = fields.byte(0, 2);
     std::string content = repeated(fields.at(3), fields.byte(0, 1));
-    std::string exePath = state.exePath;
+    std::string exePath = state.exe.exePath;
     std::string optionsPath = exePath.substr(0, exePath.size() >= 3 ? exePath.size() - 3 : 0) + "pvx.ini";
     if (!(flags & 1)) fake::addFile(optionsPath, content);
     if (flags & 4) fake::setUnopenable(optionsPath, 32);
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int probe = optionsPath.size() < 260 ? openTextFile(optionsPath.c_str()) : -1;
     if (probe >= 0) closeFile(probe);
     bool readable = !(flags & 2) && probe >= 0;
-    if (flags & 2) fake::failCall(fake::Call::ReadFile, 1, 5);
+    if (flags & 2) fake::failCall(fake::Call::ReadTextFile, 1, 5);
 
     const int capacities[] = {1, 2, 3, 8, 64, 260, 1024, 31744, 31745, 31746, 31747, 32768, 40000};
     int capacity = capacities[fields.byte(0, 0) % (sizeof capacities / sizeof capacities[0])];
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(text.data(), before.data(), before.size());
     text[before.size()] = 0;
 
-    readOptionsFile(state.exePath, text.data(), capacity);
+    readOptionsFile(state.exe.exePath, text.data(), capacity);
 
     FUZZ_CHECK(terminatedWithin(text.data(), (size_t)capacity), "capacity %d: text not terminated", capacity);
     std::string result(text.data());

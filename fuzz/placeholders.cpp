@@ -56,20 +56,20 @@ int expandByModel(Model& model, const std::string& source) {
         std::string name = source.substr(open + 1, close - open - 1);
         at = close + 1;
         if (name.size() >= 260) continue;  // too long to be looked up: stands for nothing
-        std::string exePath = state.exePath;
+        std::string exePath = state.exe.exePath;
         if (name == "EXEDIR") {
-            if (!model.append(exePath.substr(0, std::min(exePath.size(), (size_t)state.exeDirLength)))) return 0;
+            if (!model.append(exePath.substr(0, std::min(exePath.size(), (size_t)state.exe.exeDirLength)))) return 0;
         } else if (name == "EXEFILE") {
             if (!model.append(exePath)) return 0;
         } else if (name == "PWD") {
             const std::string& directory = fake::currentDir();
             if (!directory.empty() && directory.size() < 260 && !model.append(directory)) return 0;
         } else if (name == "OLDPWD") {
-            if (!model.append(state.oldWorkingDir)) return 0;
+            if (!model.append(state.child.oldWorkingDir)) return 0;
         } else if (name.compare(0, 4, "HKEY") == 0) {
             // The lookup is checked on its own below; here its answer is taken as given.
             char value[1024];
-            if (lookupRegistryValue(name.c_str(), value, sizeof value) && !model.append(value)) return 0;
+            if (lookupRegistryValue(name.c_str(), value, sizeof value, state.exe.isWow64) && !model.append(value)) return 0;
         } else if (!name.empty()) {
             auto variable = fake::env(name);
             if (variable && variable->size() < 32767 && !model.append(*variable)) return 0;
@@ -85,7 +85,7 @@ void checkExpansion(const std::string& before, const std::string& source, int ca
         std::memcpy(dst.data(), prefix.data(), prefix.size());
         dst[prefix.size()] = 0;
     }
-    int result = expandPlaceholders(dst.data(), capacity, source.c_str(), state.exePath, state.exeDirLength);
+    int result = expandPlaceholders(dst.data(), capacity, source.c_str(), expansionContext());
     if (capacity <= 0) {
         FUZZ_CHECK(result == 0 && untouched(dst), "capacity %d: result %d", capacity, result);
         return;
@@ -112,7 +112,7 @@ void checkExpansion(const std::string& before, const std::string& source, int ca
     int rootOnlyByEmpty = -1;
     std::string text = cText(source);
     int pathResult = expandPathText(path.data(), capacity, &used, text.c_str(), (int)text.size(),
-                                    state.exePath, state.exeDirLength, &rootOnlyByEmpty);
+                                    expansionContext(), &rootOnlyByEmpty);
     FUZZ_CHECK(pathResult == result && std::string(path.data()) == got && used == (int)got.size(),
                "source \"%s\" as a path: result %d \"%s\", as a text %d \"%s\"", shown(source).c_str(),
                pathResult, shown(path.data()).c_str(), result, shown(got).c_str());
@@ -133,7 +133,7 @@ void checkExpansion(const std::string& before, const std::string& source, int ca
 
 void checkLookup(const RegistryValue& value, int capacity) {
     std::vector<char> dst = guardedBuffer(capacity);
-    int result = lookupRegistryValue(value.path.c_str(), dst.data(), capacity);
+    int result = lookupRegistryValue(value.path.c_str(), dst.data(), capacity, state.exe.isWow64);
     if (capacity <= 0 || !result) {
         bool zeroed = true;
         for (char c : dst) zeroed = zeroed && c == 0;
@@ -189,11 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     placeExecutable(fields.at(1));
     unsigned flags = fields.byte(0, 1);
     fake::setWow64(flags & 1);
-    state.isWow64 = flags & 1;
+    state.exe.isWow64 = flags & 1;
     if (flags & 2) openDebugLog();
     if (flags & 16) fake::setCurrentDir("C:\\" + std::string(300, 'd'));
     setEnvironmentBlock(repeated(fields.at(4), fields.byte(0, 2)));
-    textCopy(state.oldWorkingDir, sizeof state.oldWorkingDir, cText(fields.at(5)).c_str());
+    textCopy(state.child.oldWorkingDir, sizeof state.child.oldWorkingDir, cText(fields.at(5)).c_str());
 
     fake::View view = (flags & 8) ? fake::BothViews : (flags & 4) ? fake::View64 : fake::View32;
     // Later values of the same key and name replace earlier ones, as in the fake.
@@ -217,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Without WOW64 there is one view, and keys only in the 64-bit one are out of reach.
         // Under WOW64 the 64-bit view is read whenever the key opens there, and a root
         // always does: a value written only to the default view's root is out of reach.
-        bool wow64 = state.isWow64;
+        bool wow64 = state.exe.isWow64;
         value.reachable = view == fake::BothViews || (view == fake::View64 && wow64) ||
                           (view == fake::View32 && !(wow64 && normalizedKey(key).empty()));
         // The fake skips empty components when it is scripted, so "A\\\\B" writes to "A\\B".

@@ -53,8 +53,8 @@ struct Best {
 void scan(int key, Best& best) {
     for (const Subkey& subkey : defaultView[key]) {
         const std::string& name = subkey.name;
-        bool wanted = textCompare(name.c_str(), state.minVersion) >= 0 &&
-                      (!state.maxVersion[0] || textCompare(name.c_str(), state.maxVersion) <= 0) &&
+        bool wanted = textCompare(name.c_str(), state.runtime.minVersion) >= 0 &&
+                      (!state.runtime.maxVersion[0] || textCompare(name.c_str(), state.runtime.maxVersion) <= 0) &&
                       textCompare(name.c_str(), best.name.c_str()) > 0;
         bool fits = name.size() < 128 && std::string(VendorKeys[key]).size() + 1 + name.size() < 260;
         if (wanted && fits) best = {key, name};
@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned flags = fields.byte(0, 1);
     bool wow64 = flags & 1;
     fake::setWow64(wow64);
-    state.isWow64 = wow64;
+    state.exe.isWow64 = wow64;
     if (flags & 2) openDebugLog();
-    textCopy(state.minVersion, sizeof state.minVersion, cText(fields.at(1)).c_str());
-    textCopy(state.maxVersion, sizeof state.maxVersion, cText(fields.at(2)).c_str());
+    textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, cText(fields.at(1)).c_str());
+    textCopy(state.runtime.maxVersion, sizeof state.runtime.maxVersion, cText(fields.at(2)).c_str());
 
     for (auto& view : defaultView) view.clear();
     for (size_t i = 3; i < fields.count(); i++) {
@@ -133,10 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else FUZZ_CHECK(untouched(home), "a failed search wrote into home");
     if (match.flags) {
         std::string best = match.version;
-        FUZZ_CHECK(textCompare(match.version, state.minVersion) >= 0 &&
-                       (!state.maxVersion[0] || textCompare(match.version, state.maxVersion) <= 0),
-                   "best version \"%s\" outside \"%s\" to \"%s\"", shown(best).c_str(), state.minVersion,
-                   state.maxVersion);
+        FUZZ_CHECK(textCompare(match.version, state.runtime.minVersion) >= 0 &&
+                       (!state.runtime.maxVersion[0] || textCompare(match.version, state.runtime.maxVersion) <= 0),
+                   "best version \"%s\" outside \"%s\" to \"%s\"", shown(best).c_str(), state.runtime.minVersion,
+                   state.runtime.maxVersion);
         std::string bestKey = match.key;
         FUZZ_CHECK(bestKey.size() > best.size() && bestKey.compare(bestKey.size() - best.size() - 1, std::string::npos,
                                                                    "\\" + best) == 0,

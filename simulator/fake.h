@@ -42,7 +42,7 @@ namespace fake {
     X(CreateInstanceMutex) X(CreateChildProcess) X(ProcessExitCode) X(ProcessHasEnded) \
     X(CloseHandle) \
     X(QueryFileStatus) X(MakeFolder) X(DeleteFile) X(CopyFile) \
-    X(OpenTextFile) X(ReadFile) X(CloseFile) \
+    X(OpenTextFile) X(ReadTextFile) X(CloseFile) \
     X(OpenListing) X(NextListingEntry) X(CloseListing) \
     X(EntryKind) X(HoldFile) X(ReadHeldFile) \
     X(OpenLogStream) X(WriteLogStream) X(CloseLogStream) \

@@ -448,9 +448,9 @@ static int byteAt(const Fd& fd, unsigned long long position) {
 // The run-time library's text mode: count raw bytes at most are taken, each CR LF
 // becomes LF in place (a CR at the end of the taken bytes looks at the next one), and a
 // Ctrl-Z ends the file.
-int readFile(int fd, char* buffer, unsigned count) {
-    if (injected(Call::ReadFile)) return -1;
-    Fd* file = openFd(fd, "readFile");
+int readTextFile(int fd, char* buffer, unsigned count) {
+    if (injected(Call::ReadTextFile)) return -1;
+    Fd* file = openFd(fd, "readTextFile");
     if (!file) return -1;
     if (count > 0x7FFFFFFFu) count = 0x7FFFFFFFu;
     unsigned written = 0, taken = 0;

@@ -185,15 +185,16 @@ Result runLauncher(const PreviewOptions& options, const Carried& carried, const 
   Result result;
   fake::atTick(1, [&result] {
     result.mode.entered = true;
-    result.mode.splash = state.showSplash != 0;
-    result.mode.splashSeconds = state.splashSecondsLeft;
-    result.mode.untilWindow = state.waitForWindow != 0;
-    result.mode.timeoutFails = state.timeoutIsError != 0;
-    result.mode.stayAlive = state.stayAlive != 0;
+    const RunModeSummary mode = runModeSummary();
+    result.mode.splash = mode.splash != 0;
+    result.mode.splashSeconds = mode.splashSeconds;
+    result.mode.untilWindow = mode.untilWindow != 0;
+    result.mode.timeoutFails = mode.timeoutFails != 0;
+    result.mode.stayAlive = mode.stayAlive != 0;
   });
   // As the launcher's process entry calls it.
   result.exitCode = launcherMain(ownModule(), commandLineTail(processCommandLine()), startupShowCommand());
-  if (!result.mode.entered) result.mode.stayAlive = state.stayAlive != 0;
+  if (!result.mode.entered) result.mode.stayAlive = runModeSummary().stayAlive != 0;
   result.children = fake::children();
   result.boxes = fake::messageBoxes();
   result.urls = fake::openedUrls();

@@ -17,10 +17,10 @@ const ConfigId allConfigIds[] = {
     SplashUntilWindow, SplashTimeoutSeconds, SplashTimeoutFails, WorkingDirectory,
     PrivateProcessName, MessageTitle, StayAlive, JvmOptions,
     AppArguments, JarPath, MainClass, ClassPath,
-    JarIsExecutable, RuntimePreference, EnvironmentAssignments, PriorityClass,
+    ExecutableIsJar, RuntimePreference, EnvironmentAssignments, PriorityClass,
     DownloadUrl, SupportUrl, InstanceMutexName, InstanceWindowTitle,
     InitialHeapMb, InitialHeapPercent, MaxHeapMb, MaxHeapPercent,
-    StartupErrorText, BundledRuntimeErrorText, RuntimeVersionErrorText, LauncherErrorText,
+    StartupErrorText, BundledRuntimeErrorText, RuntimeVersionErrorText, RuntimeProgramErrorText,
     RuntimeSearch, RuntimeVersionOrder,
 };
 const int configIdCount = sizeof allConfigIds / sizeof allConfigIds[0];
@@ -34,13 +34,13 @@ void placeExecutable(const std::string& exePath) {
     std::string path = cText(exePath);
     if (path.empty() || path.size() >= (size_t)PathCapacity) path = "C:\\App\\run.exe";
     fake::setModulePath(path);
-    state.moduleHandle = fake::moduleHandle();
-    textCopy(state.exePath, sizeof state.exePath, path.c_str());
-    const char* lastBackslash = textFindLastChar(state.exePath, '\\');
-    state.exeDirLength = lastBackslash ? (int)(lastBackslash - state.exePath) : 0;
+    state.exe.moduleHandle = fake::moduleHandle();
+    textCopy(state.exe.exePath, sizeof state.exe.exePath, path.c_str());
+    const char* lastBackslash = textFindLastChar(state.exe.exePath, '\\');
+    state.exe.exeDirLength = lastBackslash ? (int)(lastBackslash - state.exe.exePath) : 0;
 }
 
-void openDebugLog() { startDebugLog(state.exePath, state.exeDirLength); }
+void openDebugLog() { startDebugLog(state.exe.exePath, state.exe.exeDirLength); }
 
 void checkCleanWorld() {
     stopDebugLog();
@@ -52,27 +52,10 @@ void checkCleanWorld() {
 }
 
 void checkStateTexts() {
-    struct Text {
-        const char* name;
-        const char* buffer;
-        size_t capacity;
-    } texts[] = {
-        {"exePath", state.exePath, sizeof state.exePath},
-        {"messageTitle", state.messageTitle, sizeof state.messageTitle},
-        {"errorMessage", state.errorMessage, sizeof state.errorMessage},
-        {"errorUrl", state.errorUrl, sizeof state.errorUrl},
-        {"mutexName", state.mutexName, sizeof state.mutexName},
-        {"oldWorkingDir", state.oldWorkingDir, sizeof state.oldWorkingDir},
-        {"workingDir", state.workingDir, sizeof state.workingDir},
-        {"launcherPath", state.launcherPath, sizeof state.launcherPath},
-        {"minVersion", state.minVersion, sizeof state.minVersion},
-        {"maxVersion", state.maxVersion, sizeof state.maxVersion},
-        {"launcherArgs", state.launcherArgs, sizeof state.launcherArgs},
-        {"passScratch", passScratch, sizeof passScratch},
-    };
-    for (const Text& text : texts)
-        FUZZ_CHECK(terminatedWithin(text.buffer, text.capacity), "%s is not terminated within its %zu bytes",
-                   text.name, text.capacity);
+    forEachStateText(state, [](const char* name, const char* text, int capacity) {
+        FUZZ_CHECK(terminatedWithin(text, (size_t)capacity), "%s is not terminated within its %d bytes", name,
+                   capacity);
+    });
 }
 
 void setEnvironmentBlock(const std::string& block) {

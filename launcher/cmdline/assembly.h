@@ -4,18 +4,16 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "config/config.h"
 #include "config/limits.h"
 
 // The JVM options with their blank and the options file together end within these bytes.
 const int OptionsTextLimit = configMaxLength(JvmOptions) + 1;
 
-// Fails the assembly: the last-error code tells the report why (a path or the command
-// line too long: ErrorFilenameTooLong; another configured text too long for its buffer:
-// ErrorInsufficientBuffer).
-inline int failAssembly(unsigned code) {
-    setLastError(code);
-    return 0;
-}
+// A piece that does not fit fails the assembly through fail() (diag/diag.h): with
+// ErrorFilenameTooLong for a path or the argument text, named for the call the text was
+// meant for (CreateChildProcess); with ErrorInsufficientBuffer for a configured text too
+// long for its buffer, named for the read (ResourceBytes and the value's id).
 
 // The length of src up to its lone percent sign, where the expansion ends: behind the last
 // complete placeholder when the text holds an odd number of them, else the whole text.
@@ -24,10 +22,11 @@ int wellFormedLength(const char* src);
 // Appends the expansion of src to dst (capacity bytes): 0 only when the expanded text does
 // not fit. A lone percent sign merely ends the expansion, and the assembly goes on. src is
 // restored before the call returns.
-int appendExpansion(char* dst, int capacity, char* src, const char* exePath,
-                    int exeDirLength);
+int appendExpansion(char* dst, int capacity, char* src, const ExpansionContext& context);
 
-// Appends "-classpath", the quoted entries and the main class to launcherArgs: 1 when done,
-// 0 when ClassPath is absent (last-error code as the reader left it) or a text does not fit.
-int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPath,
-                        int jarIsExecutable, const char* mainClass);
+// Appends "-classpath", the quoted entries and the main class to args (capacity bytes),
+// with first (the application's jar as configured; empty: none) as the first entry: 1 when
+// done, 0 (a failure recorded) when ClassPath is absent or a text does not fit. Works in
+// the launch state's scratch texts.
+int appendClassPathForm(char* args, int capacity, const ExpansionContext& context,
+                        const char* first, const char* mainClass);

@@ -6,13 +6,14 @@
 #include "common/text.h"
 #include "diag/diag.h"
 
-int appendPathEntry(char* text, int capacity, const char* path, const char* rest) {
+// path, then ";" when rest is not empty: 0 when that does not fit.
+static int appendPathEntry(char* text, int capacity, const char* path, const char* rest) {
     return textAppend(text, capacity, path) && (!rest[0] || textAppendChar(text, capacity, ';'));
 }
 
 // An entry of the class path and the ";" that follows every listed entry.
 static int appendListedEntry(const char* entry) {
-    return textEndAppend(&state.argsEnd, entry) && textEndAppend(&state.argsEnd, ";");
+    return textEndAppend(&state.scratch.argsEnd, entry) && textEndAppend(&state.scratch.argsEnd, ";");
 }
 
 static int isWildcard(const char* entry) {
@@ -39,26 +40,23 @@ static int appendWildcardEntry(const char* entry) {
     Listing listing = openListing(entry, name, sizeof name);
     if (!listing) return 1;  // matches nothing: adds nothing
     int folderLength = folderPartLength(entry);
-    unsigned failure = ErrorSuccess;
+    int fits = 1;
     do {
         path[0] = 0;
-        if (!textAppendPart(path, sizeof path, entry, folderLength) ||
-            !textAppend(path, sizeof path, name) ||
-            !appendListedEntry(path)) {
-            failure = ErrorFilenameTooLong;
-            break;
-        }
+        fits = textAppendPart(path, sizeof path, entry, folderLength) &&
+               textAppend(path, sizeof path, name) && appendListedEntry(path);
+        if (!fits) break;
         logLine("      \"      :\t%s\n", path);
     } while (nextListingEntry(listing, name, sizeof name));
     closeListing(listing);
-    return failure == ErrorSuccess ? 1 : failAssembly(failure);
+    return fits ? 1 : fail(ErrorFilenameTooLong, "CreateChildProcess", entry);
 }
 
 // One entry of the split class path.
 static int appendEntry(const char* entry) {
     logLine("Add classpath:\t%s\n", entry);
     if (isWildcard(entry)) return appendWildcardEntry(entry);
-    if (!appendListedEntry(entry)) return failAssembly(ErrorFilenameTooLong);
+    if (!appendListedEntry(entry)) return fail(ErrorFilenameTooLong, "CreateChildProcess", entry);
     return 1;
 }
 
@@ -81,9 +79,9 @@ static int appendEntries(char* text) {
 // that an entry which starts at a root only because its leading placeholder yielded
 // nothing ("%LIBS%\*.jar" without LIBS lists "\*.jar", the drive's root) can add nothing.
 // 0 when the expansion does not fit.
-static int expandClassPath(const char* src, const char* exePath, int exeDirLength) {
-    char* classPathText = state.classPath;
-    const int capacity = sizeof state.classPath;
+static int expandClassPath(const char* src, const ExpansionContext& context) {
+    char* classPathText = state.scratch.classPath;
+    const int capacity = sizeof state.scratch.classPath;
     int count = wellFormedLength(src);  // a lone percent sign ends the expansion
     int used = 0;
     classPathText[0] = 0;
@@ -93,8 +91,8 @@ static int expandClassPath(const char* src, const char* exePath, int exeDirLengt
             if (src[end] == '%') inside = !inside;
         int start = used;
         int rootOnlyByEmptyPlaceholder = 0;
-        if (!expandPathText(classPathText, capacity, &used, src + at, end - at, exePath,
-                            exeDirLength, &rootOnlyByEmptyPlaceholder))
+        if (!expandPathText(classPathText, capacity, &used, src + at, end - at, context,
+                            &rootOnlyByEmptyPlaceholder))
             return 0;
         if (rootOnlyByEmptyPlaceholder) {
             logLine("Ignore path:\t%.*s\n", end - at, src + at);
@@ -110,32 +108,30 @@ static int expandClassPath(const char* src, const char* exePath, int exeDirLengt
     return 1;
 }
 
-int appendClassPathForm(const char* exePath, int exeDirLength, const char* jarPath,
-                        int jarIsExecutable, const char* mainClass) {
-    char* args = state.launcherArgs;
-    const int capacity = sizeof state.launcherArgs;
-    passScratch[0] = 0;
-    static_assert(configReadCapacity(ClassPath) <= (int)sizeof passScratch, "read into the scratch text");
-    if (!readConfigString(ClassPath, passScratch, configReadCapacity(ClassPath))) return 0;
+int appendClassPathForm(char* args, int capacity, const ExpansionContext& context,
+                        const char* first, const char* mainClass) {
+    char* configured = state.scratch.text;
+    configured[0] = 0;
+    static_assert(configReadCapacity(ClassPath) <= (int)sizeof state.scratch.text, "read into the scratch text");
+    if (!readConfigString(ClassPath, configured, configReadCapacity(ClassPath))) return failMissingValue(ClassPath);
     // A value longer than accepted may have been cut by the reader.
-    if (textLength(passScratch) > configMaxLength(ClassPath))
-        return failAssembly(ErrorInsufficientBuffer);
-    if (!expandClassPath(passScratch, exePath, exeDirLength)) return failAssembly(ErrorFilenameTooLong);
+    if (textLength(configured) > configMaxLength(ClassPath))
+        return fail(ErrorInsufficientBuffer, "ResourceBytes", "16");
+    if (!expandClassPath(configured, context))
+        return fail(ErrorFilenameTooLong, "CreateChildProcess", "-classpath");
     // The expanded value is split in place into its entries.
-    char* classPathText = state.classPath;
-    if (!textAppend(args, capacity, "-classpath \"")) return failAssembly(ErrorFilenameTooLong);
-    // The first entry is the application's jar as configured: not expanded, not joined
-    // to the executable's folder.
-    const char* first = jarIsExecutable ? exePath : jarPath;
+    char* classPathText = state.scratch.classPath;
+    if (!textAppend(args, capacity, "-classpath \""))
+        return fail(ErrorFilenameTooLong, "CreateChildProcess", "-classpath");
     if (first[0] && !appendPathEntry(args, capacity, first, classPathText))
-        return failAssembly(ErrorFilenameTooLong);
+        return fail(ErrorFilenameTooLong, "CreateChildProcess", first);
     // The entries go in through the text's end: a class path of thousands of jars would
     // cost the square of its length if each entry measured the text again.
-    state.argsEnd = textEndOf(args, capacity);
+    state.scratch.argsEnd = textEndOf(args, capacity);
     if (!appendEntries(classPathText)) return 0;
     if (textLastChar(args) == ';') args[textLength(args) - 1] = 0;
     if (!textAppendClosingQuote(args, capacity) || !textAppendChar(args, capacity, ' ') ||
         !textAppend(args, capacity, mainClass))
-        return failAssembly(ErrorFilenameTooLong);
+        return fail(ErrorFilenameTooLong, "CreateChildProcess", mainClass);
     return 1;
 }

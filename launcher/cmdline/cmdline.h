@@ -9,15 +9,15 @@ void addHeapOptions(char* args, int capacity);
 void addHeapOption(char* args, int capacity, ConfigId mbId, ConfigId percentId,
                    unsigned long freeBytes, const char* option);
 
-// Fills launcherArgs: 1 when complete; 0 when a main class has no class path, or when a
-// text does not fit its buffer or launcherArgs (the last-error code then says which).
-int assembleArguments(const char* exePath, int exeDirLength, const char* tail);
+// The argument step: fills childArgs. 1 when complete; 0 (a failure recorded) when a main
+// class has no class path, or when a text does not fit its buffer or childArgs.
+int assembleArguments(const char* tail);
 // Appends the filtered options file beside the executable to text.
 void readOptionsFile(const char* exePath, char* text, int capacity);
 // Appends the filtered user options file (UserOptionsFile, placeholders expanded) to text,
 // in the same room; a missing file adds nothing. Either way one log line names the file.
-void readUserOptionsFile(const char* exePath, int exeDirLength, char* text, int capacity);
-// Appends path to text, then ";" when rest is not empty: 0 when that does not fit.
-int appendPathEntry(char* text, int capacity, const char* path, const char* rest);
-// Removes every word that begins with "--pvx-" from text, in place.
+void readUserOptionsFile(const ExpansionContext& context, char* text, int capacity);
+// Removes every occurrence of "--pvx-", inside a word too, with the rest of the text up
+// to and including the next blank (to the end when none follows), in place. A removal
+// that joins a new occurrence removes that one as well.
 void stripLauncherOptions(char* text);

@@ -2,7 +2,8 @@
 // as many lines as the user likes, with "#" comments, read in one bounded read.
 #include "cmdline/cmdline.h"
 #include "cmdline/assembly.h"
-#include "launch/state.h"
+#include "common/capacities.h"
+#include "platform/platform.h"
 #include "common/text.h"
 #include "diag/diag.h"
 
@@ -24,7 +25,7 @@ static int appendOptionsFile(const char* path, char* text, int capacity) {
     // blank and one for the terminator behind them.
     int end = capacity - 2 < OptionsTextLimit ? capacity - 2 : OptionsTextLimit;
     int count = end - start;
-    int got = count > 0 ? readFile(file, text + start, (unsigned)count) : 0;
+    int got = count > 0 ? readTextFile(file, text + start, (unsigned)count) : 0;
     if (got < 0) got = 0;  // a failed read counts as an empty file
     if (got > count) got = count;
     // A read that filled its room may have stopped inside a character.
@@ -60,7 +61,7 @@ void readOptionsFile(const char* exePath, char* text, int capacity) {
     appendOptionsFile(path, text, capacity);
 }
 
-void readUserOptionsFile(const char* exePath, int exeDirLength, char* text, int capacity) {
+void readUserOptionsFile(const ExpansionContext& context, char* text, int capacity) {
     char setting[configReadCapacity(UserOptionsFile)];
     if (!readConfigString(UserOptionsFile, setting, sizeof setting)) return;
     char path[PathCapacity];
@@ -68,7 +69,7 @@ void readUserOptionsFile(const char* exePath, int exeDirLength, char* text, int 
     // A name too long, or one whose expansion does not fit, names no file: cut, it would
     // name another one.
     if (textLength(setting) > configMaxLength(UserOptionsFile) ||
-        !expandPlaceholders(path, sizeof path, setting, exePath, exeDirLength) ||
+        !expandPlaceholders(path, sizeof path, setting, context) ||
         textLength(path) >= (int)sizeof path - 1) {
         logLine("User options:\t%s (too long, not read)\n", setting);
         return;

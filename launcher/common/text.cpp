@@ -1,17 +1,16 @@
 // Bounded text helpers; see text.h for the contract every function keeps.
 #include "common/text.h"
+#include "launch/state.h"
 
-// The one setting of the text family: it belongs to the encoding of every text the
-// process holds, not to any one buffer.
-static int utf8Texts = 0;
-
-void setTextsAreUtf8(int on) { utf8Texts = on != 0; }
-int textsAreUtf8() { return utf8Texts; }
+// The one setting of the text family: it belongs to the encoding of every text of the
+// launch, not to any one buffer, so it lives in the launch state and starts over with it.
+void setTextsAreUtf8(int on) { state.scratch.utf8Texts = on != 0; }
+int textsAreUtf8() { return state.scratch.utf8Texts; }
 
 static int continuesCharacter(char byte) { return ((unsigned char)byte & 0xC0) == 0x80; }
 
 int textCompleteLength(const char* text, int length) {
-    if (!utf8Texts) return length;
+    if (!state.scratch.utf8Texts) return length;
     for (int at = length - 1; at >= 0 && length - at <= 3; at--) {
         unsigned char byte = (unsigned char)text[at];
         if ((byte & 0xC0) == 0x80) continue;
@@ -23,7 +22,7 @@ int textCompleteLength(const char* text, int length) {
 }
 
 int textCharacterCut(const char* text, int length, char next) {
-    if (!utf8Texts || !continuesCharacter(next)) return length;
+    if (!state.scratch.utf8Texts || !continuesCharacter(next)) return length;
     // A character has at most three continuation bytes; its lead byte is 11xxxxxx. Bytes
     // that are no such sequence are left as they are: no cut can make them worse.
     int at = length;

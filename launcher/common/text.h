@@ -1,6 +1,8 @@
-// Bounded text helpers: the one family through which the launcher measures, copies and
-// joins its 8-bit texts. Each writer takes the destination and its capacity in bytes,
-// never writes past it, always leaves it terminated, and answers 0 when it had to cut.
+// Bounded text helpers: the family through which the launcher copies and joins its 8-bit
+// texts into buffers. (Steps that filter or split a text in place, and the configuration
+// reader's copy of resource bytes, index their one buffer directly.) Each writer takes the
+// destination and its capacity in bytes, never writes past it, always leaves it
+// terminated, and answers 0 when it had to cut.
 #pragma once
 
 // The texts' encoding, decided once per launch from the configuration. When the texts are

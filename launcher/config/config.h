@@ -1,6 +1,6 @@
 // Configuration: the numbered resources the launcher carries and the three readers
-// through which every step obtains a value; placeholder expansion; the working
-// directory, Path and environment-variable steps.
+// through which every step obtains a value; placeholder expansion; the choice of the
+// texts' encoding.
 #pragma once
 
 enum ConfigId {
@@ -20,7 +20,7 @@ enum ConfigId {
     JarPath = 14,
     MainClass = 15,
     ClassPath = 16,
-    JarIsExecutable = 17,
+    ExecutableIsJar = 17,
     RuntimePreference = 18,
     EnvironmentAssignments = 19,
     PriorityClass = 20,
@@ -35,7 +35,7 @@ enum ConfigId {
     StartupErrorText = 101,
     BundledRuntimeErrorText = 102,
     RuntimeVersionErrorText = 103,
-    LauncherErrorText = 104,
+    RuntimeProgramErrorText = 104,  // the registered runtime has no javaw.exe (java.exe)
     RuntimeSearch = 105,
     RuntimeVersionOrder = 106,
     TextCodePage = 107,  // "65001": every configured text is UTF-8; absent: the ANSI code page
@@ -62,13 +62,26 @@ int readConfigString(ConfigId id, char* buffer, int capacity);
 int readConfigBool(ConfigId id);
 // The decimal value by the atoi rules; 0 when absent or not a number.
 int readConfigInt(ConfigId id);
+// Ends a step that needs the value id, which readConfigString has just not delivered: an
+// absent value (the last-error code 0) is recorded without a call, so the report adds no
+// system text; a value that could not be loaded as a failed ResourceBytes. Answers 0.
+int failMissingValue(ConfigId id);
+
+// What placeholders expand against: the executable (%EXEDIR%, %EXEFILE%), the current
+// directory at the start (%OLDPWD%), and whether the registry's 64-bit view comes first
+// (%HKEY_...%). The texts are the launch state's; the context only points at them.
+struct ExpansionContext {
+    const char* exePath;        // full path of the executable
+    int exeDirLength;           // index of the last backslash in exePath
+    const char* oldWorkingDir;  // the current directory at the start; empty: unknown
+    int isWow64;                // 32-bit process on 64-bit Windows: the 64-bit view first
+};
 
 // Appends src to dst (capacity bytes) with every %NAME% replaced. 1 when src was well
 // formed, 0 when a percent sign had no partner (dst then holds the expansion up to the
 // last complete placeholder), and 0 as well when the expansion did not fit (dst then keeps
 // everything before the piece that did not fit); the argument assembly relies on the latter.
-int expandPlaceholders(char* dst, int capacity, const char* src, const char* exePath,
-                       int exeDirLength);
+int expandPlaceholders(char* dst, int capacity, const char* src, const ExpansionContext& context);
 // Expands the count characters at src, a text that names a path, behind the first *used
 // characters of dst (*used must be the length of dst; it grows by what is appended), with
 // the result of expandPlaceholders. Sets *rootOnlyByEmptyPlaceholder when the text starts
@@ -77,16 +90,11 @@ int expandPlaceholders(char* dst, int capacity, const char* src, const char* exe
 // begins with "\" or "/" ("%JAVA_HOME%\jre" without JAVA_HOME becomes "\jre", a folder
 // below the drive's root that any local user may create). Such a path counts as missing.
 int expandPathText(char* dst, int capacity, int* used, const char* src, int count,
-                   const char* exePath, int exeDirLength, int* rootOnlyByEmptyPlaceholder);
-// Reads the registry value that path (root\key\value) names into dst: 1 on success.
-int lookupRegistryValue(const char* path, char* dst, int capacity);
+                   const ExpansionContext& context, int* rootOnlyByEmptyPlaceholder);
+// Reads the registry value that path (root\key\value) names into dst: 1 on success. With
+// view64First the 64-bit view is tried before the default one.
+int lookupRegistryValue(const char* path, char* dst, int capacity, int view64First);
 
 // Reads TextCodePage: with "65001" every later cut of a text falls on a character
 // boundary, and a system whose 8-bit calls do not speak UTF-8 is noted in the log.
 void chooseTextEncoding();
-
-void changeWorkingDirectory();
-// Puts directory and ";" in front of Path (directory alone when Path is absent or empty):
-// 1 when the new value has been set.
-int extendSearchPath(const char* directory);
-void applyEnvironmentAssignments();

@@ -39,7 +39,7 @@ constexpr ConfigLimit configLimits[] = {
     {JarPath, 259, RefusedBeyond},
     {MainClass, 127, RefusedBeyond},
     {ClassPath, 32766, RefusedBeyond},
-    {JarIsExecutable, NumberLength, CutBeyond},
+    {ExecutableIsJar, NumberLength, CutBeyond},
     {RuntimePreference, NumberLength, CutBeyond},
     {EnvironmentAssignments, 32767, CutBeyond},
     {PriorityClass, NumberLength, CutBeyond},
@@ -54,7 +54,7 @@ constexpr ConfigLimit configLimits[] = {
     {StartupErrorText, 1023, CutBeyond},
     {BundledRuntimeErrorText, 1023, CutBeyond},
     {RuntimeVersionErrorText, 1023, CutBeyond},
-    {LauncherErrorText, 1023, CutBeyond},
+    {RuntimeProgramErrorText, 1023, CutBeyond},
     {RuntimeSearch, 127, CutBeyond},  // a cut name is passed over like an unknown one
     {RuntimeVersionOrder, NumberLength, CutBeyond},
     {TextCodePage, NumberLength, CutBeyond},

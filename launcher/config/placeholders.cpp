@@ -1,16 +1,17 @@
 // Placeholder expansion: %NAME% in a configured text becomes the executable's folder or
 // file, the current or starting directory, a registry value or an environment variable.
 #include "config/config.h"
-#include "launch/state.h"
+#include "common/capacities.h"
+#include "platform/platform.h"
 #include "common/text.h"
 #include "diag/diag.h"
 
 // A placeholder's name, registry paths included. A longer name is not looked up at all:
 // cut, it could name a different variable or key.
-const int NameCapacity = 260;
+const int PlaceholderNameCapacity = PathCapacity;
 // The room each source may fill: the current directory and a registry value by their
 // buffers, an environment variable by the system's largest value.
-const int DirectoryCapacity = 260;
+const int DirectoryCapacity = PathCapacity;
 const int RegistryValueCapacity = 1024;
 const int VariableCapacity = 32767;
 
@@ -35,7 +36,7 @@ static int findRegistryRoot(const char* path, RegistryRoot* root) {
 
 // Only data that carry their own terminator, or leave room for one, are a text; anything
 // else fails and leaves dst zeroed rather than holding bytes nobody defined.
-int lookupRegistryValue(const char* path, char* dst, int capacity) {
+int lookupRegistryValue(const char* path, char* dst, int capacity, int view64First) {
     if (capacity <= 0) return 0;
     RegistryRoot root;
     if (!findRegistryRoot(path, &root)) return 0;
@@ -43,13 +44,13 @@ int lookupRegistryValue(const char* path, char* dst, int capacity) {
     if (!first) return 0;  // names neither a key nor a value
     const char* last = textFindLastChar(path, '\\');
     // With a single backslash the key path is empty: the value lies directly below the root.
-    char keyPath[NameCapacity];
+    char keyPath[PlaceholderNameCapacity];
     keyPath[0] = 0;
     int keyLength = last > first ? (int)(last - first) - 1 : 0;
     if (!textAppendPart(keyPath, sizeof keyPath, first + 1, keyLength)) return 0;
     // Under WOW64 the 64-bit view first; the default view otherwise, and as its fall-back.
     RegKey key = nullptr;
-    long opened = state.isWow64 ? openRegistryKey(root, keyPath, 1, &key) : 1;
+    long opened = view64First ? openRegistryKey(root, keyPath, 1, &key) : 1;
     if (opened != 0) opened = openRegistryKey(root, keyPath, 0, &key);
     if (opened != 0) return 0;
     zeroFill(dst, capacity);
@@ -97,11 +98,12 @@ static int appendVariable(const char* name, char* dst, int capacity, int used) {
 
 // Writes what name stands for behind the first used characters of dst. Answers the
 // length appended (0: nothing), or -1 when the text exists but does not fit.
-static int resolveName(const char* name, char* dst, int capacity, int used, const char* exePath,
-                       int exeDirLength) {
+static int resolveName(const char* name, char* dst, int capacity, int used,
+                       const ExpansionContext& context) {
+    const char* exePath = context.exePath;
     if (textEqual(name, "EXEDIR")) {
         int length = textLength(exePath);
-        if (exeDirLength < length) length = exeDirLength;
+        if (context.exeDirLength < length) length = context.exeDirLength;
         return appendWhole(dst, capacity, used, exePath, length);
     }
     if (textEqual(name, "EXEFILE"))
@@ -114,11 +116,11 @@ static int resolveName(const char* name, char* dst, int capacity, int used, cons
         return appendWhole(dst, capacity, used, directory, (int)length);
     }
     if (textEqual(name, "OLDPWD"))
-        return appendWhole(dst, capacity, used, state.oldWorkingDir,
-                           textLength(state.oldWorkingDir));
+        return appendWhole(dst, capacity, used, context.oldWorkingDir,
+                           textLength(context.oldWorkingDir));
     if (textStartsWith(name, "HKEY")) {
         char value[RegistryValueCapacity];
-        if (!lookupRegistryValue(name, value, sizeof value)) return 0;
+        if (!lookupRegistryValue(name, value, sizeof value, context.isWow64)) return 0;
         return appendWhole(dst, capacity, used, value, textLength(value));
     }
     return appendVariable(name, dst, capacity, used);
@@ -136,7 +138,7 @@ static const char* findCharBefore(const char* from, const char* end, char c) {
 // keeps everything before the piece that did not fit. Expands src up to end behind the
 // first *used characters of dst, and counts what it appends in *used.
 static int expandRange(char* dst, int capacity, int* used, const char* src, const char* end,
-                       const char* exePath, int exeDirLength) {
+                       const ExpansionContext& context) {
     const char* scan = src;
     while (scan < end) {
         const char* open = findCharBefore(scan, end, '%');
@@ -151,11 +153,11 @@ static int expandRange(char* dst, int capacity, int* used, const char* src, cons
         int plain = appendWhole(dst, capacity, *used, scan, (int)(open - scan));
         if (plain < 0) return 0;
         *used += plain;
-        char name[NameCapacity];
+        char name[PlaceholderNameCapacity];
         name[0] = 0;
         int resolved = 0;
         if (textAppendPart(name, sizeof name, open + 1, (int)(close - open) - 1))
-            resolved = resolveName(name, dst, capacity, *used, exePath, exeDirLength);
+            resolved = resolveName(name, dst, capacity, *used, context);
         logLine("Substitute:\t%s = %s\n", name, resolved > 0 ? dst + *used : "");
         if (resolved < 0) return 0;
         *used += resolved;
@@ -164,12 +166,11 @@ static int expandRange(char* dst, int capacity, int* used, const char* src, cons
     return 1;
 }
 
-int expandPlaceholders(char* dst, int capacity, const char* src, const char* exePath,
-                       int exeDirLength) {
+int expandPlaceholders(char* dst, int capacity, const char* src, const ExpansionContext& context) {
     // A destination without a terminator is terminated at its end and takes nothing more.
     if (!textAppendPart(dst, capacity, "", 0)) return 0;
     int used = textLength(dst);
-    return expandRange(dst, capacity, &used, src, src + textLength(src), exePath, exeDirLength);
+    return expandRange(dst, capacity, &used, src, src + textLength(src), context);
 }
 
 // The length of the run of complete placeholders at the start of the count characters at
@@ -185,12 +186,12 @@ static int leadingPlaceholdersLength(const char* src, int count) {
 }
 
 int expandPathText(char* dst, int capacity, int* used, const char* src, int count,
-                   const char* exePath, int exeDirLength, int* rootOnlyByEmptyPlaceholder) {
+                   const ExpansionContext& context, int* rootOnlyByEmptyPlaceholder) {
     *rootOnlyByEmptyPlaceholder = 0;
     int lead = leadingPlaceholdersLength(src, count);
     int before = *used;
-    if (!expandRange(dst, capacity, used, src, src + lead, exePath, exeDirLength)) return 0;
+    if (!expandRange(dst, capacity, used, src, src + lead, context)) return 0;
     if (lead > 0 && *used == before && lead < count && (src[lead] == '\\' || src[lead] == '/'))
         *rootOnlyByEmptyPlaceholder = 1;
-    return expandRange(dst, capacity, used, src + lead, src + count, exePath, exeDirLength);
+    return expandRange(dst, capacity, used, src + lead, src + count, context);
 }

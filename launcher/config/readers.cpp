@@ -4,13 +4,14 @@
 #include "config/limits.h"
 #include "common/text.h"
 #include "launch/state.h"
+#include "diag/diag.h"
 
 // Copies the text of a present resource, up to its first NUL byte and never beyond its
 // data or the destination; 0 (buffer untouched) when absent or unreadable.
 int readConfigString(ConfigId id, char* buffer, int capacity) {
     const unsigned char* data = nullptr;
     unsigned size = 0;
-    int found = resourceBytes(state.moduleHandle, ResourceTypeData, (unsigned)id, &data, &size);
+    int found = resourceBytes(state.exe.moduleHandle, ResourceTypeData, (unsigned)id, &data, &size);
     if (found == 0) {
         setLastError(ErrorSuccess);  // a value merely not configured is no system error
         return 0;
@@ -39,4 +40,13 @@ int readConfigInt(ConfigId id) {
     zeroFill(scratch, sizeof scratch);
     readConfigString(id, scratch, sizeof scratch);
     return parseDecimal(scratch);
+}
+
+int failMissingValue(ConfigId id) {
+    unsigned code = lastError();
+    if (code == ErrorSuccess) return failWithoutCall(code);
+    char number[12];
+    number[0] = 0;
+    textAppendInt(number, sizeof number, id);
+    return fail(code, "ResourceBytes", number);
 }

@@ -10,29 +10,23 @@ int startDebugLog(const char* exePath, int exeDirLength) {
     // A folder too long for the log's name fails like a log that cannot be opened: a
     // debug run without its trace would be of no use.
     if (!textAppendPart(path, sizeof path, exePath, exeDirLength) ||
-        !textAppend(path, sizeof path, "\\pravonix.log")) {
-        setLastError(ErrorFilenameTooLong);
-        return 0;
-    }
-    state.debugLog = openLogStream(path);
-    return state.debugLog != nullptr;
+        !textAppend(path, sizeof path, "\\pravonix.log"))
+        return fail(ErrorFilenameTooLong, "OpenLogStream", path);
+    state.messages.debugLog = openLogStream(path);
+    if (!state.messages.debugLog) return fail(lastError(), "OpenLogStream", path);
+    return 1;
 }
 
 void stopDebugLog() {
-    if (!state.debugLog) return;
-    closeLogStream(state.debugLog);
-    state.debugLog = nullptr;
-}
-
-void detectWow64() {
-    state.isWow64 = runningUnderWow64();
-    logLine("WOW64:\t\t%s\n", state.isWow64 ? "yes" : "no");
+    if (!state.messages.debugLog) return;
+    closeLogStream(state.messages.debugLog);
+    state.messages.debugLog = nullptr;
 }
 
 void logLine(const char* format, ...) {
-    if (!state.debugLog) return;
+    if (!state.messages.debugLog) return;
     va_list arguments;
     va_start(arguments, format);
-    writeLogStream(state.debugLog, format, arguments);
+    writeLogStream(state.messages.debugLog, format, arguments);
     va_end(arguments);
 }

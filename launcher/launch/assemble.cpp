@@ -1,5 +1,7 @@
 // The preparation pass: every step that readies the child, in its fixed order. A failing
-// step ends the pass at once; errorMessage and errorUrl then hold what the report shows.
+// step ends the pass at once; errorMessage and errorUrl then hold what the report shows,
+// and the failure record why. The lines of assembleLaunch are numbered: the comments of
+// the launch state (launch/state.h) name the line that writes each part.
 #include "launch/launch.h"
 #include "launch/state.h"
 #include "config/config.h"
@@ -10,48 +12,59 @@
 #include "diag/diag.h"
 
 static int findOwnExecutable() {
-    zeroFill(passScratch, sizeof passScratch);
-    state.moduleHandle = ownModule();
-    if (!state.moduleHandle) return 0;
+    zeroFill(state.scratch.text, sizeof state.scratch.text);
+    ExecutableState& exe = state.exe;
+    exe.moduleHandle = ownModule();
+    if (!exe.moduleHandle) return fail(lastError(), "OwnModule", "");
     // Read first, so that even a failure of the next lines reaches the console program's
     // standard error rather than a message box.
-    state.consoleMode = readConfigBool(ConsoleMode);
-    zeroFill(state.exePath, sizeof state.exePath);
-    unsigned length = moduleFileName(state.moduleHandle, state.exePath, sizeof state.exePath);
-    if (length == 0) return 0;
+    exe.consoleMode = readConfigBool(ConsoleMode);
+    zeroFill(exe.exePath, sizeof exe.exePath);
+    unsigned length = moduleFileName(exe.moduleHandle, exe.exePath, sizeof exe.exePath);
+    if (length == 0) return fail(lastError(), "ModuleFileName", "");
     // A path cut to the buffer would name another file: every later step needs the real one.
-    if (length >= sizeof state.exePath) {
-        state.exePath[0] = 0;
-        setLastError(ErrorFilenameTooLong);
-        return 0;
+    if (length >= sizeof exe.exePath) {
+        exe.exePath[0] = 0;
+        return fail(ErrorFilenameTooLong, "ModuleFileName", "");
     }
-    const char* lastBackslash = textFindLastChar(state.exePath, '\\');
-    state.exeDirLength = lastBackslash ? (int)(lastBackslash - state.exePath) : 0;
+    const char* lastBackslash = textFindLastChar(exe.exePath, '\\');
+    exe.exeDirLength = lastBackslash ? (int)(lastBackslash - exe.exePath) : 0;
     return 1;
 }
 
 static int openDebugLogWhenAsked(const char* tail) {
     if (!hasOption(tail, "--pvx-debug")) return 1;
-    if (!startDebugLog(state.exePath, state.exeDirLength)) return 0;
-    logLine("\n\nCmdLine:\t%s %s\n", state.exePath, tail);
+    if (!startDebugLog(state.exe.exePath, state.exe.exeDirLength)) return 0;
+    logLine("\n\nCmdLine:\t%s %s\n", state.exe.exePath, tail);
     return 1;
 }
 
+void detectWow64() {
+    state.exe.isWow64 = runningUnderWow64();
+    logLine("WOW64:\t\t%s\n", state.exe.isWow64 ? "yes" : "no");
+}
+
+// The start-up text is the one message every failure needs: without it the launch ends,
+// showing the empty text.
 static int readMessageTexts() {
-    readConfigString(SupportUrl, state.errorUrl, sizeof state.errorUrl);
-    readConfigString(MessageTitle, state.messageTitle, sizeof state.messageTitle);
-    return readConfigString(StartupErrorText, state.errorMessage, sizeof state.errorMessage);
+    MessageState& messages = state.messages;
+    readConfigString(SupportUrl, messages.errorUrl, sizeof messages.errorUrl);
+    readConfigString(MessageTitle, messages.messageTitle, sizeof messages.messageTitle);
+    if (readConfigString(StartupErrorText, messages.errorMessage, sizeof messages.errorMessage)) return 1;
+    return failMissingValue(StartupErrorText);
+}
+
+static void rememberOldWorkingDirectory() {
+    currentDirectory(state.child.oldWorkingDir, sizeof state.child.oldWorkingDir);
 }
 
 static int addRuntimeToSearchPath() {
     char directory[PathCapacity];
     zeroFill(directory, sizeof directory);
     // The home fits its 260 bytes but not always with "\bin" behind it.
-    if (!textCopy(directory, sizeof directory, state.launcherPath) ||
-        !textAppend(directory, sizeof directory, "\\bin")) {
-        setLastError(ErrorFilenameTooLong);
-        return 0;
-    }
+    if (!textCopy(directory, sizeof directory, state.runtime.runtimeHome) ||
+        !textAppend(directory, sizeof directory, "\\bin"))
+        return fail(ErrorFilenameTooLong, "SetEnvironmentVariable", "Path");
     return extendSearchPath(directory);
 }
 
@@ -69,21 +82,25 @@ static unsigned long readPriorityClass() {
     return 0;
 }
 
+static int privateCopyWanted(const char* tail) {
+    return readConfigBool(PrivateProcessName) && !hasOption(tail, "--pvx-default-proc");
+}
+
 int assembleLaunch(const char* tail) {
-    if (!findOwnExecutable()) return PassFailed;
-    if (!openDebugLogWhenAsked(tail)) return PassFailed;
-    detectWow64();
-    chooseTextEncoding();
-    if (!readMessageTexts()) return PassFailed;
-    if (!claimSingleInstance()) return PassOtherInstance;
-    currentDirectory(state.oldWorkingDir, sizeof state.oldWorkingDir);
-    changeWorkingDirectory();
-    if (!resolveRuntime()) return PassFailed;
-    if (!addRuntimeToSearchPath()) return PassFailed;
-    applyEnvironmentAssignments();
-    state.priorityClass = readPriorityClass();
-    makePrivateLauncher(readConfigBool(PrivateProcessName) && !hasOption(tail, "--pvx-default-proc"),
-                        state.exePath, state.exeDirLength, state.launcherPath);
-    if (!assembleArguments(state.exePath, state.exeDirLength, tail)) return PassFailed;
-    return PassReady;
+    const ExecutableState& exe = state.exe;
+    if (!findOwnExecutable()) return 0;                                           //  1
+    if (!openDebugLogWhenAsked(tail)) return 0;                                   //  2
+    detectWow64();                                                                //  3
+    chooseTextEncoding();                                                         //  4
+    if (!readMessageTexts()) return 0;                                            //  5
+    if (!claimSingleInstance()) return 0;                                         //  6
+    rememberOldWorkingDirectory();                                                //  7
+    changeWorkingDirectory();                                                     //  8
+    if (!resolveRuntime()) return 0;                                              //  9
+    if (!addRuntimeToSearchPath()) return 0;                                      // 10
+    applyEnvironmentAssignments();                                                // 11
+    state.child.priorityClass = readPriorityClass();                              // 12
+    chooseChildProgram(privateCopyWanted(tail), exe.exePath, exe.exeDirLength);   // 13
+    if (!assembleArguments(tail)) return 0;                                       // 14
+    return 1;
 }

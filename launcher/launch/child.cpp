@@ -11,30 +11,35 @@
 const int SystemCommandLineCapacity = 32767;
 
 int spawnRuntime() {
-    zeroFill(&state.childProcess, sizeof state.childProcess);
-    char* commandLine = state.commandLine;
+    ChildSetUp& child = state.child;
+    zeroFill(&child.childProcess, sizeof child.childProcess);
+    char* commandLine = child.commandLine;
     commandLine[0] = 0;
     // Quoted like every argument the launcher writes, though the path always ends in a
     // file name: the system reads the program's name up to the next quote in any case.
     int fits = textAppendChar(commandLine, SystemCommandLineCapacity, '"') &&
-               textAppend(commandLine, SystemCommandLineCapacity, state.launcherPath) &&
+               textAppend(commandLine, SystemCommandLineCapacity, child.childProgram) &&
                textAppendClosingQuote(commandLine, SystemCommandLineCapacity) &&
                textAppendChar(commandLine, SystemCommandLineCapacity, ' ') &&
-               textAppend(commandLine, SystemCommandLineCapacity, state.launcherArgs);
+               textAppend(commandLine, SystemCommandLineCapacity, child.childArgs);
     // A cut command line would start the application with arguments it was not given:
     // report it as a failed start.
     if (!fits) {
         releaseHeldCopy();
-        setLastError(ErrorFilenameTooLong);
-        return -1;
+        return fail(ErrorFilenameTooLong, "CreateChildProcess", child.childProgram);
     }
-    int created = createChildProcess(commandLine, state.priorityClass, &state.childProcess);
+    if (!createChildProcess(commandLine, child.priorityClass, &child.childProcess)) {
+        fail(lastError(), "CreateChildProcess", child.childProgram);
+        releaseHeldCopy();
+        return 0;
+    }
     releaseHeldCopy();  // a created child holds its program itself from here on
-    return created ? 0 : -1;
+    return 1;
 }
 
 void releaseChild() {
-    if (state.childProcess.thread) closeHandle(state.childProcess.thread);
-    if (state.childProcess.process) closeHandle(state.childProcess.process);
+    ChildProcess& process = state.child.childProcess;
+    if (process.thread) closeHandle(process.thread);
+    if (process.process) closeHandle(process.process);
     stopDebugLog();
 }

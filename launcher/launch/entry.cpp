@@ -28,34 +28,34 @@ static void activateRunningInstance() {
 
 int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
     setInitialLaunchValues();
-    int result = assembleLaunch(tail);
-    if (result == PassOtherInstance) {
+    int ready = assembleLaunch(tail);
+    if (!ready && state.mode.otherInstanceRuns) {
         activateRunningInstance();
         return 2;
     }
-    if (result != PassReady || !setUpRunMode(instance, tail, showCommand)) {
+    if (!ready || !setUpRunMode(instance, tail, showCommand)) {
         releaseHeldCopy();  // no child will be created from it
         reportFailure();
         return 1;
     }
     // While the application runs, Ctrl+C and Ctrl+Break are its own: the launcher lives
     // on to pass its exit code.
-    if (state.consoleMode) ignoreConsoleInterrupts();
-    if (spawnRuntime() != 0) {
+    if (state.exe.consoleMode) ignoreConsoleInterrupts();
+    if (!spawnRuntime()) {
         abandonRunMode();
         reportFailure();
         return 1;
     }
-    if (!state.showSplash && !state.stayAlive) {
+    if (!state.mode.showSplash && !state.mode.stayAlive) {
         logLine("Exit code:\t0\n");
         releaseChild();
         return 0;
     }
-    if (state.showSplash)
+    if (state.mode.showSplash)
         runWaitLoop();
     else
         waitForChild();
-    logLine("Exit code:\t%d\n", (int)state.childExitCode);  // skipped when a report closed the log
+    logLine("Exit code:\t%d\n", (int)state.child.childExitCode);  // skipped when a report closed the log
     releaseChild();
-    return (int)state.childExitCode;
+    return (int)state.child.childExitCode;
 }

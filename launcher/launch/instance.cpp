@@ -7,13 +7,15 @@
 #include "diag/diag.h"
 
 int claimSingleInstance() {
-    readConfigString(InstanceMutexName, state.mutexName, sizeof state.mutexName);
-    if (!state.mutexName[0]) return 1;
+    RunModeState& mode = state.mode;
+    readConfigString(InstanceMutexName, mode.mutexName, sizeof mode.mutexName);
+    if (!mode.mutexName[0]) return 1;
     // The handle is never closed: it lives with the launcher and, inherited, with the
     // application, so a later launch sees the mutex while either runs.
-    createInstanceMutex(state.mutexName);
+    createInstanceMutex(mode.mutexName);
     if (lastError() == ErrorAlreadyExists) {
         logLine("Instance already exists.");
+        mode.otherInstanceRuns = 1;
         return 0;
     }
     return 1;  // a failed creation only loses the single-instance guarantee
@@ -24,7 +26,7 @@ Window findInstanceWindow() {
     zeroFill(wanted, sizeof wanted);
     if (!readConfigString(InstanceWindowTitle, wanted, sizeof wanted)) return nullptr;
     for (Window window = nextTopLevelWindow(nullptr); window; window = nextTopLevelWindow(window)) {
-        char title[127];
+        char title[WindowTitleCapacity];
         title[0] = 0;
         windowText(window, title, sizeof title);
         if (textFind(title, wanted)) return window;

@@ -1,13 +1,10 @@
-// Launch control: the entry point, the preparation pass, single instance, the child's
-// start, and the run modes with the splash and the wait loop.
+// Launch control: the entry point, the preparation pass and its steps (single instance,
+// the machine, working directory, Path and environment), the child's start, and the run
+// modes with the splash and the wait loop. Every step answers 1 to go on or 0 when the
+// launch ends; a failure is then recorded (diag/diag.h).
 #pragma once
 
 #include "platform/platform.h"
-
-// Results of the preparation pass.
-const int PassFailed = 0;
-const int PassReady = 1;
-const int PassOtherInstance = 183;
 
 // The process command line cut down to its tail: after the program name (quoted or
 // not) and the blanks and tabs that follow it.
@@ -15,23 +12,36 @@ const char* commandLineTail(const char* commandLine);
 // The GUI entry point: one launch, turned into the process exit code.
 int launcherMain(ModuleHandle instance, const char* tail, int showCommand);
 
+// The preparation pass: 1 when the child is ready to start; 0 when the launch ends, with
+// the failure recorded, or with otherInstanceRuns set when another instance holds the
+// mutex.
 int assembleLaunch(const char* tail);
 // Option recognition: the option's text anywhere in the tail, case-sensitive; an
 // occurrence of "--pvx-no-splash" that begins "--pvx-no-splash-err" does not count.
 int hasOption(const char* tail, const char* option);
 
-// The single-instance step: 1 to go on, 0 when another instance holds the mutex.
+// Sets isWow64 and logs it.
+void detectWow64();
+// The single-instance step: 1 to go on, 0 (otherInstanceRuns set) when another instance
+// holds the mutex.
 int claimSingleInstance();
 Window findInstanceWindow();
-// 0 when the child was created, -1 when not.
+
+// The child's surroundings, which it inherits from the launcher (launch/surroundings.cpp).
+// The configured working directory, relative to the executable's folder; logged.
+void changeWorkingDirectory();
+// Puts directory and ";" in front of Path (directory alone when Path is absent or empty):
+// 1 when the new value has been set.
+int extendSearchPath(const char* directory);
+void applyEnvironmentAssignments();
+
+// 1 when the child was created, 0 (a failure recorded) when not.
 int spawnRuntime();
 void releaseChild();
 
 int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand);
-// After a failed start: stops the timer and hides the splash, keeping the last-error code.
+// After a failed start: stops the timer and hides the splash.
 void abandonRunMode();
 void runWaitLoop();
 // Stay-alive without a splash: blocks until the child has ended, then reads its exit code.
 void waitForChild();
-void splashTimerTick(Window window);
-int findVisibleChildWindow(Window window, long extra);

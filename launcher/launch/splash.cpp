@@ -17,7 +17,7 @@ static void readSplashTimeout() {
     zeroFill(text, sizeof text);
     if (!readConfigString(SplashTimeoutSeconds, text, sizeof text)) return;
     int seconds = parseDecimal(text);
-    state.splashSecondsLeft =
+    state.mode.splashSecondsLeft =
         seconds >= 1 && seconds <= MaxSplashSeconds ? seconds : DefaultSplashSeconds;
 }
 
@@ -30,43 +30,44 @@ static void centreOnScreen(Window window) {
 }
 
 // Hides the splash before a failure is shown, so the message does not stand in front of
-// a picture that promises a start. Keeps the last-error code for the report.
+// a picture that promises a start.
 static void hideSplashForReport() {
-    if (!state.showSplash) return;
-    unsigned code = lastError();
-    state.showSplash = 0;
-    showWindow(state.splashWindow, ShowCommandHide);
-    setLastError(code);
+    if (!state.mode.showSplash) return;
+    state.mode.showSplash = 0;
+    showWindow(state.mode.splashWindow, ShowCommandHide);
 }
 
 static int showSplashBitmap(ModuleHandle instance, const char* tail, int showCommand) {
     readSplashTimeout();
-    state.timeoutIsError = readConfigBool(SplashTimeoutFails) && !hasOption(tail, "--pvx-no-splash-err");
-    state.waitForWindow = readConfigBool(SplashUntilWindow);
+    state.mode.timeoutIsError = readConfigBool(SplashTimeoutFails) && !hasOption(tail, "--pvx-no-splash-err");
+    state.mode.waitForWindow = readConfigBool(SplashUntilWindow);
     Bitmap bitmap = loadSplashBitmap(instance);
-    if (!bitmap) return 0;
-    setWindowBitmap(state.splashWindow, bitmap);  // the control takes the bitmap's size
-    centreOnScreen(state.splashWindow);
-    showWindow(state.splashWindow, showCommand);
-    updateWindow(state.splashWindow);
+    if (!bitmap) return fail(lastError(), "LoadSplashBitmap", "1");
+    setWindowBitmap(state.mode.splashWindow, bitmap);  // the control takes the bitmap's size
+    centreOnScreen(state.mode.splashWindow);
+    showWindow(state.mode.splashWindow, showCommand);
+    updateWindow(state.mode.splashWindow);
     return 1;
 }
 
+static void splashTimerTick(Window window);
+
 int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
-    state.showSplash = readConfigBool(ShowSplash) && !hasOption(tail, "--pvx-no-splash");
+    state.mode.showSplash = readConfigBool(ShowSplash) && !hasOption(tail, "--pvx-no-splash");
     // The console form always waits: the console's caller expects the application's end
     // and its exit code. Only the option says otherwise.
-    state.stayAlive = (readConfigBool(StayAlive) || state.consoleMode) && !hasOption(tail, "--pvx-dont-wait");
+    state.mode.stayAlive = (readConfigBool(StayAlive) || state.exe.consoleMode) && !hasOption(tail, "--pvx-dont-wait");
     // Staying alive alone needs no window and no timer: the launcher waits on the child's
     // process, so the UI library is never loaded and the exit code passes on the moment
     // the application ends.
-    if (!state.showSplash) return 1;
+    if (!state.mode.showSplash) return 1;
     // Without a window there is neither a splash nor a timer to wait with: the launch
     // fails here, with the system's reason for the failed creation.
-    state.splashWindow = createSplashWindow(instance);
-    if (!state.splashWindow) return 0;
+    state.mode.splashWindow = createSplashWindow(instance);
+    if (!state.mode.splashWindow) return fail(lastError(), "CreateSplashWindow", "");
     if (!showSplashBitmap(instance, tail, showCommand)) return 0;
-    if (!startTimer(state.splashWindow, splashTimerTick)) {
+    if (!startTimer(state.mode.splashWindow, splashTimerTick)) {
+        fail(lastError(), "StartTimer", "");
         hideSplashForReport();
         return 0;
     }
@@ -74,18 +75,16 @@ int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
 }
 
 void abandonRunMode() {
-    if (!state.splashWindow) return;
+    if (!state.mode.splashWindow) return;
     // No tick may run while the failed start is being reported: with no child behind
     // it, a tick would only end the message loop under the message box.
-    unsigned code = lastError();
-    stopTimer(state.splashWindow);
-    setLastError(code);
+    stopTimer(state.mode.splashWindow);
     hideSplashForReport();
 }
 
 void waitForChild() {
-    waitForProcessEnd(state.childProcess.process);
-    state.childExitCode = processExitCode(state.childProcess.process);
+    waitForProcessEnd(state.child.childProcess.process);
+    state.child.childExitCode = processExitCode(state.child.childProcess.process);
 }
 
 void runWaitLoop() {
@@ -96,13 +95,13 @@ void runWaitLoop() {
 }
 
 static void endSplash() {
-    state.showSplash = 0;
-    showWindow(state.splashWindow, ShowCommandHide);
+    state.mode.showSplash = 0;
+    showWindow(state.mode.splashWindow, ShowCommandHide);
 }
 
-int findVisibleChildWindow(Window window, long) {
+static int findVisibleChildWindow(Window window, long) {
     // Only the child's own windows count, not those of processes it starts in turn.
-    if (windowProcessId(window) == state.childProcess.processId && windowHasVisibleStyle(window)) {
+    if (windowProcessId(window) == state.child.childProcess.processId && windowHasVisibleStyle(window)) {
         endSplash();
         return 0;
     }
@@ -111,30 +110,29 @@ int findVisibleChildWindow(Window window, long) {
 
 static void reportSplashTimeout(Window window) {
     stopTimer(window);  // before the message box: its modal loop would dispatch ticks
-    // The time-out is no system error: the report shows the configured text alone, not
-    // whatever an earlier call left in the last-error code.
-    setLastError(ErrorSuccess);
+    // The time-out is no system error: the report shows the configured text alone.
+    failWithoutCall(ErrorSuccess);
     reportFailure();
     postQuitMessage();
 }
 
-void splashTimerTick(Window window) {
-    if (state.showSplash) {
-        if (state.splashSecondsLeft != 0) {
-            state.splashSecondsLeft--;
-            if (state.waitForWindow) enumerateTopLevelWindows(findVisibleChildWindow, 0);
+static void splashTimerTick(Window window) {
+    if (state.mode.showSplash) {
+        if (state.mode.splashSecondsLeft != 0) {
+            state.mode.splashSecondsLeft--;
+            if (state.mode.waitForWindow) enumerateTopLevelWindows(findVisibleChildWindow, 0);
         } else {
             endSplash();
-            if (state.waitForWindow && state.timeoutIsError) reportSplashTimeout(window);
+            if (state.mode.waitForWindow && state.mode.timeoutIsError) reportSplashTimeout(window);
         }
     }
     // A child that ends with 259 itself would read as running for ever: the zero-time
     // wait tells the end apart. It comes first, so a code read after it is final.
-    int ended = processHasEnded(state.childProcess.process);
-    state.childExitCode = processExitCode(state.childProcess.process);
-    if (state.childExitCode != StillActive) ended = 1;
-    if (ended || (!state.showSplash && !state.stayAlive)) {
-        stopTimer(state.splashWindow);
+    int ended = processHasEnded(state.child.childProcess.process);
+    state.child.childExitCode = processExitCode(state.child.childProcess.process);
+    if (state.child.childExitCode != StillActive) ended = 1;
+    if (ended || (!state.mode.showSplash && !state.mode.stayAlive)) {
+        stopTimer(state.mode.splashWindow);
         postQuitMessage();
     }
 }

@@ -3,16 +3,22 @@
 #include "common/text.h"
 
 LaunchState state;
-char passScratch[TextCapacity];
 
 void setInitialLaunchValues() {
-    textCopy(state.messageTitle, sizeof state.messageTitle, "Pravonix");
-    state.splashSecondsLeft = 60;
+    textCopy(state.messages.messageTitle, sizeof state.messages.messageTitle, "Pravonix");
+    state.mode.splashSecondsLeft = 60;
 }
 
 void resetLaunchState() {
     state = LaunchState();
-    setTextsAreUtf8(0);
     setInitialLaunchValues();
-    for (int i = 0; i < TextCapacity; i++) passScratch[i] = 0;
+}
+
+RunModeSummary runModeSummary() {
+    return {state.mode.showSplash != 0, state.mode.splashSecondsLeft, state.mode.waitForWindow != 0,
+            state.mode.timeoutIsError != 0, state.mode.stayAlive != 0};
+}
+
+ExpansionContext expansionContext() {
+    return {state.exe.exePath, state.exe.exeDirLength, state.child.oldWorkingDir, state.exe.isWow64};
 }

@@ -1,7 +1,8 @@
 // The seam between the launcher's logic and the system it runs on. Every outside
 // operation the logic uses is declared here; win32*.cpp implements them over the Windows
-// API (kernel32, and the libraries it loads on first use), fake*.cpp over an in-memory
-// world for host tests.
+// API (kernel32, and the libraries it loads on first use), simulator/fake*.cpp over an
+// in-memory world on the host, which the unit tests, the fuzz targets and pravonix preview
+// run the logic on.
 // The logic folders include this header and never <windows.h>.
 #pragma once
 
@@ -114,7 +115,7 @@ int setEnvironmentVariable(const char* name, const char* value);
 // GetCurrentDirectoryA: length when it fits; the needed size when it does not
 // (nothing written then); 0 on failure.
 unsigned currentDirectory(char* buffer, unsigned capacity);
-// SetCurrentDirectoryA: 0 on success (the answer of the run-time library's _chdir).
+// SetCurrentDirectoryA: 0 on success, non-zero on failure.
 int changeDirectory(const char* path);
 // dwAvailPhys of GlobalMemoryStatus.
 unsigned long availablePhysicalMemory();
@@ -144,8 +145,8 @@ void closeHandle(Handle handle);
 // --- Files ------------------------------------------------------------------------
 
 // The file-status query: 1 when the entry exists (file or folder) with *status filled
-// (a folder's size is 0). As the run-time library's _stat did, a bare drive ("C:") and a
-// path ending in a separator not after a colon do not exist.
+// (a folder's size is 0). A bare drive ("C:") and a path ending in a separator not after
+// a colon do not exist.
 int queryFileStatus(const char* path, FileStatus* status);
 // CreateDirectoryA of one folder: 1 on success.
 int makeFolder(const char* path);
@@ -162,13 +163,12 @@ EntryKind entryKind(const char* path);
 Handle holdFile(const char* path);
 // ReadFile from a held file: the count of bytes read, 0 at its end, -1 on failure.
 int readHeldFile(Handle file, char* buffer, unsigned count);
-// Opens a file for reading in text mode (as the run-time library's _open with _O_TEXT):
-// a descriptor, or -1.
+// Opens a file for reading in text mode (see readTextFile): a descriptor, or -1.
 int openTextFile(const char* path);
-// A read in text mode, as the run-time library's _read did it: count bytes are read, CR
-// LF becomes LF, and a Ctrl+Z byte ends the file (neither it nor anything after it is
-// returned, and later reads answer 0). The count of bytes kept, or -1.
-int readFile(int fd, char* buffer, unsigned count);
+// A read in text mode: count bytes are read, CR LF becomes LF, and a Ctrl+Z byte ends the
+// file (neither it nor anything after it is returned, and later reads answer 0). The
+// count of bytes kept, or -1.
+int readTextFile(int fd, char* buffer, unsigned count);
 void closeFile(int fd);
 // Wildcard listing: the first entry's bare name goes into name (capacity bytes);
 // null when nothing matches. nextListingEntry answers 0 after the last entry.

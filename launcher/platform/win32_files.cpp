@@ -92,7 +92,7 @@ const char CtrlZ = 0x1A;
 //   where that LF is taken; before anything else, or at the end of the file, it stays;
 // - a Ctrl+Z byte ends the file: it and everything after it are never returned, and
 //   every later read answers 0.
-int readFile(int fd, char* buffer, unsigned count) {
+int readTextFile(int fd, char* buffer, unsigned count) {
     HANDLE file = fileHandle(fd);
     DWORD got = 0;
     if (count == 0) return 0;

@@ -71,8 +71,8 @@ struct SourceWalk {
 };
 
 static int isWanted(const char* version) {
-    if (compareVersions(version, state.minVersion, state.numericVersions) < 0) return 0;
-    return !state.maxVersion[0] || compareVersions(version, state.maxVersion, state.numericVersions) <= 0;
+    if (compareVersions(version, state.runtime.minVersion, state.runtime.numericVersions) < 0) return 0;
+    return !state.runtime.maxVersion[0] || compareVersions(version, state.runtime.maxVersion, state.runtime.numericVersions) <= 0;
 }
 
 // Judges one runtime home found by a source. name is the version its key gives (empty
@@ -81,11 +81,11 @@ static void judgeCandidate(const SourceWalk& walk, const char* name, const char*
     char launcher[PathCapacity];
     // The home fits a path already; with the launcher's name it may not: no launcher this
     // process could start.
-    if (!textCopy(launcher, sizeof launcher, home) || !appendLauncherName(launcher, sizeof launcher)) {
+    if (!textCopy(launcher, sizeof launcher, home) || !appendRuntimeProgram(launcher, sizeof launcher, state.exe.consoleMode)) {
         logLine("Candidate:\t%s %s (too long)\n", name, home);
         return;
     }
-    if (!queryFileStatus(launcher, &state.fileStatus)) {
+    if (!queryFileStatus(launcher, &state.scratch.fileStatus)) {
         // Uninstalls leave their keys behind.
         logLine("Candidate:\t%s %s (no bin\\javaw.exe)\n", name, home);
         return;
@@ -98,7 +98,7 @@ static void judgeCandidate(const SourceWalk& walk, const char* name, const char*
         verdict = "no version";
     else if (!isWanted(version))
         verdict = "out of range";
-    else if (best.source && compareVersions(version, best.version, state.numericVersions) <= 0)
+    else if (best.source && compareVersions(version, best.version, state.runtime.numericVersions) <= 0)
         verdict = "not newer";  // on a tie the candidate found first stays
     else {
         textCopy(best.version, sizeof best.version, version);
@@ -158,7 +158,7 @@ static void searchLayouts(SourceWalk& walk, const KeyLayout* layouts, int count)
     const RegistryRoot roots[2] = {RegCurrentUser, RegLocalMachine};
     for (int r = 0; r < 2; r++)
         for (int i = 0; i < count; i++) {
-            if (state.isWow64) scanInstallKey(walk, roots[r], layouts[i], 1);
+            if (state.exe.isWow64) scanInstallKey(walk, roots[r], layouts[i], 1);
             scanInstallKey(walk, roots[r], layouts[i], 0);
         }
 }

@@ -1,6 +1,6 @@
-// The private launcher copy: the runtime's launcher copied under this executable's own
-// file name into "pravonix-tmp" inside the runtime home, so that the application's
-// process carries the application's name.
+// The private copy: the runtime's program copied under this executable's own file name
+// into "pravonix-tmp" inside the runtime home, so that the application's process carries
+// the application's name.
 #include "runtime/runtime.h"
 #include "launch/state.h"
 #include "common/text.h"
@@ -11,11 +11,11 @@ static const char* fileNameOf(const char* exePath, int exeDirLength) {
     return exePath[exeDirLength] == '\\' ? exePath + exeDirLength + 1 : exePath + exeDirLength;
 }
 
-// Fills state.privatePaths, every path the step works with. All of them are built before
+// Fills the step's paths, every path the step works with. All of them are built before
 // anything on disk is touched, so a name that does not fit never leads to a half-done
 // step: 0 when one of them would be cut, since a cut path names another file.
 static int buildPaths(const char* home, const char* exePath, int exeDirLength) {
-    PrivateCopyPaths& paths = state.privatePaths;
+    PrivateCopyPaths& paths = state.scratch.privatePaths;
     zeroFill(&paths, sizeof paths);
     // The folder name goes on with its own backslash, whatever the home ends in.
     int fits = textCopy(paths.folder, sizeof paths.folder, home) &&
@@ -23,7 +23,7 @@ static int buildPaths(const char* home, const char* exePath, int exeDirLength) {
     fits = fits && textCopy(paths.pattern, sizeof paths.pattern, paths.folder) &&
            appendPathComponent(paths.pattern, sizeof paths.pattern, "*.exe");
     fits = fits && textCopy(paths.source, sizeof paths.source, home) &&
-           appendLauncherName(paths.source, sizeof paths.source);
+           appendRuntimeProgram(paths.source, sizeof paths.source, state.exe.consoleMode);
     fits = fits && textCopy(paths.copy, sizeof paths.copy, paths.folder) &&
            textAppendChar(paths.copy, sizeof paths.copy, '\\') &&
            textAppend(paths.copy, sizeof paths.copy, fileNameOf(exePath, exeDirLength));
@@ -37,7 +37,7 @@ static int buildPaths(const char* home, const char* exePath, int exeDirLength) {
 // Deletes one old copy and its manifest companion. A path that would be cut is left
 // alone rather than deleting whatever the cut text names.
 static void unlinkOldCopy(const char* name) {
-    PrivateCopyPaths& paths = state.privatePaths;
+    const PrivateCopyPaths& paths = state.scratch.privatePaths;
     char path[PathCapacity];
     if (!textCopy(path, sizeof path, paths.folder) || !textAppendChar(path, sizeof path, '\\') ||
         !textAppend(path, sizeof path, name))
@@ -52,7 +52,7 @@ static void unlinkOldCopy(const char* name) {
 // Every launcher that shares this runtime home shares the folder: the copies of other
 // applications go as well, except those in use, whose deletion fails unnoticed.
 static void cleanFolder() {
-    PrivateCopyPaths& paths = state.privatePaths;
+    const PrivateCopyPaths& paths = state.scratch.privatePaths;
     char name[PathCapacity];
     zeroFill(name, sizeof name);
     Listing listing = openListing(paths.pattern, name, sizeof name);
@@ -79,16 +79,16 @@ static int sameContents(Handle first, Handle second) {
 }
 
 // A copy that failed because an earlier one is running can still be used when it is the
-// runtime's launcher byte for byte: one of the same size may be a stale copy from before
+// runtime's program byte for byte: one of the same size may be a stale copy from before
 // an update of the runtime, which would start against the runtime's new libraries. The
 // sizes are compared first only to spare the reading. The earlier copy stays held from
 // the comparison on, so what was compared is what starts.
 static int earlierCopyUsable() {
-    PrivateCopyPaths& paths = state.privatePaths;
-    if (!queryFileStatus(paths.source, &state.fileStatus)) return 0;
-    unsigned long long sourceSize = state.fileStatus.size;
-    if (!queryFileStatus(paths.copy, &state.fileStatus)) return 0;
-    if (state.fileStatus.size != sourceSize) return 0;
+    const PrivateCopyPaths& paths = state.scratch.privatePaths;
+    if (!queryFileStatus(paths.source, &state.scratch.fileStatus)) return 0;
+    unsigned long long sourceSize = state.scratch.fileStatus.size;
+    if (!queryFileStatus(paths.copy, &state.scratch.fileStatus)) return 0;
+    if (state.scratch.fileStatus.size != sourceSize) return 0;
     Handle copy = holdFile(paths.copy);
     if (!copy) return 0;
     Handle source = holdFile(paths.source);
@@ -98,7 +98,7 @@ static int earlierCopyUsable() {
         closeHandle(copy);
         return 0;
     }
-    state.heldCopy = copy;
+    state.child.heldCopy = copy;
     return 1;
 }
 
@@ -106,7 +106,7 @@ static int earlierCopyUsable() {
 // the clean-up would delete "*.exe" files wherever it points; a file there holds no copy.
 // A folder that is not there yet is made.
 static int preparePrivateFolder() {
-    PrivateCopyPaths& paths = state.privatePaths;
+    const PrivateCopyPaths& paths = state.scratch.privatePaths;
     EntryKind kind = entryKind(paths.folder);
     if (kind == EntryPlainFolder) {
         cleanFolder();
@@ -123,14 +123,22 @@ static int preparePrivateFolder() {
     return 1;
 }
 
-void makePrivateLauncher(int enabled, const char* exePath, int exeDirLength, char* launcherPath) {
-    PrivateCopyPaths& paths = state.privatePaths;
-    // The runtime's own launcher always fits: the launcher check has named it already.
-    if (!enabled || !buildPaths(launcherPath, exePath, exeDirLength) || !preparePrivateFolder()) {
-        appendLauncherName(launcherPath, PathCapacity);
+// The runtime's own program always fits: the runtime step's check has named it already.
+static void chooseRuntimeOwnProgram() {
+    char* program = state.child.childProgram;
+    textCopy(program, sizeof state.child.childProgram, state.runtime.runtimeHome);
+    appendRuntimeProgram(program, sizeof state.child.childProgram, state.exe.consoleMode);
+}
+
+void chooseChildProgram(int enabled, const char* exePath, int exeDirLength) {
+    const PrivateCopyPaths& paths = state.scratch.privatePaths;
+    char* program = state.child.childProgram;
+    const int capacity = sizeof state.child.childProgram;
+    if (!enabled || !buildPaths(state.runtime.runtimeHome, exePath, exeDirLength) || !preparePrivateFolder()) {
+        chooseRuntimeOwnProgram();
         return;
     }
-    if (queryFileStatus(paths.manifestSource, &state.fileStatus)) {
+    if (queryFileStatus(paths.manifestSource, &state.scratch.fileStatus)) {
         logLine("Copy:\t\t%s -> %s\n", paths.manifestSource, paths.manifestCopy);
         copyFile(paths.manifestSource, paths.manifestCopy);
     }
@@ -139,23 +147,20 @@ void makePrivateLauncher(int enabled, const char* exePath, int exeDirLength, cha
     // copy is held until the child has been created from it, else it could be deleted
     // before it is in use. A copy that is gone before it could be held is not started.
     int copied = copyFile(paths.source, paths.copy);
-    if (copied && (state.heldCopy = holdFile(paths.copy)) != nullptr) {
-        textCopy(launcherPath, PathCapacity, paths.copy);
+    if (copied && (state.child.heldCopy = holdFile(paths.copy)) != nullptr) {
+        textCopy(program, capacity, paths.copy);
         return;
     }
     if (!copied && earlierCopyUsable()) {
         logLine("Reusing:\t\t%s\n", paths.copy);
-        textCopy(launcherPath, PathCapacity, paths.copy);
+        textCopy(program, capacity, paths.copy);
         return;
     }
-    appendLauncherName(launcherPath, PathCapacity);
+    chooseRuntimeOwnProgram();
 }
 
-// A failure report that follows reads the last-error code of the failed step.
 void releaseHeldCopy() {
-    if (!state.heldCopy) return;
-    unsigned error = lastError();
-    closeHandle(state.heldCopy);
-    state.heldCopy = nullptr;
-    setLastError(error);
+    if (!state.child.heldCopy) return;
+    closeHandle(state.child.heldCopy);
+    state.child.heldCopy = nullptr;
 }

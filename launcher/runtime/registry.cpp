@@ -9,8 +9,8 @@
 // Version names compare as plain text: 1.10.0 sorts below 1.6.0 on purpose, as runtimes
 // have always been ranked this way.
 static int isWantedVersion(const char* name, const RegisteredMatch& best) {
-    return textCompare(name, state.minVersion) >= 0 &&
-           (!state.maxVersion[0] || textCompare(name, state.maxVersion) <= 0) &&
+    return textCompare(name, state.runtime.minVersion) >= 0 &&
+           (!state.runtime.maxVersion[0] || textCompare(name, state.runtime.maxVersion) <= 0) &&
            textCompare(name, best.version) > 0;
 }
 
@@ -45,7 +45,7 @@ int scanVersionSubkeys(const KeyLayout& layout, int view64, RegisteredMatch& bes
 
 static void searchRegistryViews(const KeyLayout& layout, RegisteredMatch& best) {
     logLine("64-bit search:\t%s...\n", layout.key);
-    if (state.isWow64 && scanVersionSubkeys(layout, 1, best)) {
+    if (state.exe.isWow64 && scanVersionSubkeys(layout, 1, best)) {
         // The best match of the whole run decides, not only this key's.
         if (best.flags & SearchView64) {
             logLine("Using 64-bit runtime.\n");

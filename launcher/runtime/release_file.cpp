@@ -49,12 +49,12 @@ int readReleaseVersion(const char* home, char* version, int capacity) {
     int file = openTextFile(path);
     if (file < 0) return 0;
     char text[ReleaseReadLimit];
-    int got = readFile(file, text, sizeof text);
+    int got = readTextFile(file, text, sizeof text);
     if (got > ReleaseReadLimit) got = ReleaseReadLimit;
     // Text mode shortens each CR LF to LF, so only a further read tells whether the file
     // goes on behind the bytes taken.
     char probe;
-    int more = got > 0 && readFile(file, &probe, 1) > 0;
+    int more = got > 0 && readTextFile(file, &probe, 1) > 0;
     closeFile(file);
     if (got <= 0) return 0;
     return findVersion(text, got, more, version, capacity);

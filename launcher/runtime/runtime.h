@@ -1,9 +1,12 @@
-// Runtime location: the shipped runtime and the launcher check, the registry search, and
-// the private copy of the runtime's launcher.
+// Runtime location: the choice between the shipped runtime and the searches, the check
+// for the runtime's program, the registry searches, and the private copy of the runtime's
+// program. "The runtime's program" is bin\javaw.exe (bin\java.exe in the console form)
+// below a runtime home; the launcher is this executable.
 #pragma once
 
 #include "platform/platform.h"
-#include "launch/state.h"
+#include "common/capacities.h"
+#include "config/config.h"
 
 // The search flags of a registry search's match: the kind of its key and its view.
 const int SearchJre = 1;
@@ -11,11 +14,18 @@ const int SearchJdk = 2;
 const int SearchView64 = 0x100;
 
 // home (capacity bytes) + "bin\javaw.exe" with the path-join rule; "bin\java.exe" in the
-// console form.
-int appendLauncherName(char* path, int capacity);
-// 1 when the launcher below home exists; logs the check.
-int launcherExists(const char* home);
-// 1 with the runtime home in launcherPath; 0 with errorMessage (and maybe errorUrl) set.
+// console form (consoleMode).
+int appendRuntimeProgram(char* path, int capacity, int consoleMode);
+// 1 when the runtime's program below home exists; logs the check ("Check launcher").
+// status receives the file-status query's answer.
+int runtimeProgramExists(const char* home, int consoleMode, FileStatus* status);
+// The shipped runtime's home into home (capacity bytes): BundledRuntimePath expanded in
+// expanded (expandedCapacity bytes), relative to the executable's folder unless absolute.
+// home is left empty when there is none, or when it does not fit.
+void locateShippedRuntime(const ExpansionContext& context, char* home, int capacity,
+                          char* expanded, int expandedCapacity);
+// The runtime step (runtime/resolve.cpp): 1 with the runtime home in runtimeHome; 0 with
+// errorMessage (and maybe errorUrl) set and the failure recorded.
 int resolveRuntime();
 
 // The best match of the registry search so far. The search keeps it for its own run.
@@ -58,10 +68,10 @@ int locateInstalledRuntime(char* home, int capacity, int preference, const char*
 // version (capacity bytes): 1 when the file holds one that fits.
 int readReleaseVersion(const char* home, char* version, int capacity);
 
-// Turns the runtime home in launcherPath into the full path of the executable to start.
-void makePrivateLauncher(int enabled, const char* exePath, int exeDirLength,
-                         char* launcherPath);
-// Closes the hold on the private copy that makePrivateLauncher took, when there is one:
-// once process creation has returned, or when the child will not be created. The
-// last-error code is kept.
+// The private-copy step: writes into childProgram the program to start for the runtime
+// in runtimeHome: a private copy named like the executable when enabled and possible,
+// else the runtime's own program.
+void chooseChildProgram(int enabled, const char* exePath, int exeDirLength);
+// Closes the hold on the private copy that chooseChildProgram took, when there is one:
+// once process creation has returned, or when the child will not be created.
 void releaseHeldCopy();

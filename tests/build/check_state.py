@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """Checks that everything one launch writes lives in the launch state: the launcher's logic
 (every folder of launcher/ but platform/) keeps no writable storage of its own beside the
-state record, the pass's scratch text and the text helpers' encoding switch, which
-resetLaunchState resets together (the switch sits with the helpers in common/, which
-nothing of a launch may come before). A buffer
-kept in a file-level or function-level static would outlive the launch.
+state record, which resetLaunchState resets as a whole (its scratch part holds the pass's
+scratch text and the text helpers' encoding switch). A buffer kept in a file-level or
+function-level static would outlive the launch.
 
   check_state.py --folders=F,G,... OBJECT...
       F,G,...   the logic folders below launcher/ (the build's one list, cmake/logic.cmake)
@@ -15,7 +14,7 @@ a failure."""
 import subprocess
 import sys
 
-ALLOWED = {"state", "passScratch", "utf8Texts"}
+ALLOWED = {"state"}
 WRITABLE = (".bss", ".data")
 READ_ONLY_AFTER_RELOCATION = ".data.rel.ro"   # constant tables that hold addresses
 

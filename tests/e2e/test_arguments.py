@@ -118,11 +118,11 @@ class CommandLine(LaunchCase):
 
     def test_command_line_limits(self):
         """The child's whole command line holds at most 32766 characters: one more fails the
-        start, and an argument text beyond launcherArgs fails the assembly, both with the
+        start, and an argument text beyond childArgs fails the assembly, both with the
         system's text for a name that is too long and without a child."""
         too_long = STARTUP_ERROR + "\n\nFile name is too long.\r\n"
         for label, extra, starts in (("at the limit", 0, True), ("one more", 1, False),
-                                     ("beyond launcherArgs", None, False)):
+                                     ("beyond childArgs", None, False)):
             with self.subTest(label):
                 app = self.make_app(runtime="jre")
                 launcher = app.windows_path("jre/bin/javaw.exe")

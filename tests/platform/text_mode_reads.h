@@ -1,4 +1,4 @@
-// The one table of text-mode reads (openTextFile, readFile), held against both sides of
+// The one table of text-mode reads (openTextFile, readTextFile), held against both sides of
 // the seam: the Windows layer under Wine, where the platform smoke test also compares each
 // row with the C run-time library's text mode the layer replaced, and the simulator, in
 // tests/unit/fake_test.cpp. Plain data, for the smoke test's MinGW build as for the host.

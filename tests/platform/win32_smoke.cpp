@@ -192,8 +192,8 @@ static void checkTextModeRead(const char* path) {
         old.second = _read(fd, old.secondBytes, sizeof old.secondBytes);
         _close(fd);
         fd = openTextFile(path);
-        now.first = readFile(fd, now.firstBytes, row.count);
-        now.second = readFile(fd, now.secondBytes, sizeof now.secondBytes);
+        now.first = readTextFile(fd, now.firstBytes, row.count);
+        now.second = readTextFile(fd, now.secondBytes, sizeof now.secondBytes);
         closeFile(fd);
         expected.first = row.firstLength;
         memcpy(expected.firstBytes, row.first, row.firstLength);
@@ -346,7 +346,7 @@ static void checkFiles() {
           "stream in a missing folder: none, with a last-error code");
     int fd = openTextFile(one);
     char content[64];
-    int count = fd >= 0 ? readFile(fd, content, sizeof content) : -1;
+    int count = fd >= 0 ? readTextFile(fd, content, sizeof content) : -1;
     if (fd >= 0) closeFile(fd);
     check(count == 6 && memcmp(content, "a1\nb2\n", 6) == 0, "text-mode read: CR LF becomes LF");
     check(openTextFile("C:\\pravonix-smoke\\none.txt") == -1, "open of a missing file: -1");

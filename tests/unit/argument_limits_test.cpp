@@ -18,7 +18,7 @@ void jarBesideExecutable() { fake::setConfig(JarPath, "app.jar"); }
 class ArgumentLimits : public AssemblyTest {};
 
 // Each row arranges a text of n characters: at `fits` the assembly succeeds (with
-// `length` characters in launcherArgs when given), at `fails` it fails with `error`.
+// `length` characters in childArgs when given), at `fails` it fails with `error`.
 struct LimitRow {
     const char* name;
     std::function<void(int)> arrange;
@@ -29,13 +29,13 @@ struct LimitRow {
 };
 
 const LimitRow limitRows[] = {
-    {"application arguments fill launcherArgs",
+    {"application arguments fill childArgs",
      [](int n) { jarBesideExecutable(); fake::setConfig(AppArguments, std::string(n, 'a')); },
      32745, 32767, 32746, ErrorFilenameTooLong},
-    {"user arguments fill launcherArgs",
+    {"user arguments fill childArgs",
      [](int n) { jarBesideExecutable(); userTail = std::string(n, 'u'); },
      32745, 32767, 32746, ErrorFilenameTooLong},
-    {"class path fills launcherArgs",
+    {"class path fills childArgs",
      [](int n) { fake::setConfig(MainClass, "M"); fake::setConfig(ClassPath, std::string(n, 'c')); },
      32752, 32767, 32753, ErrorFilenameTooLong},
     {"class path longer than its buffer",
@@ -96,9 +96,8 @@ class OneCharacterMore : public TableTest<LimitRow, ArgumentLimits> {};
 TEST_P(OneCharacterMore, Fails) {
     userTail.clear();
     row().arrange(row().fails);
-    fake::setLastErrorCode(0);
     EXPECT_EQ(assemble(userTail.c_str()), 0) << row().fails;
-    EXPECT_EQ(fake::lastErrorCode(), row().error);
+    EXPECT_EQ(state.messages.failure.code, row().error);
     EXPECT_EQ(fake::listingsOpen(), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, OneCharacterMore, ::testing::ValuesIn(limitRows), RowName());
@@ -121,16 +120,16 @@ TEST_F(ArgumentLimits, JvmOptionsOneByteShorterLetOneByteOfTheFileIn) {
     EXPECT_EQ(args(), std::string(31742, 'j') + " - -jar \"C:\\App\\app.jar\"");
 }
 
-// A wildcard match that no longer fits launcherArgs ends the search, closes it, and fails.
+// A wildcard match that no longer fits childArgs ends the search, closes it, and fails.
 TEST_F(ArgumentLimits, MatchBeyondLauncherArgsClosesTheSearch) {
     fake::addFile("C:\\App\\lib\\a.jar", 10);
-    config(JvmOptions, std::string(31743, 'j'));  // launcherArgs: 31744, then 12 for -classpath "
+    config(JvmOptions, std::string(31743, 'j'));  // childArgs: 31744, then 12 for -classpath "
     config(ClassPath, std::string(1000, 'p') + ";C:\\App\\lib\\*.jar");  // 1001 fit, 17 not
     config(MainClass, "M");
     int result = 1;
     std::string log = assembleLogged("", &result);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong);
+    EXPECT_EQ(state.messages.failure.code, ErrorFilenameTooLong);
     EXPECT_EQ(fake::listingsOpened(), 1);
     EXPECT_EQ(fake::listingsOpen(), 0);
     EXPECT_EQ(log.find("      \""), std::string::npos) << "no match was added";
@@ -151,7 +150,7 @@ TEST_P(ExpansionBeyondItsDestination, Fails) {
     config(ClassPath, "a");
     config(row().id, row().name);
     EXPECT_EQ(assemble(), 0);
-    EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong);
+    EXPECT_EQ(state.messages.failure.code, ErrorFilenameTooLong);
 }
 
 const ExpansionRow expansionRows[] = {
@@ -162,13 +161,13 @@ const ExpansionRow expansionRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, ExpansionBeyondItsDestination, ::testing::ValuesIn(expansionRows),
                          RowName());
 
-// The child's command line: the quoted launcher, a blank and launcherArgs within the
+// The child's command line: the quoted program, a blank and childArgs within the
 // system's 32767 characters with the terminator; a longer one is a failed start that the
 // launcher itself reports, without trying the system.
 struct CommandLineRow {
     const char* name;
     int argsLength;
-    int result;
+    int started;
     int attempts;
 };
 
@@ -177,24 +176,24 @@ class ChildCommandLineLimit : public TableTest<CommandLineRow, ArgumentLimits> {
 TEST_P(ChildCommandLineLimit, WithinTheSystemLimit) {
     const std::string launcher = "C:\\App\\jre\\bin\\javaw.exe";  // quoted and a blank: 27
     fake::addFile(launcher, 1000);
-    textCopy(state.launcherPath, sizeof state.launcherPath, launcher.c_str());
+    textCopy(state.child.childProgram, sizeof state.child.childProgram, launcher.c_str());
     std::string text(row().argsLength, 'a');
-    textCopy(state.launcherArgs, sizeof state.launcherArgs, text.c_str());
-    EXPECT_EQ(spawnRuntime(), row().result);
+    textCopy(state.child.childArgs, sizeof state.child.childArgs, text.c_str());
+    EXPECT_EQ(spawnRuntime(), row().started);
     EXPECT_EQ(fake::callCount(fake::Call::CreateChildProcess), row().attempts);
-    if (row().result == 0) {
+    if (row().started) {
         ASSERT_EQ(fake::children().size(), 1u);
         EXPECT_EQ(fake::children()[0].commandLine.size(), 32766u);
         releaseChild();
     } else {
-        EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong);
+        EXPECT_EQ(state.messages.failure.code, ErrorFilenameTooLong);
     }
 }
 
 const CommandLineRow commandLineRows[] = {
-    {"32766 with the quoted launcher", 32739, 0, 1},
-    {"32767", 32740, -1, 0},
-    {"32768", 32741, -1, 0},
+    {"32766 with the quoted program", 32739, 1, 1},
+    {"32767", 32740, 0, 0},
+    {"32768", 32741, 0, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, ChildCommandLineLimit, ::testing::ValuesIn(commandLineRows),
                          RowName());

@@ -35,7 +35,7 @@ class QuotedJar : public TableTest<JarRow, AssemblyTest> {};
 
 TEST_P(QuotedJar, BesideOrAsTheExecutable) {
     useExecutable(row().exe);
-    if (row().jarIsExecutable) config(JarIsExecutable, row().jarIsExecutable);
+    if (row().jarIsExecutable) config(ExecutableIsJar, row().jarIsExecutable);
     if (row().jarPath) config(JarPath, row().jarPath);
     EXPECT_EQ(assemble(), 1);
     EXPECT_EQ(args(), row().args);
@@ -88,7 +88,7 @@ struct ClassPathRow {
 class ClassPathEntries : public TableTest<ClassPathRow, AssemblyTest> {};
 
 TEST_P(ClassPathEntries, BetweenQuotesThenTheMainClass) {
-    if (row().jarIsExecutable) config(JarIsExecutable, row().jarIsExecutable);
+    if (row().jarIsExecutable) config(ExecutableIsJar, row().jarIsExecutable);
     if (row().jarPath) config(JarPath, row().jarPath);
     config(ClassPath, row().classPath);
     config(MainClass, row().mainClass);
@@ -181,7 +181,7 @@ TEST_F(ClassPathForm, WildcardEntryListsItsFolderWithLogLines) {
     fake::addFile("C:\\App\\lib\\a.jar", 10);
     fake::addFile("C:\\App\\lib\\b.jar", 10);
     fake::addFile("C:\\App\\lib\\readme.txt", 10);
-    config(JarIsExecutable, "true");
+    config(ExecutableIsJar, "true");
     config(ClassPath, "%EXEDIR%\\lib\\*.jar;conf");
     config(MainClass, "app.Main");
     int result = 0;
@@ -251,7 +251,8 @@ TEST_F(ClassPathForm, MainClassWithoutClassPathFailsWithoutSystemError) {
     config(MainClass, "app.Main");
     fake::setLastErrorCode(5);
     EXPECT_EQ(assemble(), 0);
-    EXPECT_EQ(fake::lastErrorCode(), 0u);
+    EXPECT_EQ(state.messages.failure.code, 0u);
+    EXPECT_EQ(state.messages.failure.call, nullptr);
     EXPECT_EQ(args(), "-Xmx64m -Da ");  // only the heap and JVM options
 }
 

@@ -16,24 +16,24 @@ class AssemblyTest : public LauncherTest {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        state.moduleHandle = fake::moduleHandle();
+        state.exe.moduleHandle = fake::moduleHandle();
         useExecutable("C:\\App\\run.exe");
-        textCopy(state.launcherPath, sizeof state.launcherPath, "C:\\App\\jre\\bin\\javaw.exe");
+        textCopy(state.child.childProgram, sizeof state.child.childProgram, "C:\\App\\jre\\bin\\javaw.exe");
     }
     // The executable's path as pass step 1 leaves it in the state.
     static void useExecutable(const std::string& path) {
         fake::setModulePath(path);
-        textCopy(state.exePath, sizeof state.exePath, path.c_str());
-        state.exeDirLength = (int)path.find_last_of('\\');
+        textCopy(state.exe.exePath, sizeof state.exe.exePath, path.c_str());
+        state.exe.exeDirLength = (int)path.find_last_of('\\');
     }
     static int assemble(const char* tail = "") {
-        return assembleArguments(state.exePath, state.exeDirLength, tail);
+        return assembleArguments(tail);
     }
-    static std::string args() { return state.launcherArgs; }
+    static std::string args() { return state.child.childArgs; }
     // The lines the assembly writes to the debug log (the log is empty before it).
     static std::string assembleLogged(const char* tail = "", int* result = nullptr) {
         fake::removeEntry(logPath());
-        EXPECT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+        EXPECT_TRUE(startDebugLog(state.exe.exePath, state.exe.exeDirLength));
         int answer = assemble(tail);
         stopDebugLog();
         if (result) *result = answer;

@@ -8,16 +8,16 @@
 class FailureReport : public LauncherTest {
 protected:
     void openLog() {
-        textCopy(state.exePath, sizeof state.exePath, "C:\\App\\run.exe");
-        ASSERT_TRUE(startDebugLog(state.exePath, 6));
+        textCopy(state.exe.exePath, sizeof state.exe.exePath, "C:\\App\\run.exe");
+        ASSERT_TRUE(startDebugLog(state.exe.exePath, 6));
     }
-    void message(const char* text) { textCopy(state.errorMessage, sizeof state.errorMessage, text); }
+    void message(const char* text) { textCopy(state.messages.errorMessage, sizeof state.messages.errorMessage, text); }
 };
 
 TEST_F(FailureReport, WithoutErrorCodeShowsTheTextAlone) {
     message("An error occurred while starting the application.");
-    textCopy(state.messageTitle, sizeof state.messageTitle, "My App");
-    fake::setLastErrorCode(0);
+    textCopy(state.messages.messageTitle, sizeof state.messages.messageTitle, "My App");
+    failWithoutCall(0);
     openLog();
     reportFailure();
     ASSERT_EQ(fake::messageBoxes().size(), 1u);
@@ -29,10 +29,10 @@ TEST_F(FailureReport, WithoutErrorCodeShowsTheTextAlone) {
 
 TEST_F(FailureReport, WithErrorCodeAddsAnEmptyLineAndTheSystemTextThenOpensThePage) {
     message("Start failed.");
-    textCopy(state.errorUrl, sizeof state.errorUrl, "https://help");
+    textCopy(state.messages.errorUrl, sizeof state.messages.errorUrl, "https://help");
     fake::setSystemMessage(2, "The system cannot find the file specified.\r\n");
     openLog();
-    fake::setLastErrorCode(2);
+    failWithoutCall(2);
     reportFailure();
     ASSERT_EQ(fake::messageBoxes().size(), 1u);
     EXPECT_EQ(fake::messageBoxes()[0].text,
@@ -49,13 +49,13 @@ TEST_F(FailureReport, WithErrorCodeAddsAnEmptyLineAndTheSystemTextThenOpensThePa
     EXPECT_EQ(order, (std::vector<std::string>{"box", "free-description", "url:https://help",
                                                "log-close"}));
     EXPECT_EQ(fake::unfreedSystemMessages(), 0);
-    EXPECT_EQ(state.debugLog, nullptr);
+    EXPECT_EQ(state.messages.debugLog, nullptr);
 }
 
 TEST_F(FailureReport, MissingSystemTextStillShowsTheMessageWithTheCode) {
     message("Start failed.");
     fake::setNoSystemMessage(1234);
-    fake::setLastErrorCode(1234);
+    failWithoutCall(1234);
     reportFailure();
     ASSERT_EQ(fake::messageBoxes().size(), 1u);
     EXPECT_EQ(fake::messageBoxes()[0].text, "Start failed.\n\nError code 1234.");
@@ -66,10 +66,24 @@ TEST_F(FailureReport, OverlongCombinationKeepsTheConfiguredTextAndCutsTheDescrip
     std::string text(1000, 'm');
     message(text.c_str());
     fake::setSystemMessage(5, std::string(100, 'd'));
-    fake::setLastErrorCode(5);
+    failWithoutCall(5);
     reportFailure();
     ASSERT_EQ(fake::messageBoxes().size(), 1u);
     EXPECT_EQ(fake::messageBoxes()[0].text, text + "\n\n" + std::string(21, 'd'));
+}
+
+// A failed call is logged with what it was about and its code, and the report describes
+// that code, whatever a later call left in the last-error code.
+TEST_F(FailureReport, FailedCallIsLoggedAndItsCodeReported) {
+    message("Start failed.");
+    fake::setSystemMessage(5, "Access is denied.");
+    openLog();
+    EXPECT_EQ(fail(5, "SetEnvironmentVariable", "Path"), 0);
+    fake::setLastErrorCode(2);
+    reportFailure();
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text, "Start failed.\n\nAccess is denied.");
+    EXPECT_EQ(logText(), "Failed:\tSetEnvironmentVariable Path (5)\nError:\t\tAccess is denied.\n");
 }
 
 class DebugLog : public LauncherTest {};
@@ -101,7 +115,7 @@ TEST_F(DebugLog, FolderTooLongForTheLogNameFailsLikeAnUnopenableLog) {
     folder += "g";
     fake::addFolder(folder);
     EXPECT_FALSE(startDebugLog((folder + "\\run.exe").c_str(), 247));
-    EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong);
+    EXPECT_EQ(state.messages.failure.code, ErrorFilenameTooLong);
     EXPECT_EQ(fake::logStreamsOpened(), 1);
 }
 
@@ -117,7 +131,7 @@ TEST_P(Wow64Detection, IsDetectedAndLogged) {
     ASSERT_TRUE(startDebugLog("C:\\App\\run.exe", 6));
     detectWow64();
     stopDebugLog();
-    EXPECT_EQ(state.isWow64 != 0, row().wow64);
+    EXPECT_EQ(state.exe.isWow64 != 0, row().wow64);
     EXPECT_EQ(logText(), row().wow64 ? "WOW64:\t\tyes\n" : "WOW64:\t\tno\n");
 }
 

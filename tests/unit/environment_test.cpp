@@ -15,10 +15,10 @@ class Environment : public LauncherTest {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        textCopy(state.exePath, sizeof state.exePath, "C:\\App\\run.exe");
-        state.exeDirLength = 6;
+        textCopy(state.exe.exePath, sizeof state.exe.exePath, "C:\\App\\run.exe");
+        state.exe.exeDirLength = 6;
     }
-    static void openLog() { ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength)); }
+    static void openLog() { ASSERT_TRUE(startDebugLog(state.exe.exePath, state.exe.exeDirLength)); }
     static std::string closedLog() {
         stopDebugLog();
         return logText();
@@ -44,7 +44,7 @@ TEST_P(WorkingDir, IsJoinedBehindTheExecutablesFolder) {
     config(WorkingDirectory, row().configured);
     openLog();
     changeWorkingDirectory();
-    EXPECT_EQ(std::string(state.workingDir), row().workingDir) << row().name;
+    EXPECT_EQ(std::string(state.child.workingDir), row().workingDir) << row().name;
     EXPECT_EQ(fake::currentDir(), row().currentDir) << row().name;
     EXPECT_EQ(closedLog(), "Working dir:\t" + row().workingDir + "\n") << row().name;
     std::vector<std::string> chdirs = fake::eventsWithPrefix("chdir:");
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, WorkingDir, ::testing::ValuesIn(workingDirRows), 
 TEST_F(Environment, AbsentWorkingDirectoryChangesNothing) {
     openLog();
     changeWorkingDirectory();
-    EXPECT_STREQ(state.workingDir, "");
+    EXPECT_STREQ(state.child.workingDir, "");
     EXPECT_EQ(fake::currentDir(), "C:\\Start");
     EXPECT_TRUE(fake::eventsWithPrefix("chdir:").empty());
     EXPECT_EQ(closedLog(), "");
@@ -124,7 +124,7 @@ TEST_P(SearchPathLimit, TakesTheEntryOnlyWhileTheValueStaysWithinIt) {
     EXPECT_EQ(extendSearchPath(dir.c_str()), row().ok) << row().before;
     EXPECT_EQ(fake::env("Path"), row().ok ? dir + ";" + before : before) << row().before;
     if (!row().ok) {
-        EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong) << row().before;
+        EXPECT_EQ(state.messages.failure.code, ErrorFilenameTooLong) << row().before;
     }
 }
 
@@ -163,7 +163,8 @@ TEST_F(Environment, PathThatCannotBeSetFailsWithTheSystemsError) {
     fake::setEnv("Path", "C:\\Windows");
     fake::failCall(fake::Call::SetEnvironmentVariable, 1, 8);
     EXPECT_EQ(extendSearchPath("C:\\App\\jre\\bin"), 0);
-    EXPECT_EQ(fake::lastErrorCode(), 8u);
+    EXPECT_EQ(state.messages.failure.code, 8u);
+    EXPECT_STREQ(state.messages.failure.call, "SetEnvironmentVariable");
     EXPECT_EQ(fake::env("Path"), "C:\\Windows");
 }
 
@@ -178,7 +179,7 @@ struct AssignmentsRow {
 class Assignments : public TableTest<AssignmentsRow, Environment> {};
 
 TEST_P(Assignments, AreSetInOrderEachSeeingTheOnesBefore) {
-    textCopy(passScratch, sizeof passScratch, "left over");
+    textCopy(state.scratch.text, sizeof state.scratch.text, "left over");
     fake::setEnv("Path", "C:\\Windows");
     config(EnvironmentAssignments, row().assignments);
     applyEnvironmentAssignments();

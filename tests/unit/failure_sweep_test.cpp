@@ -1,7 +1,8 @@
 // Every failure path of two launches that take most roads at once: for each kind of
 // platform call, its 1st, 2nd, ... last call in the launch fails in turn, and each run must
 // end soundly: one message box and exit code 1, or a started child; nothing left open; no
-// log line that tells of a success the failure made impossible.
+// log line that tells of a success the failure made impossible; and a "Failed:" line that
+// carries the injected error names the call that was broken.
 #include "fixture.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ void configureRichLaunch() {
     fake::setConfig(DownloadUrl, "https://download");
     fake::setConfig(BundledRuntimeErrorText, "Runtime missing.");
     fake::setConfig(RuntimeVersionErrorText, "Needs Java");
-    fake::setConfig(LauncherErrorText, "Launcher missing.");
+    fake::setConfig(RuntimeProgramErrorText, "Launcher missing.");
     fake::setConfig(BundledRuntimePath, "%EXEDIR%\\jre");
     fake::setConfig(MinRuntimeVersion, "1.6.0");
     fake::setRegistryString(RegLocalMachine, "SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.8.0",
@@ -55,7 +56,7 @@ void configureRichLaunch() {
     fake::addFile("C:\\App\\lib\\b.jar", 10);
     fake::setConfig(ClassPath, "%EXEDIR%\\lib\\*.jar;conf");
     fake::setConfig(MainClass, "app.Main");
-    fake::setConfig(JarIsExecutable, "true");
+    fake::setConfig(ExecutableIsJar, "true");
     fake::setConfig(ShowSplash, "true");
     fake::setConfig(SplashUntilWindow, "true");
     fake::setConfig(SplashTimeoutSeconds, "5");
@@ -120,6 +121,7 @@ struct SweepRow {
     int exitCode;  // of the launch without failures
     int boxes;     // reports of the launch without failures
     const char* road;  // a log line that shows the launch took its road
+    bool namesItsFailure;  // some failure of the kind ends the launch with a "Failed:" line
 };
 
 class FailureSweep : public TableTest<SweepRow> {
@@ -142,6 +144,7 @@ TEST_P(FailureSweep, EachCallOfTheKindFailsInTurn) {
     ASSERT_EQ(fake::splashWindowsCreated(), 1);
     ASSERT_NE(logText().find(row().road), std::string::npos) << logText();
     int calls = fake::callCount(row().kind);
+    int namedRuns = 0;  // runs whose log names the broken call with the injected error
 
     for (int nth = 1; nth <= calls; nth++) {
         SCOPED_TRACE(std::string(row().name) + " call " + std::to_string(nth) + " of " +
@@ -171,6 +174,16 @@ TEST_P(FailureSweep, EachCallOfTheKindFailsInTurn) {
                           "\"" + launcher[0] + "\" " + args[0]);
             }
         }
+        // A failure recorded with the injected error names the broken call; the kinds whose
+        // failure ends the launch through its own check are named at least once.
+        const std::string injected = " (" + std::to_string(InjectedError) + ")";
+        for (const std::string& failed : logValues(log, "Failed")) {
+            if (failed.size() < injected.size() ||
+                failed.compare(failed.size() - injected.size(), injected.size(), injected) != 0)
+                continue;
+            EXPECT_EQ(failed.substr(0, failed.find(' ')), row().name) << failed;
+            if (failed.rfind(std::string(row().name) + " ", 0) == 0) namedRuns++;
+        }
         // What the log tells as done happened: the exit code it names is the one the
         // launcher ended with, and a launcher checked as there is there.
         for (const std::string& code : logValues(log, "Exit code"))
@@ -193,18 +206,31 @@ TEST_P(FailureSweep, EachCallOfTheKindFailsInTurn) {
             << ", files " << fake::textFilesOpen() << ", logs " << fake::logStreamsOpen();
         EXPECT_EQ(fake::unfreedSystemMessages(), 0);
     }
+    if (row().namesItsFailure) {
+        EXPECT_GT(namedRuns, 0) << "no \"Failed:\" line named " << row().name;
+    }
     // The launch without failures once more, for the fixture's own checks at tear-down.
     EXPECT_EQ(launch(0), row().exitCode);
 }
 
 namespace {
 
+// The kinds whose failure the launch records as a failed call while its log is open:
+// setting Path, creating the splash window, loading its picture, starting the timer and
+// starting the child.
+bool namesItsFailure(fake::Call kind) {
+    return kind == fake::Call::SetEnvironmentVariable || kind == fake::Call::CreateSplashWindow ||
+           kind == fake::Call::LoadSplashBitmap || kind == fake::Call::StartTimer ||
+           kind == fake::Call::CreateChildProcess;
+}
+
 // Every kind of call, in one launch.
 std::vector<SweepRow> everyKind(void (*configure)(), int exitCode, int boxes, const char* road) {
     std::vector<SweepRow> rows;
-    for (int kind = 0; kind < static_cast<int>(fake::Call::Count); kind++)
-        rows.push_back({fake::callName(static_cast<fake::Call>(kind)), static_cast<fake::Call>(kind),
-                        configure, exitCode, boxes, road});
+    for (int kind = 0; kind < static_cast<int>(fake::Call::Count); kind++) {
+        fake::Call call = static_cast<fake::Call>(kind);
+        rows.push_back({fake::callName(call), call, configure, exitCode, boxes, road, namesItsFailure(call)});
+    }
     return rows;
 }
 

@@ -121,11 +121,11 @@ TEST_P(TextModeReads, AnswerAsTheWindowsLayerDoes) {
     int fd = openTextFile("C:\\App\\run.pvx.ini");
     ASSERT_GE(fd, 0);
     char buffer[64];
-    int got = readFile(fd, buffer, row().count);
+    int got = readTextFile(fd, buffer, row().count);
     ASSERT_GE(got, 0);
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)),
               std::string(row().first, static_cast<size_t>(row().firstLength)));
-    got = readFile(fd, buffer, sizeof buffer);
+    got = readTextFile(fd, buffer, sizeof buffer);
     ASSERT_GE(got, 0);
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)),
               std::string(row().rest, static_cast<size_t>(row().restLength)));

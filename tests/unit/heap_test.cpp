@@ -15,7 +15,7 @@ struct HeapOutcome {
 HeapOutcome maxHeapOption(unsigned long freeBytes) {
     char args[64] = "x ";
     fake::removeEntry(logPath());
-    EXPECT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+    EXPECT_TRUE(startDebugLog(state.exe.exePath, state.exe.exeDirLength));
     addHeapOption(args, sizeof args, MaxHeapMb, MaxHeapPercent, freeBytes, "-Xmx");
     stopDebugLog();
     return {std::string(args).substr(2), logText()};
@@ -104,7 +104,7 @@ TEST_F(HeapSizing, InitialThenMaximumFromOneMemorySample) {
     fake::setAvailableMemory(512 * MiB);
     char args[64] = {};
     fake::removeEntry(logPath());
-    ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+    ASSERT_TRUE(startDebugLog(state.exe.exePath, state.exe.exeDirLength));
     addHeapOptions(args, sizeof args);
     stopDebugLog();
     EXPECT_STREQ(args, "-Xms32m -Xmx128m ");
@@ -155,7 +155,7 @@ TEST_P(WholeOption, GoesInWholeOrNotAtAll) {
     int capacity = row().capacity;
     char args[13] = "abc";
     fake::removeEntry(logPath());
-    ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+    ASSERT_TRUE(startDebugLog(state.exe.exePath, state.exe.exeDirLength));
     addHeapOption(args, capacity, MaxHeapMb, MaxHeapPercent, 512 * MiB, "-Xmx");
     stopDebugLog();
     bool fits = capacity == 13;

@@ -78,12 +78,12 @@ protected:
         fake::reset();
         resetLaunchState();
         fake::setWow64(wow64);
-        state.isWow64 = wow64;
-        state.numericVersions = 1;
-        textCopy(state.minVersion, sizeof state.minVersion, minVersion);
-        textCopy(state.maxVersion, sizeof state.maxVersion, maxVersion);
+        state.exe.isWow64 = wow64;
+        state.runtime.numericVersions = 1;
+        textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, minVersion);
+        textCopy(state.runtime.maxVersion, sizeof state.runtime.maxVersion, maxVersion);
         textCopy(home, sizeof home, Untouched);
-        state.debugLog = openLogStream(logPath().c_str());
+        state.messages.debugLog = openLogStream(logPath().c_str());
     }
     int locate(const char* sources, int preference = 0) {
         return locateInstalledRuntime(home, sizeof home, preference, sources, best);
@@ -252,7 +252,7 @@ class SearchOrder : public TableTest<SearchOrderRow, InstalledSearch> {};
 TEST_P(SearchOrder, TextRanksVersionsByteByByte) {
     int numeric = row().numeric;
     SCOPED_TRACE(numeric ? "numeric" : "text");
-    state.numericVersions = numeric;
+    state.runtime.numericVersions = numeric;
     registered(RegLocalMachine, "SOFTWARE\\JavaSoft\\JRE\\9.0.4", "JavaHome", "C:\\Oracle9");
     runtimeFolder("C:\\Oracle9", "9.0.4");
     temurin17();
@@ -456,7 +456,7 @@ protected:
     static void configure() {
         config(StartupErrorText, "Startup failed");
         config(RuntimeVersionErrorText, "Needs Java");
-        config(LauncherErrorText, "No javaw");
+        config(RuntimeProgramErrorText, "No javaw");
         config(DownloadUrl, "http://example.invalid/java");
         config(MinRuntimeVersion, "17");
     }

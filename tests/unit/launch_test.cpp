@@ -271,30 +271,30 @@ class ChildStart : public LauncherTest {};
 
 TEST_F(ChildStart, EmptyArgumentsStillGetTheBlankAfterTheQuotedPath) {
     fake::addFile(ShippedLauncher, 1000);
-    textCopy(state.launcherPath, sizeof state.launcherPath, ShippedLauncher);
-    state.priorityClass = 64;
-    EXPECT_EQ(spawnRuntime(), 0);
+    textCopy(state.child.childProgram, sizeof state.child.childProgram, ShippedLauncher);
+    state.child.priorityClass = 64;
+    EXPECT_EQ(spawnRuntime(), 1);
     ASSERT_EQ(fake::children().size(), 1u);
     EXPECT_EQ(fake::children()[0].commandLine, std::string("\"") + ShippedLauncher + "\" ");
     EXPECT_EQ(fake::children()[0].creationFlags, 64u);
-    EXPECT_EQ(state.childProcess.processId, fake::children()[0].processId);
+    EXPECT_EQ(state.child.childProcess.processId, fake::children()[0].processId);
     releaseChild();
 }
 
 TEST_F(ChildStart, CommandLineThatDoesNotFitFailsTheStartWithoutWritingPastIt) {
     fake::addFile(ShippedLauncher, 1000);
-    textCopy(state.launcherPath, sizeof state.launcherPath, ShippedLauncher);
+    textCopy(state.child.childProgram, sizeof state.child.childProgram, ShippedLauncher);
     // The system's 32767 characters with the terminator, less the quotes and the blank.
     int room = 32767 - 1 - 3 - textLength(ShippedLauncher);
     std::string args(room, 'a');
-    textCopy(state.launcherArgs, sizeof state.launcherArgs, args.c_str());
+    textCopy(state.child.childArgs, sizeof state.child.childArgs, args.c_str());
     spawnRuntime();  // the longest line the system takes: handed to it
     EXPECT_EQ(fake::callCount(fake::Call::CreateChildProcess), 1);
 
     args += "b";
-    textCopy(state.launcherArgs, sizeof state.launcherArgs, args.c_str());
-    EXPECT_EQ(spawnRuntime(), -1);
-    EXPECT_EQ(fake::lastErrorCode(), ErrorFilenameTooLong);
+    textCopy(state.child.childArgs, sizeof state.child.childArgs, args.c_str());
+    EXPECT_EQ(spawnRuntime(), 0);
+    EXPECT_EQ(state.messages.failure.code, ErrorFilenameTooLong);
     EXPECT_EQ(fake::callCount(fake::Call::CreateChildProcess), 1);
 }
 

@@ -9,9 +9,9 @@ const char* const OptionsFile = "C:\\App\\run.pvx.ini";
 
 // readOptionsFile on a text that starts as `before`, in a buffer of the pass's size.
 std::string optionsAfter(const std::string& before) {
-    textCopy(passScratch, sizeof passScratch, before.c_str());
-    readOptionsFile(state.exePath, passScratch, sizeof passScratch);
-    return passScratch;
+    textCopy(state.scratch.text, sizeof state.scratch.text, before.c_str());
+    readOptionsFile(state.exe.exePath, state.scratch.text, sizeof state.scratch.text);
+    return state.scratch.text;
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ TEST_F(OptionsFileTest, MissingOrUnopenableFileAddsNothing) {
 
 TEST_F(OptionsFileTest, UnreadableFileAddsNothingAndIsClosed) {
     fake::addFile(OptionsFile, std::string("-Db\n"));
-    fake::failCall(fake::Call::ReadFile, 1, 5);
+    fake::failCall(fake::Call::ReadTextFile, 1, 5);
     EXPECT_EQ(optionsAfter("-Da "), "-Da ");
     EXPECT_EQ(fake::textFilesOpen(), 0);  // closed after the failed read
 }
@@ -127,7 +127,7 @@ TEST_P(OptionsFileRead, SingleReadStopsAt31744Bytes) {
     if (row().kept == row().fileSize) expected.back() = 'Z';
     if (row().kept > 0) expected += ' ';
     EXPECT_EQ(text, expected);
-    EXPECT_LE(fake::callCount(fake::Call::ReadFile), 1);
+    EXPECT_LE(fake::callCount(fake::Call::ReadTextFile), 1);
     EXPECT_EQ(fake::textFilesOpen(), 0);
 }
 
@@ -155,7 +155,7 @@ TEST_P(OptionsFileCutRead, ReadThatStopsInsideACharacterLeavesItOut) {
     setTextsAreUtf8(row().utf8);
     fake::addFile(OptionsFile, std::string(row().file));
     char text[11] = {};  // room for 9 bytes of the file
-    readOptionsFile(state.exePath, text, sizeof text);
+    readOptionsFile(state.exe.exePath, text, sizeof text);
     EXPECT_STREQ(text, row().text);
     setTextsAreUtf8(0);
 }
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, OptionsFileCutRead, ::testing::ValuesIn(cutReadRo
 TEST_F(OptionsFileTest, ReadStaysInsideASmallerBuffer) {
     fake::addFile(OptionsFile, std::string("abcdefghijklmnopqrstuvwxyz"));
     char text[16] = {};
-    readOptionsFile(state.exePath, text, sizeof text);
+    readOptionsFile(state.exe.exePath, text, sizeof text);
     EXPECT_STREQ(text, "abcdefghijklmn ");
 }
 
@@ -205,20 +205,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, OptionsFileAtThePathLimit, ::testing::ValuesIn(pa
 // The user's own options file: after the shipped one, so that its -Xmx comes last; its
 // name with placeholders; a missing one adds nothing and is logged.
 TEST_F(OptionsFileTest, TheUserOptionsFileComesAfterTheShippedOne) {
-    ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+    ASSERT_TRUE(startDebugLog(state.exe.exePath, state.exe.exeDirLength));
     fake::setEnv("APPDATA", "C:\\Users\\u\\AppData\\Roaming");
     config(JvmOptions, "-Xss1m");
     config(UserOptionsFile, "%APPDATA%\\App\\app.vmoptions");
     fake::addFile(OptionsFile, std::string("-Xmx256m\n"));
     fake::addFile("C:\\Users\\u\\AppData\\Roaming\\App\\app.vmoptions", std::string("# mine\r\n-Xmx2g\n"));
     ASSERT_TRUE(assemble());
-    EXPECT_NE(std::string(state.launcherArgs).find("-Xss1m -Xmx256m -Xmx2g -jar"), std::string::npos)
-        << state.launcherArgs;
+    EXPECT_NE(std::string(state.child.childArgs).find("-Xss1m -Xmx256m -Xmx2g -jar"), std::string::npos)
+        << state.child.childArgs;
     fake::removeEntry("C:\\Users\\u\\AppData\\Roaming\\App\\app.vmoptions");
-    state.launcherArgs[0] = 0;
+    state.child.childArgs[0] = 0;
     ASSERT_TRUE(assemble());
-    EXPECT_NE(std::string(state.launcherArgs).find("-Xss1m -Xmx256m -jar"), std::string::npos)
-        << state.launcherArgs;
+    EXPECT_NE(std::string(state.child.childArgs).find("-Xss1m -Xmx256m -jar"), std::string::npos)
+        << state.child.childArgs;
     stopDebugLog();
     EXPECT_NE(logText().find("User options:\tC:\\Users\\u\\AppData\\Roaming\\App\\app.vmoptions\n"),
               std::string::npos);
@@ -228,7 +228,7 @@ TEST_F(OptionsFileTest, TheUserOptionsFileComesAfterTheShippedOne) {
 
 // Without the key nothing changes: no read, no log line.
 TEST_F(OptionsFileTest, WithoutTheKeyNoUserFileIsRead) {
-    ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
+    ASSERT_TRUE(startDebugLog(state.exe.exePath, state.exe.exeDirLength));
     fake::addFile(OptionsFile, std::string("-Xmx256m\n"));
     ASSERT_TRUE(assemble());
     stopDebugLog();

@@ -17,19 +17,19 @@ class Placeholders : public LauncherTest {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        textCopy(state.exePath, sizeof state.exePath, ExePath);
-        state.exeDirLength = ExeDirLength;
+        textCopy(state.exe.exePath, sizeof state.exe.exePath, ExePath);
+        state.exe.exeDirLength = ExeDirLength;
     }
     // The expansion of src into an empty destination of capacity bytes.
     static std::string expand(const std::string& src, int* result = nullptr,
                               int capacity = TextCapacity) {
         static char dst[TextCapacity];
         zeroFill(dst, sizeof dst);
-        int ok = expandPlaceholders(dst, capacity, src.c_str(), ExePath, ExeDirLength);
+        int ok = expandPlaceholders(dst, capacity, src.c_str(), expansionContext());
         if (result) *result = ok;
         return dst;
     }
-    static void openLog() { ASSERT_TRUE(startDebugLog(state.exePath, state.exeDirLength)); }
+    static void openLog() { ASSERT_TRUE(startDebugLog(state.exe.exePath, state.exe.exeDirLength)); }
 };
 
 struct NameRow {
@@ -45,7 +45,7 @@ protected:
         Placeholders::SetUp();
         fake::addFolder("C:\\App\\work");
         fake::setCurrentDir("C:\\App\\work");
-        textCopy(state.oldWorkingDir, sizeof state.oldWorkingDir, "C:\\Users\\me");
+        textCopy(state.child.oldWorkingDir, sizeof state.child.oldWorkingDir, "C:\\Users\\me");
         fake::setEnv("APPDIR", "D:\\data");
         fake::setEnv("X", "1");
         fake::setEnv("Y", "2");
@@ -90,14 +90,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, EveryKindOfName, ::testing::ValuesIn(nameRows),
 
 TEST_F(Placeholders, ExeDirOfAProgramInADriveRootHasNoBackslash) {
     char dst[64] = {};
-    expandPlaceholders(dst, sizeof dst, "%EXEDIR%|%EXEFILE%", "C:\\run.exe", 2);
+    expandPlaceholders(dst, sizeof dst, "%EXEDIR%|%EXEFILE%", ExpansionContext{"C:\\run.exe", 2, "", 0});
     EXPECT_STREQ(dst, "C:|C:\\run.exe");
 }
 
 TEST_F(Placeholders, AppendsBehindWhatTheDestinationHolds) {
     fake::setEnv("OPT", "-Dx=1");
     char dst[64] = "-Xmx64m ";
-    EXPECT_EQ(expandPlaceholders(dst, sizeof dst, "%OPT% -Dy", ExePath, ExeDirLength), 1);
+    EXPECT_EQ(expandPlaceholders(dst, sizeof dst, "%OPT% -Dy", expansionContext()), 1);
     EXPECT_STREQ(dst, "-Xmx64m -Dx=1 -Dy");
 }
 
@@ -181,7 +181,7 @@ TEST_P(DestinationOverflow, KeepsTheWholePiecesBeforeIt) {
     char buffer[64];
     for (char& c : buffer) c = '#';
     textCopy(buffer, row().capacity, row().held);
-    int result = expandPlaceholders(buffer, row().capacity, row().src, ExePath, ExeDirLength);
+    int result = expandPlaceholders(buffer, row().capacity, row().src, expansionContext());
     std::string label = std::string(row().held) + " + " + row().src + " in " +
                         std::to_string(row().capacity);
     EXPECT_STREQ(buffer, row().expanded) << label;
@@ -212,15 +212,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, DestinationOverflow, ::testing::ValuesIn(overflow
 
 TEST_F(Placeholders, VariableThatFillsTheWholeDestinationExactly) {
     fake::setEnv("BIG", std::string(32766, 'v'));
-    char* dst = passScratch;
+    char* dst = state.scratch.text;
     dst[0] = 'a';
-    int result = expandPlaceholders(dst, TextCapacity, "%BIG%", ExePath, ExeDirLength);
+    int result = expandPlaceholders(dst, TextCapacity, "%BIG%", expansionContext());
     EXPECT_EQ(result, 1);
     EXPECT_EQ(textLength(dst), 32767);
     dst[0] = 'a';
     dst[1] = 'b';
     for (int i = 2; i < TextCapacity; i++) dst[i] = 0;
-    result = expandPlaceholders(dst, TextCapacity, "%BIG%", ExePath, ExeDirLength);
+    result = expandPlaceholders(dst, TextCapacity, "%BIG%", expansionContext());
     EXPECT_EQ(result, 0);
     EXPECT_STREQ(dst, "ab");
     for (int i = 2; i < TextCapacity; i++) ASSERT_EQ(dst[i], 0) << "byte " << i;
@@ -229,7 +229,7 @@ TEST_F(Placeholders, VariableThatFillsTheWholeDestinationExactly) {
 TEST_F(Placeholders, UnterminatedDestinationIsTerminatedAndTakesNothing) {
     char buffer[8];
     for (char& c : buffer) c = 'z';
-    EXPECT_EQ(expandPlaceholders(buffer, 4, "abc", ExePath, ExeDirLength), 0);
+    EXPECT_EQ(expandPlaceholders(buffer, 4, "abc", expansionContext()), 0);
     EXPECT_STREQ(buffer, "zzz");
     EXPECT_EQ(buffer[4], 'z');
 }
@@ -311,7 +311,7 @@ TEST_P(RegistryView, AreReadInTurn) {
     fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Only32", "Home", "only32",
                             fake::View32);
     fake::setWow64(row().wow64);
-    state.isWow64 = row().wow64;
+    state.exe.isWow64 = row().wow64;
     std::string name = std::string("HKEY_LOCAL_MACHINE\\") + row().key + "\\Home";
     char src[128];
     textCopy(src, sizeof src, ("%" + name + "%").c_str());
@@ -350,7 +350,7 @@ TEST_P(RegistryData, MustFormATextWithinTheCapacity) {
     fake::setRegistryValue(RegCurrentUser, "Software\\App", "V", row().bytes);
     char dst[1024 + 16];
     for (char& c : dst) c = '#';
-    int ok = lookupRegistryValue("HKEY_CURRENT_USER\\Software\\App\\V", dst, 1024);
+    int ok = lookupRegistryValue("HKEY_CURRENT_USER\\Software\\App\\V", dst, 1024, 0);
     std::string label = std::to_string(row().bytes.size()) + " bytes";
     EXPECT_EQ(ok, row().ok) << label;
     EXPECT_EQ(std::string(dst), row().text) << label;

@@ -37,15 +37,15 @@ protected:
     }
     // One run of the step for the runtime home, with the debug log open around it.
     static std::string run(const std::string& home = "C:\\Rt", bool enabled = true) {
-        textCopy(state.exePath, sizeof state.exePath, fake::modulePath().c_str());
-        state.exeDirLength = (int)fake::modulePath().find_last_of('\\');
-        textCopy(state.launcherPath, sizeof state.launcherPath, home.c_str());
-        EXPECT_TRUE(startDebugLog(state.exePath, state.exeDirLength));
-        makePrivateLauncher(enabled, state.exePath, state.exeDirLength, state.launcherPath);
+        textCopy(state.exe.exePath, sizeof state.exe.exePath, fake::modulePath().c_str());
+        state.exe.exeDirLength = (int)fake::modulePath().find_last_of('\\');
+        textCopy(state.runtime.runtimeHome, sizeof state.runtime.runtimeHome, home.c_str());
+        EXPECT_TRUE(startDebugLog(state.exe.exePath, state.exe.exeDirLength));
+        chooseChildProgram(enabled, state.exe.exePath, state.exe.exeDirLength);
         stopDebugLog();
-        heldAfterStep = state.heldCopy ? fake::fileHolds(Copy) : 0;
+        heldAfterStep = state.child.heldCopy ? fake::fileHolds(Copy) : 0;
         releaseHeldCopy();
-        return state.launcherPath;
+        return state.child.childProgram;
     }
 };
 
@@ -158,16 +158,6 @@ TEST_F(PrivateCopy, CleanUpDeletesEveryOldCopyWithItsCompanionAndKeepsOtherFiles
     EXPECT_EQ(run(), Copy);
     EXPECT_EQ(fake::folderEntries(Folder),
               (std::vector<std::string>{"notes.txt", "Busy.exe", "Tool.exe"}));
-}
-
-// The reuse test reads the sizes through the launch state's file-status record, so the
-// record holds the latest query's result afterwards.
-TEST_F(PrivateCopy, FileStatusHoldsTheLatestQuery) {
-    fake::addFile(Copy, 3999);
-    fake::lockFile(Copy);
-    run();
-    EXPECT_EQ(state.fileStatus.size, 3999u);
-    EXPECT_FALSE(state.fileStatus.isFolder);
 }
 
 // The private folder's name is appended with its leading backslash, without looking at the

@@ -59,9 +59,9 @@ protected:
     void SetUp() override {
         LauncherTest::SetUp();
         textCopy(home, sizeof home, Untouched);
-        textCopy(state.minVersion, sizeof state.minVersion, "1.6.0");
-        state.debugLog = openLogStream(logPath().c_str());
-        ASSERT_NE(state.debugLog, nullptr);
+        textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, "1.6.0");
+        state.messages.debugLog = openLogStream(logPath().c_str());
+        ASSERT_NE(state.messages.debugLog, nullptr);
     }
     void TearDown() override {
         EXPECT_EQ(fake::registryKeysOpen(), 0) << "registry keys left open";
@@ -108,8 +108,8 @@ class Ranking : public TableTest<RankingRow, RegistrySearch> {};
 
 TEST_P(Ranking, VersionNamesRankAsPlainText) {
     SCOPED_TRACE(::testing::Message() << row());
-    textCopy(state.minVersion, sizeof state.minVersion, row().minVersion);
-    textCopy(state.maxVersion, sizeof state.maxVersion, row().maxVersion);
+    textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, row().minVersion);
+    textCopy(state.runtime.maxVersion, sizeof state.runtime.maxVersion, row().maxVersion);
     for (const std::string& name : row().subkeys) runtime(JavaSoftJre, name, "C:\\Rt\\" + name);
 
     int found = locate(0);
@@ -165,7 +165,7 @@ TEST_F(RegistrySearch, LogsEverySearchAndSubkeyOn32BitWindows) {
 
 TEST_F(RegistrySearch, Uses64BitViewAloneWhenItHoldsTheMatch) {
     fake::setWow64(true);
-    state.isWow64 = 1;
+    state.exe.isWow64 = 1;
     runtime(JavaSoftJre, "1.8.0_66", "C:\\Rt64", fake::View64);
     runtime(JavaSoftJre, "1.8.0_71", "C:\\Rt32", fake::View32);
 
@@ -276,7 +276,7 @@ class Views : public TableTest<ViewRow, RegistrySearch> {};
 TEST_P(Views, AreSearchedAsTheBestMatchAllows) {
     SCOPED_TRACE(row().name);
     fake::setWow64(row().wow64);
-    state.isWow64 = row().wow64;
+    state.exe.isWow64 = row().wow64;
     for (const Registration& each : row().registered)
         runtime(each.key, each.version, each.javaHome, each.view);
 
@@ -331,7 +331,7 @@ TEST_F(RegistrySearch, Skips32BitViewOnlyAfterThatKeysOwn64BitOpen) {
     // The JRE's 64-bit match is the best; the JDK has no 64-bit key, so its 32-bit view
     // is still searched, and its lesser version is logged as ignored.
     fake::setWow64(true);
-    state.isWow64 = 1;
+    state.exe.isWow64 = 1;
     runtime(JavaSoftJre, "1.8.0_66", "C:\\Jre64", fake::View64);
     runtime(JavaSoftJdk, "1.8.0_60", "C:\\Jdk32", fake::View32);
 
@@ -495,7 +495,7 @@ protected:
         LauncherTest::SetUp();
         config(StartupErrorText, "Startup failed");
         config(RuntimeVersionErrorText, "Needs Java");
-        config(LauncherErrorText, "No javaw");
+        config(RuntimeProgramErrorText, "No javaw");
         config(DownloadUrl, "http://example.invalid/java");
         config(MinRuntimeVersion, "1.6.0");
     }

@@ -12,10 +12,10 @@ protected:
         LauncherTest::SetUp();
         fake::setConfig(StartupErrorText, "Start failed.");
         fake::setConfig(BundledRuntimeErrorText, "Runtime missing.");
-        state.moduleHandle = fake::moduleHandle();
-        textCopy(state.exePath, sizeof state.exePath, "C:\\App\\run.exe");
-        state.exeDirLength = 6;
-        textCopy(state.errorMessage, sizeof state.errorMessage, "Start failed.");
+        state.exe.moduleHandle = fake::moduleHandle();
+        textCopy(state.exe.exePath, sizeof state.exe.exePath, "C:\\App\\run.exe");
+        state.exe.exeDirLength = 6;
+        textCopy(state.messages.errorMessage, sizeof state.messages.errorMessage, "Start failed.");
     }
 };
 
@@ -30,15 +30,15 @@ class ShippedHome : public TableTest<HomeRow, ShippedRuntime> {};
 TEST_P(ShippedHome, ConfiguredFolderBecomesTheHome) {
     fake::setConfig(BundledRuntimePath, row().name);
     fake::addFile(row().tested, 1000);
-    state.debugLog = openLogStream("C:\\App\\pravonix.log");
+    state.messages.debugLog = openLogStream("C:\\App\\pravonix.log");
     EXPECT_EQ(resolveRuntime(), 1);
-    EXPECT_STREQ(state.launcherPath, row().home);
+    EXPECT_STREQ(state.runtime.runtimeHome, row().home);
     EXPECT_EQ(logText(), std::string("Bundled JRE:\t") + row().name + "\n" +
                              "Check launcher:\t" + row().tested + " (OK)\n");
-    closeLogStream(state.debugLog);
-    state.debugLog = nullptr;
+    closeLogStream(state.messages.debugLog);
+    state.messages.debugLog = nullptr;
     // The shipped runtime is enough: no version is read, no registry key opened.
-    EXPECT_EQ(state.minVersion[0], 0);
+    EXPECT_EQ(state.runtime.minVersion[0], 0);
     EXPECT_TRUE(fake::registryOpens().empty());
 }
 
@@ -72,17 +72,17 @@ TEST_P(ShippedHomeByPlaceholder, RootOnlyByAnEmptyLeadingPlaceholderIsNoHome) {
     for (const char* at : {"C:\\jre", "C:\\App\\jre", "D:\\Java\\jre", "C:\\App\\x\\jre",
                            "\\\\server\\jre", "C:\\Rt"})
         fake::addFile(std::string(at) + "\\bin\\javaw.exe", 1000);
-    state.debugLog = openLogStream("C:\\App\\pravonix.log");
+    state.messages.debugLog = openLogStream("C:\\App\\pravonix.log");
     EXPECT_EQ(resolveRuntime(), row().home ? 1 : 0);
     std::string log = logText();
     EXPECT_EQ(log.substr(0, log.find("Check launcher:")), row().log);
-    closeLogStream(state.debugLog);
-    state.debugLog = nullptr;
+    closeLogStream(state.messages.debugLog);
+    state.messages.debugLog = nullptr;
     if (row().home) {
-        EXPECT_STREQ(state.launcherPath, row().home);
+        EXPECT_STREQ(state.runtime.runtimeHome, row().home);
     } else {
-        EXPECT_STREQ(state.launcherPath, "");
-        EXPECT_STREQ(state.errorMessage, "Runtime missing.");
+        EXPECT_STREQ(state.runtime.runtimeHome, "");
+        EXPECT_STREQ(state.messages.errorMessage, "Runtime missing.");
     }
 }
 
@@ -122,23 +122,23 @@ TEST_F(ShippedRuntime, RootByAnEmptyPlaceholderFallsBackToTheRegistry) {
     fake::setConfig(RuntimeVersionErrorText, "Needs Java");
     EXPECT_EQ(resolveRuntime(), 0);
     EXPECT_FALSE(fake::registryOpens().empty());
-    EXPECT_STREQ(state.errorMessage, "Needs Java 1.6.0");
+    EXPECT_STREQ(state.messages.errorMessage, "Needs Java 1.6.0");
 }
 
 TEST_F(ShippedRuntime, MissingLauncherWithoutMinimumVersionFailsWithItsText) {
     fake::setConfig(BundledRuntimePath, "jre");
-    textCopy(state.errorUrl, sizeof state.errorUrl, "https://support");
+    textCopy(state.messages.errorUrl, sizeof state.messages.errorUrl, "https://support");
     fake::setConfig(DownloadUrl, "https://download");
     EXPECT_EQ(resolveRuntime(), 0);
-    EXPECT_STREQ(state.errorMessage, "Runtime missing.");
-    EXPECT_STREQ(state.errorUrl, "https://support");
+    EXPECT_STREQ(state.messages.errorMessage, "Runtime missing.");
+    EXPECT_STREQ(state.messages.errorUrl, "https://support");
 }
 
 TEST_F(ShippedRuntime, NoFolderConfiguredChecksAnEmptyPath) {
     fake::removeResource(ResourceTypeData, BundledRuntimeErrorText);
-    state.debugLog = openLogStream("C:\\App\\pravonix.log");
+    state.messages.debugLog = openLogStream("C:\\App\\pravonix.log");
     EXPECT_EQ(resolveRuntime(), 0);
-    EXPECT_STREQ(state.errorMessage, "Start failed.");  // kept when the text is absent
+    EXPECT_STREQ(state.messages.errorMessage, "Start failed.");  // kept when the text is absent
     EXPECT_EQ(logText(), "Check launcher:\t (n/a)\n");
     EXPECT_EQ(fake::callCount(fake::Call::QueryFileStatus), 0);
 }
@@ -157,8 +157,8 @@ TEST_P(VersionRangeMessage, FailedRegistrySearchNamesTheRangeAndTheDownloadPage)
     fake::setConfig(MinRuntimeVersion, row().name);
     if (row().maximum) fake::setConfig(MaxRuntimeVersion, row().maximum);
     EXPECT_EQ(resolveRuntime(), 0);
-    EXPECT_STREQ(state.errorMessage, row().message);
-    EXPECT_STREQ(state.errorUrl, "https://download");
+    EXPECT_STREQ(state.messages.errorMessage, row().message);
+    EXPECT_STREQ(state.messages.errorUrl, "https://download");
 }
 
 const VersionRangeRow versionRangeRows[] = {
@@ -172,8 +172,8 @@ TEST_F(ShippedRuntime, VersionRangeAppendedToALongTextStaysInsideTheMessage) {
     fake::setConfig(RuntimeVersionErrorText, std::string(1020, 'x'));
     fake::setConfig(MinRuntimeVersion, "1.6.0");
     EXPECT_EQ(resolveRuntime(), 0);
-    EXPECT_EQ(textLength(state.errorMessage), MessageCapacity - 1);
-    EXPECT_EQ(std::string(state.errorMessage).substr(1019), "x 1.");
+    EXPECT_EQ(textLength(state.messages.errorMessage), MessageCapacity - 1);
+    EXPECT_EQ(std::string(state.messages.errorMessage).substr(1019), "x 1.");
 }
 
 // Paths beyond the 260-byte buffers: never written past, and read as "no shipped
@@ -183,11 +183,11 @@ TEST_F(ShippedRuntime, HomeThatDoesNotFitCountsAsNoShippedRuntime) {
     fake::setConfig(BundledRuntimePath, longFolder);  // C:\App\ + 250 = 257: the home fits...
     fake::addFile("C:\\App\\" + longFolder + "\\bin\\javaw.exe", 1000);
     EXPECT_EQ(resolveRuntime(), 0);  // ...but not with bin\javaw.exe behind it
-    EXPECT_STREQ(state.errorMessage, "Runtime missing.");
+    EXPECT_STREQ(state.messages.errorMessage, "Runtime missing.");
 }
 
 TEST_F(ShippedRuntime, FolderThatDoesNotFitLeavesTheHomeEmpty) {
     fake::setConfig(BundledRuntimePath, std::string(255, 'r'));
     EXPECT_EQ(resolveRuntime(), 0);
-    EXPECT_STREQ(state.launcherPath, "");
+    EXPECT_STREQ(state.runtime.runtimeHome, "");
 }

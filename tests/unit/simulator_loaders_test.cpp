@@ -189,7 +189,7 @@ TEST_F(LoaderTest, HostFolderIsReadButNeverWritten) {
     int fd = openTextFile("D:\\Apps\\run.pvx.ini");
     ASSERT_GE(fd, 0);
     char buffer[32] = {};
-    EXPECT_EQ(6, readFile(fd, buffer, sizeof buffer));
+    EXPECT_EQ(6, readTextFile(fd, buffer, sizeof buffer));
     EXPECT_EQ(std::string("-Dx=1\n"), std::string(buffer));
     closeFile(fd);
     // The simulation's own changes stay in memory.
@@ -270,7 +270,7 @@ TEST_F(LoaderTest, HostFileIsReadAtItsListedSize) {
     int fd = openTextFile("D:\\Apps\\run.pvx.ini");
     ASSERT_GE(fd, 0);
     char buffer[64] = {};
-    EXPECT_EQ(6, readFile(fd, buffer, sizeof buffer));
+    EXPECT_EQ(6, readTextFile(fd, buffer, sizeof buffer));
     EXPECT_EQ(std::string("-Dx=1\n"), std::string(buffer));
     closeFile(fd);
     FileStatus status = {};

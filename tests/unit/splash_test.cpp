@@ -144,7 +144,7 @@ TEST_P(SplashTimeOut, IsTheConfiguredCountPlusOneTick) {
     EXPECT_EQ(runLauncher(""), 259);
     EXPECT_EQ(tickOfHide(), row().hiddenAtTick);
     EXPECT_EQ(fake::ticks(), row().hiddenAtTick);
-    EXPECT_EQ(state.splashSecondsLeft, 0);
+    EXPECT_EQ(state.mode.splashSecondsLeft, 0);
     EXPECT_EQ(fake::callCount(fake::Call::EnumerateTopLevelWindows), 0);
 }
 

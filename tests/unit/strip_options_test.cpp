@@ -25,7 +25,7 @@ struct StripRow {
 
 class StripTable : public TableTest<StripRow, ::testing::Test> {};
 
-TEST_P(StripTable, RemovesEveryWordThatBeginsWithThePrefix) {
+TEST_P(StripTable, RemovesEachOccurrenceOfThePrefixUpToTheNextBlank) {
     EXPECT_EQ(stripped(row().tail), row().rest) << '"' << row().tail << '"';
 }
 

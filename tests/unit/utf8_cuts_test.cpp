@@ -95,14 +95,14 @@ struct Utf8CutRow {
 class Utf8Cut : public TableTest<Utf8CutRow, Utf8Launch> {};
 
 TEST_P(Utf8Cut, ConfiguredTextsAndMessagesAreCutBetweenCharacters) {
-    state.moduleHandle = fake::moduleHandle();
+    state.exe.moduleHandle = fake::moduleHandle();
     if (row().codePage) config(TextCodePage, row().codePage);
     config(MessageTitle, cutTitle);
     chooseTextEncoding();
-    EXPECT_TRUE(readConfigString(MessageTitle, state.messageTitle, sizeof state.messageTitle));
-    textCopy(state.errorMessage, sizeof state.errorMessage, cutMessage.c_str());
+    EXPECT_TRUE(readConfigString(MessageTitle, state.messages.messageTitle, sizeof state.messages.messageTitle));
+    textCopy(state.messages.errorMessage, sizeof state.messages.errorMessage, cutMessage.c_str());
     fake::setSystemMessage(2, cutDescription);
-    fake::setLastErrorCode(2);
+    failWithoutCall(2);
     reportFailure();
     ASSERT_EQ(fake::messageBoxes().size(), 1u) << row().name;
     EXPECT_EQ(fake::messageBoxes()[0].caption, row().caption) << row().name;
