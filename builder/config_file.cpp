@@ -306,12 +306,14 @@ class Reader : public ValueInput {
   void checkStart() {
     const auto has = [&](const char* key) { return present_.count(findKey("application", key)) != 0; };
     if (!has("embed_jar")) {
-      if (!has("jar") && !has("main_class"))
+      // jar_is_executable names the executable itself; the warning below says what it lacks.
+      const auto flag = result_.config.values.find(findKey("application", "jar_is_executable")->id);
+      const bool selfAsJar = flag != result_.config.values.end() && flag->second == "true";
+      if (!has("jar") && !has("main_class") && !selfAsJar)
         result_.config.unlessJarCarried.push_back(
             {file_, 0, "application", "names no jar to start: neither application.jar, application.main_class nor "
              "application.embed_jar is set", "the launcher would start the runtime with nothing to run", !unchecked_});
-      const auto flag = result_.config.values.find(findKey("application", "jar_is_executable")->id);
-      if (flag != result_.config.values.end() && flag->second == "true")
+      if (selfAsJar)
         result_.config.unlessJarCarried.push_back(
             {file_, present_.at(findKey("application", "jar_is_executable")), "application.jar_is_executable",
              "the executable is to be the jar, but it carries none", "name the jar with application.embed_jar", false});

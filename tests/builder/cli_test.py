@@ -627,6 +627,11 @@ class WhatStarts(ToolTest):
                                            "carrying.toml"))
         again, result = self.wrap(config, launcher=carrying)
         self.assertEqual("", result.stderr)
+        # The executable named as its own jar is a start; what it lacks is a warning of its own.
+        selfish = self.write('[application]\njar_is_executable = true\n[messages]\nstartup_error = "e"\n', "self.toml")
+        _, result = self.wrap(selfish)
+        self.assertEqual(f"{selfish}:2: application.jar_is_executable: warning: the executable is to be the jar, but "
+                         "it carries none (name the jar with application.embed_jar)\n", result.stderr)
 
     def test_what_show_prints_of_a_carried_jar_warns_in_another_launcher(self):
         self.jar()
