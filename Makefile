@@ -1,6 +1,6 @@
 # Entry points: `make` builds everything, `make test` runs every test through CTest,
 # `make demo` wraps and runs the example application, `make bench` runs the benchmarks,
-# `make install` puts the tool and the launcher below PREFIX, `make recording-runtime JRE=DIR`
+# `make install` puts the tool and both launchers below PREFIX, `make recording-runtime JRE=DIR`
 # installs the recording test runtime as a runtime folder.
 # Each first installs what is missing (tools/setup.sh).
 
@@ -18,11 +18,12 @@ FUZZ_SECONDS ?= 600
 WERROR ?= 0
 CMAKE_WERROR = -DPRAVONIX_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all setup host windows test demo bench fuzz fuzz-build install recording-runtime clean
+.PHONY: all setup host windows windows64 test demo bench fuzz fuzz-build install recording-runtime clean
 
-all: host windows
+all: host windows windows64
 	@ln -sf host/pravonix $(BUILD)/pravonix 2>/dev/null || true
 	@ln -sf windows/pravonix-launcher.exe $(BUILD)/pravonix-launcher.exe
+	@ln -sf windows64/pravonix-launcher-x64.exe $(BUILD)/pravonix-launcher-x64.exe
 
 setup:
 	@./tools/setup.sh
@@ -34,6 +35,11 @@ host: setup
 windows: setup
 	@cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_WERROR) >/dev/null
 	@+cmake --build $(BUILD)/windows $(BUILD_JOBS)
+
+# The same launcher sources for 64-bit Windows: build/windows64/pravonix-launcher-x64.exe.
+windows64: setup
+	@cmake -S . -B $(BUILD)/windows64 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_WERROR) >/dev/null
+	@+cmake --build $(BUILD)/windows64 $(BUILD_JOBS)
 
 # The libFuzzer targets, built with clang into build/fuzz; `make fuzz` runs each for
 # FUZZ_SECONDS, `make test` briefly.
@@ -63,11 +69,12 @@ recording-runtime:
 	@test -n "$(JRE)" || { echo "make recording-runtime: name the folder, as JRE=MyApp/jre" >&2; exit 2; }
 	@tools/recording-runtime.sh $(BUILD) "$(JRE)"
 
-# The tool in PREFIX/bin, the launcher in PREFIX/share/pravonix, where the tool finds it.
+# The tool in PREFIX/bin, both launchers in PREFIX/share/pravonix, where the tool finds them.
 PREFIX ?= /usr/local
 install: all
 	install -D -m 755 $(BUILD)/host/pravonix $(DESTDIR)$(PREFIX)/bin/pravonix
 	install -D -m 644 $(BUILD)/windows/pravonix-launcher.exe $(DESTDIR)$(PREFIX)/share/pravonix/pravonix-launcher.exe
+	install -D -m 644 $(BUILD)/windows64/pravonix-launcher-x64.exe $(DESTDIR)$(PREFIX)/share/pravonix/pravonix-launcher-x64.exe
 
 clean:
 	rm -rf $(BUILD)

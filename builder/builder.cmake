@@ -4,6 +4,8 @@ find_package(tomlplusplus REQUIRED)
 find_package(ZLIB REQUIRED)   # the embedded jar's manifest may be deflated
 find_program(MINGW_CC i686-w64-mingw32-gcc REQUIRED)
 find_program(MINGW_WINDRES i686-w64-mingw32-windres REQUIRED)
+find_program(MINGW64_CC x86_64-w64-mingw32-gcc REQUIRED)
+find_program(MINGW64_WINDRES x86_64-w64-mingw32-windres REQUIRED)
 find_program(PEFILE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)  # Debian's, which has pefile
 
 set(BUILDER_DIR ${CMAKE_SOURCE_DIR}/builder)
@@ -48,18 +50,21 @@ set_target_properties(pravonix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINAR
 
 # The fixture: a small Windows program with an icon, a manifest, a version record and other
 # resources of its own. It stands in for the launcher, and under Wine it reports the
-# resources it finds in itself.
+# resources it finds in itself. stub-x64.exe is the same program for 64-bit Windows (PE32+).
 set(FIXTURE_SRC ${CMAKE_SOURCE_DIR}/tests/builder/fixture)
 set(FIXTURE_OUT ${CMAKE_BINARY_DIR}/builder-fixture)
 add_custom_command(
-  OUTPUT ${FIXTURE_OUT}/stub.exe ${FIXTURE_OUT}/stub-symbols.exe
+  OUTPUT ${FIXTURE_OUT}/stub.exe ${FIXTURE_OUT}/stub-symbols.exe ${FIXTURE_OUT}/stub-x64.exe
   COMMAND ${CMAKE_COMMAND} -E make_directory ${FIXTURE_OUT}
   COMMAND ${MINGW_WINDRES} -I ${FIXTURE_SRC} ${FIXTURE_SRC}/stub.rc -O coff -o ${FIXTURE_OUT}/stub.res.o
   COMMAND ${MINGW_CC} -Os -s -mwindows -o ${FIXTURE_OUT}/stub.exe ${FIXTURE_SRC}/stub.c ${FIXTURE_OUT}/stub.res.o -lversion
   COMMAND ${MINGW_CC} -Os -mwindows -o ${FIXTURE_OUT}/stub-symbols.exe ${FIXTURE_SRC}/stub.c ${FIXTURE_OUT}/stub.res.o -lversion
+  COMMAND ${MINGW64_WINDRES} -I ${FIXTURE_SRC} ${FIXTURE_SRC}/stub.rc -O coff -o ${FIXTURE_OUT}/stub-x64.res.o
+  COMMAND ${MINGW64_CC} -Os -s -mwindows -o ${FIXTURE_OUT}/stub-x64.exe ${FIXTURE_SRC}/stub.c ${FIXTURE_OUT}/stub-x64.res.o -lversion
   DEPENDS ${FIXTURE_SRC}/stub.c ${FIXTURE_SRC}/stub.rc ${FIXTURE_SRC}/stub.manifest ${FIXTURE_SRC}/default.ico
   COMMENT "Building the wrap test fixture")
-add_custom_target(builder_fixture ALL DEPENDS ${FIXTURE_OUT}/stub.exe ${FIXTURE_OUT}/stub-symbols.exe)
+add_custom_target(builder_fixture ALL DEPENDS ${FIXTURE_OUT}/stub.exe ${FIXTURE_OUT}/stub-symbols.exe
+  ${FIXTURE_OUT}/stub-x64.exe)
 
 # Unit tests, once plain and once with AddressSanitizer and UndefinedBehaviorSanitizer,
 # which turn any out-of-bounds read of corrupt input into a failure.

@@ -215,6 +215,7 @@ class Reader : public ValueInput {
   }
 
   void keepVersionString(const KeySpec& def, const std::string& text) override { versionStrings_[&def] = text; }
+  void chooseArchitecture(const std::string& name) override { result_.config.architecture = name; }
 
   void store(const KeySpec& def, int line, const std::string& utf8) override {
     const std::string key = fullName(def);

@@ -32,6 +32,7 @@ struct Configuration {
   // Problems that hold only when the output carries no jar: neither the configuration's
   // (application.embed_jar) nor one the input launcher carries already.
   std::vector<Diagnostic> unlessJarCarried;
+  std::optional<std::string> architecture;  // executable.architecture: "x86" or "x64", if set
 };
 
 struct ConfigResult {

@@ -182,6 +182,10 @@ const std::vector<KeySpec>& allKeys() {
        "a number names an 8-bit Windows code page, which must be the ANSI code page of the systems the "
        "application runs on",
        "\"utf-8\"", true},
+      {"executable", "architecture", 0, "the launcher build (its PE machine)", K::Architecture, false, "\"x86\"",
+       "which launcher wrap copies: \"x86\", the 32-bit launcher, which runs on every Windows, or \"x64\", "
+       "the 64-bit launcher, for 64-bit Windows only. Either starts a 32-bit or a 64-bit runtime",
+       "\"x86\"", false},
       {"executable", "console", 108, "ConsoleMode", K::Flag, false,
        "off: a GUI program that starts bin\\javaw.exe",
        "a console program: it starts bin\\java.exe, which shares the console and the standard handles, "
@@ -238,6 +242,11 @@ std::optional<AcceptedLength> acceptedLength(const KeySpec& def) {
   const ConfigLimit* limit = def.id ? findConfigLimit(def.id) : nullptr;
   if (!limit) return std::nullopt;
   return AcceptedLength{static_cast<std::size_t>(limit->maxLength), limit->beyond == CutBeyond};
+}
+
+const std::vector<std::string>& architectureNames() {
+  static const std::vector<std::string> names = {"x86", "x64"};
+  return names;
 }
 
 const std::vector<std::string>& versionOrderNames() {

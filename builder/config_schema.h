@@ -29,6 +29,7 @@ enum class ValueKind {
   VersionText,    // a text of the version record
   SourceList,     // runtime sources by name, joined with ";"
   VersionOrder,   // "text" or "numeric"
+  Architecture,   // "x86" or "x64": which launcher build wrap copies
 };
 
 struct KeySpec {
@@ -53,6 +54,8 @@ std::string fullName(const KeySpec& def);  // "runtime.bundled"
 // The two version orders runtime.version_order takes. The names of the preferences, the
 // runtime sources and the priority classes are the launcher's own (config/choices.h).
 const std::vector<std::string>& versionOrderNames();
+// The launcher builds executable.architecture names: "x86" (the default) and "x64".
+const std::vector<std::string>& architectureNames();
 
 // executable.console: the configuration value that also makes the output a console program.
 constexpr std::uint16_t kConsoleModeId = 108;

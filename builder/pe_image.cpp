@@ -12,7 +12,10 @@ constexpr std::uint32_t kSectionHeaderSize = 40;
 constexpr std::uint32_t kInitializedData = 0x00000040;
 constexpr std::uint32_t kResourceCharacteristics = 0x40000040;  // initialized data, readable
 
-// Offsets inside the COFF header and the PE32 optional header.
+// Offsets inside the COFF header and the optional header. Up to the checksum and the
+// subsystem they are the same in PE32 and PE32+; the 64-bit header's wider image base and
+// stack and heap sizes move the directory count and the directories 16 bytes on.
+constexpr std::uint32_t kMachine = 0;
 constexpr std::uint32_t kNumberOfSections = 2;
 constexpr std::uint32_t kCharacteristics = 18;
 constexpr std::uint16_t kFileDll = 0x2000;
@@ -27,6 +30,8 @@ constexpr std::uint32_t kSizeOfHeaders = 60;
 constexpr std::uint32_t kCheckSum = 64;
 constexpr std::uint32_t kNumberOfRvaAndSizes = 92;
 constexpr std::uint32_t kDataDirectories = 96;
+constexpr std::uint32_t kNumberOfRvaAndSizesPlus = 108;
+constexpr std::uint32_t kDataDirectoriesPlus = 112;
 
 bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
@@ -62,13 +67,15 @@ PeImage::PeImage(Bytes file, std::string label) : file_(std::move(file)), label_
   const std::uint16_t optionalSize = view.u16(coffOffset_ + kSizeOfOptionalHeader);
   if (!view.has(optionalOffset_, 2)) throw FormatError(label_ + ": truncated optional header");
   const std::uint16_t magic = view.u16(optionalOffset_);
-  if (magic == kPe32PlusMagic)
-    throw FormatError(label_ + ": a 64-bit (PE32+) executable; the launcher is a 32-bit one");
-  if (magic != kPe32Magic) throw FormatError(label_ + ": unknown optional header magic " + hex(magic));
-  if (optionalSize < kDataDirectories || !view.has(optionalOffset_, optionalSize))
+  if (magic != kPe32Magic && magic != kPe32PlusMagic)
+    throw FormatError(label_ + ": unknown optional header magic " + hex(magic));
+  pe32Plus_ = magic == kPe32PlusMagic;
+  const std::uint32_t directories = pe32Plus_ ? kDataDirectoriesPlus : kDataDirectories;
+  if (optionalSize < directories || !view.has(optionalOffset_, optionalSize))
     throw FormatError(label_ + ": truncated or too small optional header");
-  directoryCount_ = view.u32(optionalOffset_ + kNumberOfRvaAndSizes);
-  if (directoryCount_ > 16 || kDataDirectories + 8ull * directoryCount_ > optionalSize)
+  directoriesOffset_ = optionalOffset_ + directories;
+  directoryCount_ = view.u32(optionalOffset_ + (pe32Plus_ ? kNumberOfRvaAndSizesPlus : kNumberOfRvaAndSizes));
+  if (directoryCount_ > 16 || directories + 8ull * directoryCount_ > optionalSize)
     throw FormatError(label_ + ": the data directory count " + std::to_string(directoryCount_) +
                       " does not fit the optional header");
   sectionAlignment_ = view.u32(optionalOffset_ + kSectionAlignment);
@@ -107,8 +114,16 @@ PeImage::PeImage(Bytes file, std::string label) : file_(std::move(file)), label_
 DataDirectory PeImage::directory(unsigned index) const {
   if (index >= directoryCount_) return {};
   ByteView view(file_, label_);
-  const std::uint32_t at = optionalOffset_ + kDataDirectories + 8 * index;
+  const std::uint32_t at = directoriesOffset_ + 8 * index;
   return {view.u32(at), view.u32(at + 4)};
+}
+
+std::uint16_t PeImage::machine() const { return ByteView(file_, label_).u16(coffOffset_ + kMachine); }
+
+std::string architectureName(std::uint16_t machine) {
+  if (machine == kMachineI386) return "x86";
+  if (machine == kMachineAmd64) return "x64";
+  return "machine " + hex(machine);
 }
 
 bool PeImage::isDll() const { return (ByteView(file_, label_).u16(coffOffset_ + kCharacteristics) & kFileDll) != 0; }
@@ -287,7 +302,7 @@ Bytes PeImage::withResourceSection(const std::function<Bytes(std::uint32_t)>& bu
   if (inPlace && (sections_[oldIndex].characteristics & kInitializedData)) initialized -= std::min<std::uint64_t>(initialized, sections_[oldIndex].rawSize);
   if (resources.characteristics & kInitializedData) initialized += resources.rawSize;
   put32(out, optionalOffset_ + kSizeOfInitializedData, checkedU32(initialized, label_));
-  const std::uint32_t directories = optionalOffset_ + kDataDirectories;
+  const std::uint32_t directories = directoriesOffset_;
   put32(out, directories + 8 * kResourceDirectory, resources.virtualAddress);
   put32(out, directories + 8 * kResourceDirectory + 4, resources.virtualSize);
   if (!movedFrom.empty()) {

@@ -1,5 +1,6 @@
-// Reading a 32-bit PE executable's headers and writing a copy of it with a new resource
-// section. All access to the file's bytes is bounds-checked; malformed input throws FormatError.
+// Reading a PE executable's headers, 32-bit (PE32) or 64-bit (PE32+), and writing a copy of
+// it with a new resource section. All access to the file's bytes is bounds-checked;
+// malformed input throws FormatError.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,8 @@ class PeImage {
   bool hasSignature() const { return directory(kSecurityDirectory).size != 0; }
   bool isDll() const;
   std::uint16_t subsystem() const;  // 2: a Windows GUI program, 3: a console program
+  std::uint16_t machine() const;    // the COFF header's machine: kMachineI386, kMachineAmd64, ...
+  bool isPe32Plus() const { return pe32Plus_; }  // the 64-bit optional header
   std::uint32_t optionalHeaderOffset() const { return optionalOffset_; }
 
   // `size` bytes at `rva`, which must lie inside one section's data in the file.
@@ -74,6 +77,8 @@ class PeImage {
   std::uint32_t coffOffset_ = 0;      // the COFF file header, after "PE\0\0"
   std::uint32_t optionalOffset_ = 0;  // the optional header
   std::uint32_t sectionTableOffset_ = 0;
+  bool pe32Plus_ = false;
+  std::uint32_t directoriesOffset_ = 0;  // the data directories, inside the optional header
   std::uint32_t directoryCount_ = 0;
   std::uint32_t sectionAlignment_ = 0;
   std::uint32_t fileAlignment_ = 0;
@@ -83,6 +88,11 @@ class PeImage {
 
 // The PE checksum of `file` with the four bytes at `checksumOffset` counted as zero.
 std::uint32_t peChecksum(const Bytes& file, std::size_t checksumOffset);
+
+constexpr std::uint16_t kMachineI386 = 0x14C;
+constexpr std::uint16_t kMachineAmd64 = 0x8664;
+// "x86" and "x64", the names executable.architecture takes, or the machine in hex.
+std::string architectureName(std::uint16_t machine);
 
 constexpr std::uint16_t kSubsystemWindowsGui = 2;
 constexpr std::uint16_t kSubsystemWindowsConsole = 3;

@@ -118,6 +118,17 @@ void showCodePage(const ResourceTree& tree, int codePage, Shown& shown) {
   }
 }
 
+// Which launcher build the executable is, from its PE machine: no resource records it,
+// and none needs to, since the machine is what Windows itself goes by.
+void showArchitecture(const PeImage& image, Shown& shown) {
+  TableView& table = shown.tables["executable"];
+  const std::string name = architectureName(image.machine());
+  if (name == "x86" || name == "x64")
+    table.entries.push_back({"architecture", name});
+  else
+    table.notes.push_back("architecture: the executable is a program for " + name + ", which no launcher build is");
+}
+
 std::string describeIcon(const IconImage& image) {
   return std::to_string(image.width ? image.width : 256) + "x" + std::to_string(image.height ? image.height : 256) +
          " " + std::to_string(image.bitCount) + "-bit";
@@ -129,6 +140,7 @@ void showEmbeddedJar(const PeImage& image, Shown& shown, const Add& add) {
   Strings& notes = shown.tables["application"].notes;
   try {
     const std::optional<EmbeddedJar> jar = findEmbeddedJar(image);
+    for (const std::string& conflict : javaReadingConflicts(image, jar)) notes.push_back("warning: " + conflict);
     if (!jar) return;
     std::optional<std::string> mainClass, classPath;
     std::string manifestProblem;
@@ -413,6 +425,7 @@ std::string showConfiguration(const PeImage& image, ShowFormat format) {
     if (const ResourceData* data = valueRead(tree, def.id)) showValue(def, *data, codePage, shown);
   }
   if (codePageStored) showCodePage(tree, codePage, shown);
+  showArchitecture(image, shown);
   showResources(image, tree, shown);
   return format == ShowFormat::Toml ? renderToml(shown, image.label()) : renderJson(shown);
 }

@@ -46,6 +46,8 @@ class ValueInput {
   // The version record the [version] keys write, and one of its strings.
   virtual VersionRecord& version() = 0;
   virtual void keepVersionString(const KeySpec& def, const std::string& text) = 0;
+  // The launcher build that `wrap` copies (executable.architecture): "x86" or "x64".
+  virtual void chooseArchitecture(const std::string& name) = 0;
 
  protected:
   ~ValueInput() = default;

@@ -28,8 +28,11 @@ Bytes wrapImage(const PeImage& launcher, const Configuration& config, std::vecto
 void applyEmbeddedJar(Configuration& config, const JarArchive& jar, const std::string& file, bool unchecked,
                       std::vector<Diagnostic>& diagnostics);
 
-// Where the default launcher is looked for, in order, for a tool at `toolPath`.
-std::vector<std::string> defaultLauncherCandidates(const std::string& toolPath);
+// Where the default launcher of an architecture ("x86" or "x64") is looked for, in order,
+// for a tool at `toolPath`.
+std::vector<std::string> defaultLauncherCandidates(const std::string& toolPath, const std::string& architecture);
+// The file name of that launcher: pravonix-launcher.exe or pravonix-launcher-x64.exe.
+std::string launcherFileName(const std::string& architecture);
 std::string defaultOutputPath(const std::string& configPath);
 
 // Returns the exit code: 0 written, 1 invalid input (nothing written).

@@ -38,15 +38,18 @@ add_test(NAME unit COMMAND unit_tests)
 add_test(NAME unit-sanitized COMMAND unit_tests_sanitized)
 include(${CMAKE_SOURCE_DIR}/tests/startup_cache/startup_cache.cmake)
 
-# The Windows build is a build tree of its own beside this one (the root Makefile configures
-# both). A test that runs its programs requires the fixture windows-build, whose set-up test
-# builds that tree first: a ctest after an edit of the launcher never tests a stale exe.
-# The tree's own build knows what is out of date; when nothing is, the set-up costs a
-# moment. CMAKE_BUILD_PARALLEL_LEVEL sets its jobs. (fuzz/fuzz.cmake does the same for
-# the fuzz project.)
-get_filename_component(PRAVONIX_WINDOWS_BUILD_DIR ${CMAKE_BINARY_DIR}/../windows ABSOLUTE)
-add_test(NAME windows-build COMMAND ${CMAKE_COMMAND} --build ${PRAVONIX_WINDOWS_BUILD_DIR})
-set_tests_properties(windows-build PROPERTIES FIXTURES_SETUP windows-build TIMEOUT 900)
+# The Windows builds are build trees of their own beside this one (the root Makefile
+# configures all three). A test that runs the programs of build/windows requires the
+# fixture windows-build, one that runs those of build/windows64 (the 64-bit launcher) the
+# fixture windows64-build; each fixture's set-up test builds its tree first: a ctest after
+# an edit of the launcher never tests a stale exe. The tree's own build knows what is out
+# of date; when nothing is, the set-up costs a moment. CMAKE_BUILD_PARALLEL_LEVEL sets its
+# jobs. (fuzz/fuzz.cmake does the same for the fuzz project.)
+foreach(tree windows windows64)
+  get_filename_component(tree_dir ${CMAKE_BINARY_DIR}/../${tree} ABSOLUTE)
+  add_test(NAME ${tree}-build COMMAND ${CMAKE_COMMAND} --build ${tree_dir})
+  set_tests_properties(${tree}-build PROPERTIES FIXTURES_SETUP ${tree}-build TIMEOUT 900)
+endforeach()
 
 include(${CMAKE_SOURCE_DIR}/builder/builder.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/build/build.cmake)

@@ -122,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool wow64 = flags & 1;
     fake::setWow64(wow64);
     state.exe.isWow64 = wow64;
+    state.exe.has64BitView = wow64;  // what detectWow64 leaves for a 32-bit launcher
     if (flags & 2) openDebugLog();
     state.runtime.numericVersions = (flags & 4) != 0;
     int preference = (signed char)fields.byte(0, 1);

@@ -190,6 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned flags = fields.byte(0, 1);
     fake::setWow64(flags & 1);
     state.exe.isWow64 = flags & 1;
+    state.exe.has64BitView = flags & 1;  // what detectWow64 leaves for a 32-bit launcher
     if (flags & 2) openDebugLog();
     if (flags & 16) fake::setCurrentDir("C:\\" + std::string(300, 'd'));
     setEnvironmentBlock(repeated(fields.at(4), fields.byte(0, 2)));
@@ -217,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Without WOW64 there is one view, and keys only in the 64-bit one are out of reach.
         // Under WOW64 the 64-bit view is read whenever the key opens there, and a root
         // always does: a value written only to the default view's root is out of reach.
-        bool wow64 = state.exe.isWow64;
+        bool wow64 = state.exe.has64BitView;
         value.reachable = view == fake::BothViews || (view == fake::View64 && wow64) ||
                           (view == fake::View32 && !(wow64 && normalizedKey(key).empty()));
         // The fake skips empty components when it is scripted, so "A\\\\B" writes to "A\\B".

@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool wow64 = flags & 1;
     fake::setWow64(wow64);
     state.exe.isWow64 = wow64;
+    state.exe.has64BitView = wow64;  // what detectWow64 leaves for a 32-bit launcher
     if (flags & 2) openDebugLog();
     textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, cText(fields.at(1)).c_str());
     textCopy(state.runtime.maxVersion, sizeof state.runtime.maxVersion, cText(fields.at(2)).c_str());

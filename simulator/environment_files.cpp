@@ -31,7 +31,10 @@ Variables readEnvironmentFile(const std::string& path) {
     return variables;
 }
 
-Variables plainEnvironment(bool wow64) {
+Variables plainEnvironment(bool wow64, bool process64) {
+    // A 64-bit process on 64-bit Windows sees the native folders; a 32-bit one there, the
+    // WOW64 ones, with the native ones in the ...W6432 variables.
+    if (process64) wow64 = false;
     Variables variables = {
         {"ALLUSERSPROFILE", "C:\\ProgramData"},
         {"APPDATA", "C:\\Users\\me\\AppData\\Roaming"},
@@ -45,7 +48,7 @@ Variables plainEnvironment(bool wow64) {
         {"OS", "Windows_NT"},
         {"Path", "C:\\Windows\\system32;C:\\Windows;C:\\Windows\\System32\\Wbem"},
         {"PATHEXT", ".COM;.EXE;.BAT;.CMD;.VBS;.JS;.WSH;.MSC"},
-        {"PROCESSOR_ARCHITECTURE", "x86"},
+        {"PROCESSOR_ARCHITECTURE", process64 ? "AMD64" : "x86"},
         {"ProgramData", "C:\\ProgramData"},
         {"ProgramFiles", wow64 ? "C:\\Program Files (x86)" : "C:\\Program Files"},
         {"PUBLIC", "C:\\Users\\Public"},
@@ -57,8 +60,8 @@ Variables plainEnvironment(bool wow64) {
         {"USERPROFILE", "C:\\Users\\me"},
         {"windir", "C:\\Windows"},
     };
-    if (wow64) {
-        variables.push_back({"PROCESSOR_ARCHITEW6432", "AMD64"});
+    if (wow64 || process64) {
+        if (wow64) variables.push_back({"PROCESSOR_ARCHITEW6432", "AMD64"});
         variables.push_back({"ProgramW6432", "C:\\Program Files"});
         variables.push_back({"CommonProgramW6432", "C:\\Program Files\\Common Files"});
     }

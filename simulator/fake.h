@@ -172,8 +172,13 @@ void setCurrentDir(const std::string& path);
 const std::string& currentDir();
 // What availablePhysicalMemory answers, held to 2 GiB - 1 bytes: GlobalMemoryStatus reports
 // no more to a 32-bit program that is not large-address aware, as the launcher is not.
+// The 64-bit launcher (setProcess64Bit) gets the whole count.
 void setAvailableMemory(unsigned long long bytes);
 void setWow64(bool on);
+// The process is the 64-bit launcher: processIs64Bit answers 1, both registry views are
+// there, and the free memory is not held. Give it without setWow64: no 64-bit process
+// runs under WOW64.
+void setProcess64Bit(bool on);
 // What ansiCodePage answers; 1252 unless set.
 void setAnsiCodePage(unsigned codePage);
 
@@ -275,9 +280,10 @@ void onHiddenRun(std::function<unsigned long(const std::string& commandLine)> ru
 std::vector<std::string> hiddenRuns();
 
 // --- Registry ----------------------------------------------------------------------------
-// Two trees: the 32-bit process's default view and the 64-bit view. Under WOW64 the
-// view64 flag of openRegistryKey picks the tree; otherwise both flags read the default
-// view, as on 32-bit Windows, and keys added only to View64 are out of reach.
+// Two trees: the 32-bit view (a 32-bit process's default view) and the 64-bit view. On
+// 64-bit Windows (under WOW64, or for the 64-bit launcher) the view64 flag of
+// openRegistryKey picks the tree; otherwise both flags read the 32-bit view, as on 32-bit
+// Windows, and keys added only to View64 are out of reach.
 enum View { View32 = 1, View64 = 2, BothViews = 3 };
 // Creates the key and its missing parents; subkeys enumerate in order of creation.
 void addRegistryKey(RegistryRoot root, const std::string& path, View view = View32);

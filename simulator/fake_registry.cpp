@@ -135,7 +135,7 @@ long openRegistryKey(RegistryRoot root, const char* path, int view64, RegKey* ke
         record.result = static_cast<long>(error);
     } else {
         // Only 64-bit Windows has a second view; elsewhere the flag is ignored.
-        int tree = w().wow64 && view64 ? 1 : 0;
+        int tree = (w().wow64 || w().process64) && view64 ? 1 : 0;
         int start = rootNode(tree, root);
         int node = start < 0 ? -1 : findKey(start, path);
         if (start < 0)

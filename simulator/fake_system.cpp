@@ -104,6 +104,8 @@ void setAvailableMemory(unsigned long long bytes) { w().memory = bytes; }
 
 void setWow64(bool on) { w().wow64 = on; }
 
+void setProcess64Bit(bool on) { w().process64 = on; }
+
 void setAnsiCodePage(unsigned codePage) { w().ansiCodePage = codePage; }
 
 // --- Mutexes and the child: scripting ------------------------------------------------------
@@ -341,10 +343,13 @@ int changeDirectory(const char* path) {
     return 0;
 }
 
-unsigned long availablePhysicalMemory() {
+unsigned long long availablePhysicalMemory() {
     injected(Call::AvailablePhysicalMemory);
-    return static_cast<unsigned long>(std::min<unsigned long long>(w().memory, 0x7FFFFFFFull));
+    if (w().process64) return w().memory;
+    return std::min<unsigned long long>(w().memory, 0x7FFFFFFFull);
 }
+
+int processIs64Bit() { return w().process64 ? 1 : 0; }
 
 int runningUnderWow64() {
     if (injected(Call::RunningUnderWow64)) return 0;

@@ -194,6 +194,7 @@ struct World {
     std::string currentDir;
     unsigned long long memory = 512ull << 20;
     bool wow64 = false;
+    bool process64 = false;  // the 64-bit launcher (on 64-bit Windows, never under WOW64)
     unsigned ansiCodePage = 1252;
     // mutexes and children
     std::vector<std::string> mutexes;

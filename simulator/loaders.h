@@ -49,8 +49,9 @@ void loadRegistryText(const std::string& bytes, const std::string& label, bool w
 Variables readEnvironmentFile(const std::string& path);
 
 // The variables of a plain Windows user session of user "me", as a 32-bit program sees
-// them (under WOW64: the 32-bit program files folder, PROCESSOR_ARCHITEW6432).
-Variables plainEnvironment(bool wow64);
+// them (under WOW64: the 32-bit program files folder, PROCESSOR_ARCHITEW6432), or with
+// process64 as the 64-bit launcher sees them on 64-bit Windows.
+Variables plainEnvironment(bool wow64, bool process64 = false);
 
 // The descriptions an English Windows gives for the error codes a launch can meet (the
 // fake's own default names only the number).

@@ -11,6 +11,7 @@ have_cmd cmake || need+=(cmake)
 have_cmd make || need+=(make)
 have_cmd g++ || need+=(g++)
 have_cmd i686-w64-mingw32-g++ || need+=(g++-mingw-w64-i686)
+have_cmd x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64)   # the 64-bit launcher
 have_cmd clang++ || need+=(clang)
 have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)

@@ -3,6 +3,7 @@
 #include "preview/machine.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "config_schema.h"
@@ -12,6 +13,7 @@
 
 #include "launch/launch.h"
 #include "launch/state.h"
+#include "config/config.h"
 #include "simulator/loaders.h"
 
 namespace pravonix::preview {
@@ -48,6 +50,7 @@ Carried readCarried(const std::string& path) {
   const PeImage image(std::move(file), path);
   const ResourceTree tree = readResources(image);
   Carried carried;
+  carried.launcher64 = image.machine() == kMachineAmd64;
   bool configured = false;
   if (const NameMap* rcdata = findType(tree, kRtRcData)) {
     for (const auto& [name, languages] : *rcdata) {
@@ -131,7 +134,12 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
   fake::removeEntry("C:\\Start");
   simulator::setWindowsSystemTexts();
   fake::setAnsiCodePage(static_cast<unsigned>(codePage));
-  fake::setWow64(options.wow64);
+  // The 64-bit launcher runs on 64-bit Windows only, and never under WOW64.
+  if (carried.launcher64 && !options.wow64)
+    throw InputError(options.executable + " is the 64-bit launcher, which does not run on 32-bit Windows "
+                     "(--no-wow64)");
+  fake::setWow64(options.wow64 && !carried.launcher64);
+  fake::setProcess64Bit(carried.launcher64);
   fake::setAvailableMemory(options.freeMemoryMb << 20);
   fake::setModulePath(at);
   for (const auto& [id, bytes] : carried.values)
@@ -147,7 +155,7 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
   }
   fake::addFolder(machine.cwd);
   fake::setCurrentDir(machine.cwd);
-  simulator::Variables variables = simulator::plainEnvironment(options.wow64);
+  simulator::Variables variables = simulator::plainEnvironment(options.wow64, carried.launcher64);
   for (const std::string& file : options.environmentFiles)
     for (const auto& item : simulator::readEnvironmentFile(file)) variables.push_back(item);
   for (const std::string& item : options.environment) variables.push_back(splitAssignment(item, "--env"));
@@ -164,6 +172,13 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
       machine.variables[upperAscii(name)] = {name, value};
     }
   }
+  // A user's profile folders exist on every Windows machine (the start-up cache's default
+  // folder lies below the local one).
+  for (const char* profile : {"APPDATA", "LOCALAPPDATA"}) {
+    const auto found = machine.variables.find(profile);
+    if (found != machine.variables.end() && found->second.second.size() >= 3 && found->second.second[1] == ':')
+      fake::addFolder(found->second.second);
+  }
   const simulator::Narrowing narrow = [codePage](const std::u16string& text) {
     return encodeText(utf16ToUtf8(text), codePage).bytes;
   };
@@ -172,6 +187,28 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
   // The application ends with exit code 0 at the first tick of the launcher's wait loop.
   fake::setChildExit(0, 1);
   return machine;
+}
+
+CacheReport startupCacheOf(const CachePlan& plan) {
+  CacheReport cache;
+  cache.configured = readConfigBool(::StartupCache) != 0;
+  cache.step = plan.step == CacheUse ? "use" : plan.step == CacheMake ? "make" : "off";
+  cache.mechanism = plan.mechanism == CacheAotCache      ? "AOT cache"
+                    : plan.mechanism == CacheDynamicArchive ? "dynamic archive"
+                                                            : "none";
+  cache.version = plan.version;
+  if (plan.step != CacheOff) {
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", plan.key);
+    cache.key = key;
+  }
+  cache.folder = plan.folder;
+  cache.file = plan.file;
+  cache.work = plan.work;
+  cache.configuration = plan.configuration;
+  cache.errorFile = plan.errorFile;
+  cache.options = plan.options[0] == ' ' ? plan.options + 1 : plan.options;
+  return cache;
 }
 
 }  // namespace
@@ -195,6 +232,7 @@ Result runLauncher(const PreviewOptions& options, const Carried& carried, const 
   // As the launcher's process entry calls it.
   result.exitCode = launcherMain(ownModule(), commandLineTail(processCommandLine()), startupShowCommand());
   if (!result.mode.entered) result.mode.stayAlive = runModeSummary().stayAlive != 0;
+  result.cache = startupCacheOf(state.mode.cachePlan);
   result.children = fake::children();
   result.boxes = fake::messageBoxes();
   result.urls = fake::openedUrls();

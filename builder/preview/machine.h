@@ -35,6 +35,7 @@ struct Carried {
   std::optional<BitmapSummary> bitmap;
   int codePage = kDefaultCodePage;
   bool manifestAsksUtf8 = false;
+  bool launcher64 = false;  // the 64-bit launcher (its PE machine is AMD64)
 };
 
 // The code page the launcher's 8-bit calls speak: --system-code-page, else UTF-8 where the
@@ -67,6 +68,17 @@ struct RunMode {
   bool stayAlive = false;
 };
 
+// The start-up cache's plan as the launch left it, when the configuration asks for one.
+struct CacheReport {
+  bool configured = false;  // application.startup_cache is on
+  std::string step;         // "off", "make" or "use"
+  std::string mechanism;    // "none", "dynamic archive" or "AOT cache"
+  std::string version;      // JAVA_VERSION of the runtime's release file
+  std::string key;          // 16 hexadecimal digits; empty for a plain start
+  std::string folder, file, work, configuration, errorFile;
+  std::string options;      // what the start adds to the JVM options
+};
+
 struct Result {
   int exitCode = 0;
   std::vector<fake::Child> children;
@@ -74,6 +86,7 @@ struct Result {
   std::vector<std::string> urls;
   std::string log;  // what this run appended to the debug log, CR LF as stored
   RunMode mode;
+  CacheReport cache;
 };
 
 // Sets up the machine afresh from the options and what the executable carries, and runs the

@@ -6,26 +6,40 @@
 #include "diag/diag.h"
 
 // Per cent, and bytes per MiB.
-static const long long PercentOfMebibyte = 100ll * 1048576ll;
+static const unsigned long long PercentOfMebibyte = 100ull * 1048576ull;
+// Just past the 32-bit range: a share this large is held at the range's end.
+static const unsigned long long BeyondIntRange = 2147483648ull;
 
-// The share in whole MiB, truncated toward zero. Free bytes (at most 2^32 - 1) times any
-// 32-bit percentage stays inside signed 64 bits; the quotient of a percentage far above
-// 100 can leave the 32-bit range, and is then held at the range's end rather than
-// wrapped, which could turn a huge share into a small or negative one.
-static int heapShare(unsigned freeBytes, int percent) {
-    long long product = (long long)freeBytes * (long long)percent;
-    long long share = product / PercentOfMebibyte;
-    if (share > 2147483647ll) return 2147483647;
-    if (share < -2147483647ll - 1) return -2147483647 - 1;
-    return (int)share;
+// The share in whole MiB, truncated toward zero. The 32-bit launcher sees at most
+// 2^32 - 1 free bytes, the 64-bit one any 64-bit count, whose product with a percentage
+// would not fit 64 bits: the share is formed from the whole hundreds of MiB and the rest
+// apart, which gives the same quotient. One that leaves the 32-bit range, from a large
+// memory or a percentage far above 100, is held at the range's end rather than wrapped,
+// which could turn a huge share into a small or negative one.
+static int heapShare(unsigned long long freeBytes, int percent) {
+    unsigned long long factor = percent < 0 ? 0ull - (unsigned long long)(long long)percent
+                                            : (unsigned long long)percent;
+    unsigned long long whole = freeBytes / PercentOfMebibyte;
+    unsigned long long rest = freeBytes % PercentOfMebibyte;  // times factor stays below 2^58
+    unsigned long long share = BeyondIntRange;
+    if (factor == 0 || whole <= BeyondIntRange / factor)
+        share = whole * factor + rest * factor / PercentOfMebibyte;
+    if (share > BeyondIntRange) share = BeyondIntRange;
+    if (percent < 0) return share >= BeyondIntRange ? -2147483647 - 1 : -(int)share;
+    return share >= BeyondIntRange ? 2147483647 : (int)share;
+}
+
+// Free memory in whole MiB for the log line, held to the 32-bit range.
+static int freeMebibytes(unsigned long long freeBytes) {
+    unsigned long long mib = freeBytes >> 20;
+    return mib > 2147483647ull ? 2147483647 : (int)mib;
 }
 
 void addHeapOption(char* args, int capacity, ConfigId mbId, ConfigId percentId,
-                   unsigned long freeBytes, const char* option) {
+                   unsigned long long freeBytes, const char* option) {
     int mb = readConfigInt(mbId);
     int percent = readConfigInt(percentId);
-    unsigned free32 = (unsigned)freeBytes;  // the system reports a 32-bit count of bytes
-    int share = heapShare(free32, percent);
+    int share = heapShare(freeBytes, percent);
     int size = mb >= share ? mb : share;
     if (size <= 0) return;
     // The option goes in whole or not at all: a cut size would ask for another heap.
@@ -36,12 +50,12 @@ void addHeapOption(char* args, int capacity, ConfigId mbId, ConfigId percentId,
         return;
     if (capacity <= 0 || textLength(args) + textLength(text) >= capacity) return;
     logLine("Heap %s:\t%d MB / %d%%, Free: %d MB, Heap size: %d MB\n", option, mb, percent,
-            (int)(free32 >> 20), size);
+            freeMebibytes(freeBytes), size);
     textAppend(args, capacity, text);
 }
 
 void addHeapOptions(char* args, int capacity) {
-    unsigned long freeBytes = availablePhysicalMemory();  // one sample for both options
+    unsigned long long freeBytes = availablePhysicalMemory();  // one sample for both options
     addHeapOption(args, capacity, InitialHeapMb, InitialHeapPercent, freeBytes, "-Xms");
     addHeapOption(args, capacity, MaxHeapMb, MaxHeapPercent, freeBytes, "-Xmx");
 }

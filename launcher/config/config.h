@@ -74,7 +74,7 @@ struct ExpansionContext {
     const char* exePath;        // full path of the executable
     int exeDirLength;           // index of the last backslash in exePath
     const char* oldWorkingDir;  // the current directory at the start; empty: unknown
-    int isWow64;                // 32-bit process on 64-bit Windows: the 64-bit view first
+    int has64BitView;           // 64-bit Windows: the 64-bit view first
 };
 
 // Appends src to dst (capacity bytes) with every %NAME% replaced. 1 when src was well

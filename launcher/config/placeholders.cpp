@@ -48,7 +48,8 @@ int lookupRegistryValue(const char* path, char* dst, int capacity, int view64Fir
     keyPath[0] = 0;
     int keyLength = last > first ? (int)(last - first) - 1 : 0;
     if (!textAppendPart(keyPath, sizeof keyPath, first + 1, keyLength)) return 0;
-    // Under WOW64 the 64-bit view first; the default view otherwise, and as its fall-back.
+    // On 64-bit Windows the 64-bit view first; the 32-bit view otherwise, and as its
+    // fall-back (for the 32-bit launcher its default view).
     RegKey key = nullptr;
     long opened = view64First ? openRegistryKey(root, keyPath, 1, &key) : 1;
     if (opened != 0) opened = openRegistryKey(root, keyPath, 0, &key);
@@ -120,7 +121,7 @@ static int resolveName(const char* name, char* dst, int capacity, int used,
                            textLength(context.oldWorkingDir));
     if (textStartsWith(name, "HKEY")) {
         char value[RegistryValueCapacity];
-        if (!lookupRegistryValue(name, value, sizeof value, context.isWow64)) return 0;
+        if (!lookupRegistryValue(name, value, sizeof value, context.has64BitView)) return 0;
         return appendWhole(dst, capacity, used, value, textLength(value));
     }
     return appendVariable(name, dst, capacity, used);

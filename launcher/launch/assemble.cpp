@@ -41,6 +41,9 @@ static int openDebugLogWhenAsked(const char* tail) {
 
 void detectWow64() {
     state.exe.isWow64 = runningUnderWow64();
+    // The 64-bit launcher is never under WOW64, yet it reads the same two views, in the
+    // same order, as the 32-bit one does on 64-bit Windows.
+    state.exe.has64BitView = state.exe.isWow64 || processIs64Bit();
     logLine("WOW64:\t\t%s\n", state.exe.isWow64 ? "yes" : "no");
 }
 

@@ -20,7 +20,7 @@ int assembleLaunch(const char* tail);
 // occurrence of "--pvx-no-splash" that begins "--pvx-no-splash-err" does not count.
 int hasOption(const char* tail, const char* option);
 
-// Sets isWow64 and logs it.
+// Sets isWow64 and has64BitView, and logs the first.
 void detectWow64();
 // The single-instance step: 1 to go on, 0 (otherInstanceRuns set) when another instance
 // holds the mutex.

@@ -20,5 +20,5 @@ RunModeSummary runModeSummary() {
 }
 
 ExpansionContext expansionContext() {
-    return {state.exe.exePath, state.exe.exeDirLength, state.child.oldWorkingDir, state.exe.isWow64};
+    return {state.exe.exePath, state.exe.exeDirLength, state.child.oldWorkingDir, state.exe.has64BitView};
 }

@@ -117,10 +117,14 @@ int setEnvironmentVariable(const char* name, const char* value);
 unsigned currentDirectory(char* buffer, unsigned capacity);
 // SetCurrentDirectoryA: 0 on success, non-zero on failure.
 int changeDirectory(const char* path);
-// dwAvailPhys of GlobalMemoryStatus.
-unsigned long availablePhysicalMemory();
-// IsWow64Process through its run-time lookup; 0 where the query does not exist.
+// dwAvailPhys of GlobalMemoryStatus: at most 2 GiB - 1 in the 32-bit launcher (it is not
+// large-address aware), the whole count in the 64-bit one.
+unsigned long long availablePhysicalMemory();
+// IsWow64Process through its run-time lookup; 0 where the query does not exist, and
+// always 0 in the 64-bit launcher, which no 64-bit system runs under WOW64.
 int runningUnderWow64();
+// Non-zero in the 64-bit build of the launcher: the process runs on 64-bit Windows.
+int processIs64Bit();
 // GetACP: the code page the system's 8-bit calls speak (65001 is UTF-8).
 unsigned ansiCodePage();
 
@@ -220,7 +224,10 @@ void closeLogStream(LogStream stream);
 
 // --- Registry -------------------------------------------------------------------------
 
-// RegOpenKeyExA with KEY_READ, and KEY_WOW64_64KEY when view64 is set: 0 on success.
+// RegOpenKeyExA with KEY_READ in the 64-bit view when view64 is set, else in the 32-bit
+// view (on 32-bit Windows the only one): 0 on success. The 32-bit launcher adds
+// KEY_WOW64_64KEY for the 64-bit view; the 64-bit launcher, whose own view is the 64-bit
+// one, adds KEY_WOW64_32KEY for the 32-bit view instead.
 long openRegistryKey(RegistryRoot root, const char* path, int view64, RegKey* key);
 // RegEnumKeyExA at index: *length is the capacity on entry and the name's length on
 // return; 0 on success.

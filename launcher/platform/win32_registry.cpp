@@ -18,7 +18,9 @@ static HKEY rootKey(RegistryRoot root) {
 long openRegistryKey(RegistryRoot root, const char* path, int view64, RegKey* key) {
     const LazyEntries& advapi32 = advapi32Entries();
     if (!advapi32.regOpenKeyEx) return RegistryUnavailable;
-    REGSAM access = KEY_READ | (view64 ? KEY_WOW64_64KEY : 0);
+    // Each process reads its own view without a flag; the other one is asked for.
+    REGSAM otherView = processIs64Bit() ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    REGSAM access = KEY_READ | ((view64 != 0) == (processIs64Bit() != 0) ? 0 : otherView);
     HKEY opened = nullptr;
     LONG result = advapi32.regOpenKeyEx(rootKey(root), path, 0, access, &opened);
     if (result == ERROR_SUCCESS) *key = reinterpret_cast<RegKey>(opened);

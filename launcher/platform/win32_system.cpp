@@ -131,12 +131,16 @@ unsigned currentDirectory(char* buffer, unsigned capacity) {
 // which Java applications never see: their environment leaves such names out.)
 int changeDirectory(const char* path) { return SetCurrentDirectoryA(path) ? 0 : -1; }
 
-unsigned long availablePhysicalMemory() {
+// dwAvailPhys is as wide as a pointer: the system holds a 32-bit process that is not
+// large-address aware to 2 GiB - 1, a 64-bit process gets the whole count.
+unsigned long long availablePhysicalMemory() {
     MEMORYSTATUS status;
     ZeroMemory(&status, sizeof status);
     GlobalMemoryStatus(&status);
     return status.dwAvailPhys;
 }
+
+int processIs64Bit() { return sizeof(void*) == 8; }
 
 int runningUnderWow64() {
     typedef BOOL(WINAPI * Wow64Query)(HANDLE process, PBOOL wow64);

@@ -158,7 +158,7 @@ static void searchLayouts(SourceWalk& walk, const KeyLayout* layouts, int count)
     const RegistryRoot roots[2] = {RegCurrentUser, RegLocalMachine};
     for (int r = 0; r < 2; r++)
         for (int i = 0; i < count; i++) {
-            if (state.exe.isWow64) scanInstallKey(walk, roots[r], layouts[i], 1);
+            if (state.exe.has64BitView) scanInstallKey(walk, roots[r], layouts[i], 1);
             scanInstallKey(walk, roots[r], layouts[i], 0);
         }
 }

@@ -45,7 +45,7 @@ int scanVersionSubkeys(const KeyLayout& layout, int view64, RegisteredMatch& bes
 
 static void searchRegistryViews(const KeyLayout& layout, RegisteredMatch& best) {
     logLine("64-bit search:\t%s...\n", layout.key);
-    if (state.exe.isWow64 && scanVersionSubkeys(layout, 1, best)) {
+    if (state.exe.has64BitView && scanVersionSubkeys(layout, 1, best)) {
         // The best match of the whole run decides, not only this key's.
         if (best.flags & SearchView64) {
             logLine("Using 64-bit runtime.\n");

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Checks the built launcher with an independent PE reader (pefile).
 
-  check_launcher.py imports EXE     32-bit GUI program; every imported DLL is a system DLL
-                                    the launcher may use, and at load time only kernel32
-                                    (the rest is loaded on first use; no C run-time library)
+  check_launcher.py imports EXE x86|x64
+                                    a GUI program for that machine (i386 or AMD64); every
+                                    imported DLL is a system DLL the launcher may use, and at
+                                    load time only kernel32 (the rest is loaded on first use;
+                                    no C run-time library)
   check_launcher.py size EXE LIMIT  the file is at most LIMIT bytes
   check_launcher.py pseudo-relocations CXX SCRIPT
                                     the launcher's link rule (no start-up code, with the
                                     linker script SCRIPT) fails a program whose object
                                     needs the run-time pseudo-relocator, and links one
-                                    that does not
+                                    that does not (CXX names the 32-bit or the 64-bit
+                                    compiler)
 
 A missing or unreadable file is a failure."""
 import os
@@ -21,7 +24,7 @@ import pefile
 
 ALLOWED = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll"}
 AT_LOAD = {"kernel32.dll"}
-MACHINE_I386 = 0x14C
+MACHINES = {"x86": (0x14C, "i386"), "x64": (0x8664, "AMD64")}
 SUBSYSTEM_WINDOWS_GUI = 2
 
 
@@ -29,7 +32,7 @@ def dll_names(entries):
     return sorted({entry.dll.decode("ascii", "replace").lower() for entry in entries})
 
 
-def check_imports(path):
+def check_imports(path, arch):
     pe = pefile.PE(path, fast_load=True)
     pe.parse_data_directories(directories=[
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
@@ -40,8 +43,9 @@ def check_imports(path):
     print("imported at load:", " ".join(at_load) or "(none)")
     print("delay-loaded:", " ".join(delayed) or "(none)")
     problems = []
-    if pe.FILE_HEADER.Machine != MACHINE_I386:
-        problems.append("machine 0x%x, not i386" % pe.FILE_HEADER.Machine)
+    machine, machine_name = MACHINES[arch]
+    if pe.FILE_HEADER.Machine != machine:
+        problems.append("machine 0x%x, not %s" % (pe.FILE_HEADER.Machine, machine_name))
     if pe.OPTIONAL_HEADER.Subsystem != SUBSYSTEM_WINDOWS_GUI:
         problems.append("subsystem %d, not the Windows GUI" % pe.OPTIONAL_HEADER.Subsystem)
     for dll in at_load + delayed:
@@ -66,8 +70,11 @@ def check_size(path, limit):
 
 
 # The launcher's own link options (cmake/windows.cmake), with a test entry point.
-LINK_OPTIONS = ["-mwindows", "-nostartfiles", "-Wl,-e,_entry", "-static-libgcc",
-                "-static-libstdc++", "-s", "-Wl,--gc-sections"]
+# The 32-bit symbol names carry a "_" prefix, the 64-bit ones none.
+def link_options(cxx):
+    entry = "entry" if os.path.basename(cxx).startswith("x86_64") else "_entry"
+    return ["-mwindows", "-nostartfiles", "-Wl,-e," + entry, "-static-libgcc",
+            "-static-libstdc++", "-s", "-Wl,--gc-sections"]
 ENTRY = """
 void __stdcall ExitProcess(unsigned code);
 int value(void);
@@ -87,7 +94,7 @@ def link(cxx, script, folder, name, source):
     with open(os.path.join(folder, name + ".c"), "w") as out:
         out.write(ENTRY + source)
     command = [cxx, "-x", "c", "-Os", os.path.join(folder, name + ".c"), "-x", "none"] + \
-        LINK_OPTIONS + [script, "-o", os.path.join(folder, name + ".exe")]
+        link_options(cxx) + [script, "-o", os.path.join(folder, name + ".exe")]
     run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return run.returncode, run.stdout
 
@@ -118,15 +125,15 @@ def main(argv):
         for problem in problems:
             print("FAIL: %s" % problem)
         return 1 if problems else 0
-    if len(argv) < 3 or argv[1] not in ("imports", "size") or (argv[1] == "size") != (len(argv) == 4):
+    if len(argv) != 4 or argv[1] not in ("imports", "size") or (argv[1] == "imports" and argv[3] not in MACHINES):
         print(__doc__, file=sys.stderr)
         return 2
     path = argv[2]
     if not os.path.isfile(path):
-        print("FAIL: %s does not exist (build it with `make windows`)" % path)
+        print("FAIL: %s does not exist (build it with `make`)" % path)
         return 1
     try:
-        problems = check_imports(path) if argv[1] == "imports" else check_size(path, int(argv[3]))
+        problems = check_imports(path, argv[3]) if argv[1] == "imports" else check_size(path, int(argv[3]))
     except pefile.PEFormatError as error:
         problems = ["not a readable PE file: %s" % error]
     for problem in problems:

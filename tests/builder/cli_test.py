@@ -25,6 +25,8 @@ FIXTURES = pathlib.Path(sys.argv[2]).resolve()
 SOURCE = pathlib.Path(sys.argv[3]).resolve()
 IO_FAULTS = pathlib.Path(sys.argv[4]).resolve()  # a preload library: see tests/builder/io_faults.c
 STUB = FIXTURES / "stub.exe"
+STUB_X64 = FIXTURES / "stub-x64.exe"   # the same program for 64-bit Windows (PE32+)
+MACHINE_I386, MACHINE_AMD64 = 0x14C, 0x8664
 EXAMPLE = SOURCE / "examples" / "hello"
 CONFIG_IDS = set(range(1, 29)) | {101, 102, 103, 104, 107, 108}
 RT_MANIFEST = 24
@@ -478,6 +480,52 @@ class Launchers(ToolTest):
         self.assertEqual(result.returncode, 1)
         self.assertIn("no launcher found: looked for", result.stderr)
 
+    def test_executable_architecture_picks_the_launcher_build(self):
+        root = self.dir / "install"
+        (root / "bin").mkdir(parents=True)
+        (root / "share" / "pravonix").mkdir(parents=True)
+        shutil.copy(TOOL, root / "bin" / "pravonix")
+        shutil.copy(STUB, root / "share" / "pravonix" / "pravonix-launcher.exe")
+        shutil.copy(STUB_X64, root / "share" / "pravonix" / "pravonix-launcher-x64.exe")
+        base = '[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n'
+        for label, table, machine, magic in [("the default", "", MACHINE_I386, 0x10B),
+                                             ("x86", '[executable]\narchitecture = "x86"\n', MACHINE_I386, 0x10B),
+                                             ("x64", '[executable]\narchitecture = "x64"\n', MACHINE_AMD64, 0x20B)]:
+            with self.subTest(label):
+                config = self.write(base + table)
+                result = subprocess.run([str(root / "bin" / "pravonix"), "wrap", str(config)], capture_output=True,
+                                        text=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                pe = self.assert_sound_pe(self.dir / "app.exe")
+                self.assertEqual((pe.FILE_HEADER.Machine, pe.OPTIONAL_HEADER.Magic), (machine, magic))
+                self.assertEqual(configuration_values(self.dir / "app.exe"), {14: b"app.jar", 101: b"e"})
+                shown = json.loads(run("show", self.dir / "app.exe", "--format", "json").stdout)
+                self.assertEqual(shown["executable"]["architecture"], "x64" if machine == MACHINE_AMD64 else "x86")
+
+    def test_launcher_takes_either_build_and_must_match_the_architecture(self):
+        # Without the key --launcher decides; with it, the build must be the one it names.
+        for label, table, launcher, expect, message in [
+                ("x64 launcher, no key", "", STUB_X64, 0, None),
+                ("x64 launcher, x64", 'architecture = "x64"\n', STUB_X64, 0, None),
+                ("x86 launcher, x64", 'architecture = "x64"\n', STUB, 1,
+                 'an x86 launcher, but executable.architecture is "x64"'),
+                ("x64 launcher, x86", 'architecture = "x86"\n', STUB_X64, 1,
+                 'an x64 launcher, but executable.architecture is "x86"'),
+                ("unknown architecture", 'architecture = "arm64"\n', STUB, 1,
+                 '"arm64" is not a launcher architecture'),
+                ("not a string", 'architecture = 64\n', STUB, 1, "executable.architecture")]:
+            with self.subTest(label):
+                config = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n[executable]\n' + table)
+                out, result = self.wrap(config, launcher=launcher, expect=expect)
+                if message:
+                    self.assertIn(message, result.stderr)
+                    self.assertIn("nothing was written", result.stderr)
+                else:
+                    pe = self.assert_sound_pe(out)
+                    self.assertEqual(pe.FILE_HEADER.Machine, MACHINE_AMD64)
+                    self.assertEqual(configuration_values(out), {14: b"app.jar", 101: b"e"})
+                out.unlink(missing_ok=True)
+
     def test_input_files_are_relative_to_the_configuration(self):
         sub = self.dir / "conf"
         sub.mkdir()
@@ -553,7 +601,7 @@ class Starter(ToolTest):
                                         r"[^\n]*full.toml:\d+: application.embed_jar: warning: application.jar is "
                                         r"not used: the executable itself is the jar\n$")
         parsed = tomllib.loads(full.read_text())
-        self.assertEqual(sum(len(table) for table in parsed.values()), 52)
+        self.assertEqual(sum(len(table) for table in parsed.values()), 53)
 
     def test_init_dash_writes_to_standard_output(self):
         printed = run("init", "-", cwd=self.dir)

@@ -132,6 +132,51 @@ TEST(Wrap, AnImageWhoseResourcesAreNotLastGetsANewSectionOnce) {
   EXPECT_EQ(twice, once);
 }
 
+// The 64-bit optional header puts its directories 16 bytes further on: the resources must
+// be read and written there, and the directories beside them (the export table here) kept.
+TEST(Wrap, A64BitImageGetsItsResourcesInItsOwnDirectories) {
+  ResourceTree old;
+  putResource(old, kRtRcData, 300, 0x0409, {Bytes{'o', 'l', 'd'}, 0});
+  test::PeSpec layout;
+  layout.pe32Plus = true;
+  layout.sections = {{".text", Bytes(100, 0xC3), 0x60000020},
+                     {".edata", Bytes(40, 0x22), 0x40000040, 0},
+                     {".rsrc", buildResourceSection(old, 0x3000), 0x40000040, kResourceDirectory}};
+  const Bytes input = test::makePe(layout);
+  const PeImage launcher(input, "in64.exe");
+  EXPECT_TRUE(launcher.isPe32Plus());
+  EXPECT_EQ(launcher.machine(), kMachineAmd64);
+  EXPECT_EQ(architectureName(launcher.machine()), "x64");
+  EXPECT_EQ(launcher.directory(kResourceDirectory).rva, 0x3000u);
+  ASSERT_NE(findResource(readResources(launcher), kRtRcData, 300, 0x0409), nullptr);
+  std::vector<std::string> notes;
+  const Bytes output = wrapImage(launcher, sampleConfiguration(), notes);
+  const PeImage wrapped(output, "out64.exe");
+  EXPECT_TRUE(wrapped.isPe32Plus());
+  EXPECT_EQ(wrapped.directory(0).rva, launcher.directory(0).rva);
+  EXPECT_EQ(wrapped.directory(0).size, launcher.directory(0).size);
+  // Replaced in place, as the last section.
+  ASSERT_EQ(wrapped.sections().size(), 3u);
+  EXPECT_EQ(wrapped.directory(kResourceDirectory).rva, 0x3000u);
+  EXPECT_EQ(wrapped.directory(kResourceDirectory).size, wrapped.sections()[2].virtualSize);
+  const ResourceTree tree = readResources(wrapped);
+  EXPECT_NE(findResource(tree, kRtRcData, 300, 0x0409), nullptr);  // kept: no configuration value
+  ASSERT_NE(findResource(tree, kRtRcData, 14, 0x0400), nullptr);
+  // Only the fields a new resource section changes differ in the optional header.
+  const std::size_t optional = optionalOffset(input);
+  for (std::size_t at = optional; at < optional + 240; at += 4) {
+    const bool changes = at == optional + 8 || at == optional + 56 || at == optional + 64 ||
+                         at == optional + 112 + 8 * kResourceDirectory + 4;
+    if (!changes) {
+      EXPECT_EQ(headerField(output, at), headerField(input, at)) << "optional header + " << at - optional;
+    }
+  }
+  EXPECT_EQ(wrapped.storedChecksum(), wrapped.computeChecksum());
+  Bytes console = output;
+  setSubsystem(console, wrapped, kSubsystemWindowsConsole);
+  EXPECT_EQ(PeImage(console, "console64.exe").subsystem(), kSubsystemWindowsConsole);
+}
+
 TEST(Wrap, ASignatureIsDroppedAndAppendedDataKept) {
   test::PeSpec layout;
   layout.sections = {{".text", Bytes(100, 0xC3), 0x60000020}};
@@ -185,7 +230,9 @@ TEST(PeImage, HeaderProblemsAreReportedClearly) {
       {"text", [](Bytes& b) { b.assign(100, 'x'); }, "not a Windows executable (no MZ header)"},
       {"PE offset outside", [](Bytes& b) { put32(b, 0x3C, 0x7FFFFFF0); }, "not a PE executable (no PE signature at 0x7ffffff0)"},
       {"no PE signature", [](Bytes& b) { b[0x40] = 'N'; }, "not a PE executable"},
-      {"PE32+", [](Bytes& b) { put16(b, kOptional, 0x20B); }, "a 64-bit (PE32+) executable"},
+      // A PE32+ header keeps its directory count 16 bytes further on, past this 32-bit one's.
+      {"PE32+ magic in a 32-bit header", [](Bytes& b) { put16(b, kOptional, 0x20B); put32(b, kOptional + 108, 16); },
+       "the data directory count 16 does not fit the optional header"},
       {"magic", [](Bytes& b) { put16(b, kOptional, 0x999); }, "unknown optional header magic 0x999"},
       {"optional header size", [](Bytes& b) { put16(b, 0x54, 40); }, "truncated or too small optional header"},
       {"directory count", [](Bytes& b) { put32(b, kOptional + 92, 17); }, "the data directory count 17 does not fit"},

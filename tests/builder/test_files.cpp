@@ -116,21 +116,24 @@ Bytes makePe(const PeSpec& layout) {
   put16(out, 0, 0x5A4D);
   put32(out, 0x3C, 0x40);
   put32(out, 0x40, 0x00004550);
-  put16(out, 0x44, 0x14C);
+  // The 64-bit optional header is 16 bytes longer; its directories begin 16 bytes later.
+  const std::size_t optionalSize = layout.pe32Plus ? 240 : 224;
+  const std::size_t directories = layout.pe32Plus ? 112 : 96;
+  put16(out, 0x44, layout.pe32Plus ? 0x8664 : 0x14C);
   put16(out, 0x46, static_cast<std::uint16_t>(layout.sections.size()));
-  put16(out, 0x54, 224);
-  put16(out, 0x56, 0x0102);
+  put16(out, 0x54, static_cast<std::uint16_t>(optionalSize));
+  put16(out, 0x56, layout.pe32Plus ? 0x0022 : 0x0102);
   const std::size_t optional = 0x58;
-  put16(out, optional, 0x10B);
+  put16(out, optional, layout.pe32Plus ? 0x20B : 0x10B);
   put32(out, optional + 32, sectionAlignment);
   put32(out, optional + 36, fileAlignment);
   put32(out, optional + 60, layout.sizeOfHeaders);
   put16(out, optional + 68, 2);
-  put32(out, optional + 92, layout.directoryCount);
+  put32(out, optional + directories - 4, layout.directoryCount);
   std::uint32_t rva = sectionAlignment;
   for (std::size_t i = 0; i < layout.sections.size(); ++i) {
     const PeSection& section = layout.sections[i];
-    const std::size_t header = optional + 224 + 40 * i;
+    const std::size_t header = optional + optionalSize + 40 * i;
     const std::uint32_t raw = static_cast<std::uint32_t>(out.size());
     for (std::size_t c = 0; c < section.name.size() && c < 8; ++c) out[header + c] = section.name[c];
     put32(out, header + 8, static_cast<std::uint32_t>(section.data.size()));
@@ -139,8 +142,8 @@ Bytes makePe(const PeSpec& layout) {
     put32(out, header + 20, raw);
     put32(out, header + 36, section.characteristics);
     if (section.directory >= 0) {
-      put32(out, optional + 96 + 8 * section.directory, rva);
-      put32(out, optional + 96 + 8 * section.directory + 4, static_cast<std::uint32_t>(section.data.size()));
+      put32(out, optional + directories + 8 * section.directory, rva);
+      put32(out, optional + directories + 8 * section.directory + 4, static_cast<std::uint32_t>(section.data.size()));
     }
     appendBytes(out, section.data);
     padTo(out, fileAlignment);

@@ -41,6 +41,7 @@ struct PeSpec {
   std::uint32_t sizeOfHeaders = 0x400;
   std::uint32_t directoryCount = 16;
   Bytes overlay;  // appended after the last section
+  bool pe32Plus = false;  // a 64-bit (AMD64, PE32+) image instead of a 32-bit one
 };
 Bytes makePe(const PeSpec& layout);
 

@@ -121,7 +121,7 @@ class UnderWine(unittest.TestCase):
         subprocess.run(["wineserver", "-k"], env=cls.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(cls.dir, ignore_errors=True)
 
-    def report(self, config_text, name, bitmap=None, patch=None):
+    def report(self, config_text, name, bitmap=None, patch=None, launcher="stub.exe"):
         work = self.dir / name
         work.mkdir()
         if bitmap is None:
@@ -132,7 +132,7 @@ class UnderWine(unittest.TestCase):
         (work / "app.manifest").write_bytes(MANIFEST)
         config = work / "check.toml"
         config.write_text(config_text, encoding="utf-8")
-        wrapped = subprocess.run([str(TOOL), "wrap", str(config), "--launcher", str(FIXTURES / "stub.exe")],
+        wrapped = subprocess.run([str(TOOL), "wrap", str(config), "--launcher", str(FIXTURES / launcher)],
                                  capture_output=True, text=True)
         self.assertEqual(wrapped.returncode, 0, wrapped.stderr)
         if patch:
@@ -152,7 +152,11 @@ class UnderWine(unittest.TestCase):
         return found
 
     def test_values_bitmap_icon_version_and_manifest(self):
-        lines = self.report(LATIN, "latin")
+        for launcher in ("stub.exe", "stub-x64.exe"):   # a PE32 and a PE32+ image
+            with self.subTest(launcher):
+                self.check_latin(self.report(LATIN, "latin-" + launcher, launcher=launcher))
+
+    def check_latin(self, lines):
         self.assertEqual(self.values(lines), {k: v + b"\0" for k, v in LATIN_VALUES.items()})
         width, height, top_left, bottom_right = bitmap_corners(EXAMPLE / "splash.bmp")
         self.assertIn("bitmap %dx%d top-left %s bottom-right %s" % (width, height, top_left, bottom_right), lines)

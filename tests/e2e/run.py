@@ -4,6 +4,7 @@ one prefix of the given architecture, created for this run:
 
     tests/e2e/run.py --arch win32            # every case
     tests/e2e/run.py --arch win64 -k instance -v --reuse-prefix
+    tests/e2e/run.py --arch win64 --launcher x64   # the 64-bit launcher
 
 A missing prerequisite (Wine, Xvfb, the launcher, the tool, the helpers) fails the run."""
 
@@ -40,6 +41,8 @@ class TimedResult(unittest.TextTestResult):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--arch", required=True, choices=("win32", "win64"))
+    parser.add_argument("--launcher", default="x86", choices=("x86", "x64"),
+                        help="the launcher build under test (x64 needs --arch win64; default: x86)")
     parser.add_argument("--build", default=str(HERE.parent.parent / "build"),
                         help="the build folder holding windows/ and the tool (default: build/)")
     parser.add_argument("--work", help="where prefixes and case folders go (default: BUILD/e2e)")
@@ -53,16 +56,19 @@ def main():
     # A test driver's time-out ends the run with SIGTERM: still end the session.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     build = Path(args.build).resolve()
+    if args.launcher == "x64" and args.arch != "win64":
+        parser.error("the x64 launcher runs in a win64 prefix only")
     session = WineSession(args.arch, build, Path(args.work) if args.work else build / "e2e",
-                          reuse_prefix=args.reuse_prefix)
+                          reuse_prefix=args.reuse_prefix, launcher_build=args.launcher)
+    name = f"e2e-{args.arch}" + ("" if args.launcher == "x86" else f"-{args.launcher}")
     began = time.monotonic()
     try:
         try:
             session.start()
         except PrerequisiteMissing as missing:
-            print(f"e2e-{args.arch}: FAILED: {missing}", file=sys.stderr)
+            print(f"{name}: FAILED: {missing}", file=sys.stderr)
             return 1
-        print(f"e2e-{args.arch}: prefix ready in {session.setup_seconds:.1f} s (display {session.display})")
+        print(f"{name}: prefix ready in {session.setup_seconds:.1f} s (display {session.display})")
         LaunchCase.session = session
         loader = unittest.TestLoader()
         if args.patterns:
@@ -74,14 +80,14 @@ def main():
     finally:
         session.stop()
     slow = sorted(result.durations, reverse=True)[:5]
-    print(f"e2e-{args.arch}: {result.testsRun} cases in {time.monotonic() - began:.1f} s; slowest: " +
+    print(f"{name}: {result.testsRun} cases in {time.monotonic() - began:.1f} s; slowest: " +
           ", ".join(f"{name.rsplit('.', 1)[-1]} {seconds:.1f} s" for seconds, name in slow))
     # A skipped case would hide a missing piece: it counts as a failure.
     if result.skipped:
-        print(f"e2e-{args.arch}: FAILED: {len(result.skipped)} cases were skipped", file=sys.stderr)
+        print(f"{name}: FAILED: {len(result.skipped)} cases were skipped", file=sys.stderr)
         return 1
     if result.testsRun == 0:
-        print(f"e2e-{args.arch}: FAILED: no case ran", file=sys.stderr)
+        print(f"{name}: FAILED: no case ran", file=sys.stderr)
         return 1
     return 0 if result.wasSuccessful() else 1
 

@@ -58,6 +58,26 @@ class CommandLine(LaunchCase):
              f"64 MB / 50%, Free: {heap_free_mb(outcome.log)} MB, Heap size: {size} MB"],
             outcome.log.values("Heap -Xms") + outcome.log.values("Heap -Xmx"), outcome)
 
+    def test_free_memory_as_the_launcher_build_sees_it(self):
+        """The 32-bit launcher, not large-address aware, is told of at most 2 GiB - 1 free
+        bytes; the 64-bit launcher of all of them, so its heap share can pass 2 GiB."""
+        app = self.make_app({
+            "runtime": {"bundled": "jre"},
+            "application": {"jar": "app.jar"},
+            "heap": {"max_percent": 100},
+            "messages": {"startup_error": STARTUP_ERROR},
+        })
+        outcome = self.launch_logged(app, "")
+        free = heap_free_mb(outcome.log)
+        self.assertIn(f"-Xmx{free}m ", outcome.child().cmdline, outcome)
+        if self.session.launcher_build == "x86":
+            self.assertLessEqual(free, 2047, outcome)
+            return
+        with open("/proc/meminfo") as meminfo:
+            available = next(int(line.split()[1]) // 1024 for line in meminfo if line.startswith("MemAvailable:"))
+        self.assertGreater(available, 3072, "this case needs a host with more than 3 GiB of free memory")
+        self.assertGreater(free, 2047, outcome)
+
     def test_list_items_are_arguments_below_program_files(self):
         """Each list item of jvm_options and arguments reaches the runtime as one argument,
         as its own argument parser splits the command line, also when the application sits

@@ -113,7 +113,8 @@ class Surroundings(LaunchCase):
         app.configure(merged(BASE, {"application": {"environment": entries}}))
         outcome = app.launch("--pvx-debug")
         self.assertStarted(outcome)
-        self.assertEqual("yes" if win64 else "no", outcome.log.value("WOW64").strip(), outcome)
+        # The 64-bit launcher is not under WOW64, and reads the same views all the same.
+        self.assertEqual("yes" if self.session.wow64 else "no", outcome.log.value("WOW64").strip(), outcome)
         child = outcome.child()
         for name, values, on32, on64 in self.VIEWS:
             expected = on64 if win64 else on32

@@ -175,7 +175,7 @@ class SingleInstance(LaunchCase):
         self.assertStarted(second, 2)
         self.assertEqual([], second.children, second)
         self.assertTrue(second.log.text.endswith("WOW64:\t\t%s\r\nInstance already exists." %
-                                                 ("yes" if self.session.arch == "win64" else "no")), second)
+                                                 ("yes" if self.session.wow64 else "no")), second)
         self.assertEqual([], app.finish())
         third = app.launch()
         self.assertStarted(third, 0)
@@ -261,7 +261,7 @@ class DebugLog(LaunchCase):
         args = f'-jar "{app.dir_windows}\\app.jar"'
         self.assertEqual([
             ("CmdLine", f"{app.exe_windows} --pvx-debug"),
-            ("WOW64", "yes" if self.session.arch == "win64" else "no"),
+            ("WOW64", "yes" if self.session.wow64 else "no"),
             ("Bundled JRE", "jre"),
             ("Check launcher", launcher + " (OK)"),
             ("Launcher", launcher),

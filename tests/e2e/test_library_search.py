@@ -28,13 +28,13 @@ class PlantedLibrary(LaunchCase):
 
     def plant(self, folder):
         folder.mkdir(parents=True, exist_ok=True)
-        (folder / f"{PLANTED}.dll").write_bytes((self.session.build_dir / "windows" / "planted.dll").read_bytes())
+        # A library of the launcher's own machine: one of the other could never load.
+        (folder / f"{PLANTED}.dll").write_bytes((self.session.launcher_build_dir / "planted.dll").read_bytes())
         return folder / f"{PLANTED}.dll.loaded"
 
     def hide_system_copy(self):
         # A 32-bit process's system folder is syswow64 in a 64-bit prefix.
-        windows = self.session.drive_c / "windows"
-        folder = windows / ("syswow64" if (windows / "syswow64").is_dir() else "system32")
+        folder = self.session.launcher_system_folder
         original = folder / f"{PLANTED}.dll"
         hidden = folder / f"{PLANTED}.dll.pvx-hidden"
         original.rename(hidden)

@@ -302,6 +302,15 @@ class ExecutablePath(LaunchCase):
                 app.add_runtime(absolute if runtime == "abs" else folder / "jre")
                 exe_windows = self.session.windows_path(exe)
                 self.assertEqual(length, len(exe_windows))
+                if length >= 260 and self.session.launcher_build == "x64":
+                    # Wine 8 starts no 64-bit program at such a path, from the host either
+                    # ("Application could not be started"): the launcher never runs, and its
+                    # refusal (the same code as the 32-bit one's) is shown by that build.
+                    outcome = app.launch_from_host(exe, tail, children=0)
+                    self.assertNotEqual(0, outcome.exit_code, outcome)
+                    self.assertEqual(([], None), (outcome.boxes, outcome.log), outcome)
+                    self.assertFalse((folder / "pravonix.log").exists(), outcome)
+                    continue
                 if length >= 260:
                     # CreateProcess refuses such a path under Wine ("invalid name"); Wine's
                     # loader starts it from the host.

@@ -579,13 +579,19 @@ const char* commandLineTail(const char* commandLine) {
 
 // Fourteen arguments in both 32-bit conventions: the callee removes them (stdcall) or the
 // caller does (cdecl). A call that left the stack pointer wrong would not survive the loop.
-typedef unsigned long Word;
+typedef uintptr_t Word;
 #define SMOKE_FOURTEEN Word a, Word b, Word c, Word d, Word e, Word f, Word g, Word h, Word i, Word j, Word k, \
                        Word l, Word m, Word n
 #define SMOKE_WEIGHTED (int)(a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h + 9 * i + 10 * j + \
                              11 * k + 12 * l + 13 * m + 14 * n)
+#if defined(__i386__)
 static int __attribute__((stdcall)) stdcallFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
 static int __attribute__((cdecl)) cdeclFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
+#else
+// The 64-bit build has one convention: the same call twice.
+static int stdcallFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
+static int cdeclFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
+#endif
 
 static volatile LONG threadRan;
 static void markThread(void* argument) {
@@ -594,7 +600,11 @@ static void markThread(void* argument) {
 
 // The in-process form's seam: the runner put the recording jli.dll beside this program.
 static void checkLibraries(ModuleHandle instance) {
+#if defined(__i386__)
     check(ownMachine() == MachineX86, "own machine: x86");
+#else
+    check(ownMachine() == MachineX64, "own machine: x64");
+#endif
     uintptr_t words[14];
     for (int i = 0; i < 14; i++) words[i] = (uintptr_t)(i + 1);
     int sumsRight = 1;
@@ -604,7 +614,11 @@ static void checkLibraries(ModuleHandle instance) {
         sumsRight &= callLibraryEntry(reinterpret_cast<LibraryEntry>(&stdcallFourteen), words, 14) == expected;
         sumsRight &= callLibraryEntry(reinterpret_cast<LibraryEntry>(&cdeclFourteen), words, 14) == expected;
     }
+#if defined(__i386__)
     check(sumsRight, "calls with fourteen words, stdcall and cdecl, keep the stack");
+#else
+    check(sumsRight, "calls with fourteen words keep the stack");
+#endif
 
     char path[MAX_PATH];
     moduleFileName(instance, path, sizeof path);
@@ -617,8 +631,13 @@ static void checkLibraries(ModuleHandle instance) {
     Library loaded = loadLibraryAt(library);
     check(loaded != nullptr, "the recording jli.dll loads by its full path");
     LibraryEntry launch = loaded ? libraryEntry(loaded, "JLI_Launch") : nullptr;
+#if defined(__i386__)
     check(launch && libraryEntry(loaded, "JLI_Launch@56") == launch && !libraryEntry(loaded, "JLI_Missing"),
           "JLI_Launch under both names, and no entry that is not there");
+#else
+    check(launch && !libraryEntry(loaded, "JLI_Launch@56") && !libraryEntry(loaded, "JLI_Missing"),
+          "JLI_Launch under its plain name only, and no entry that is not there");
+#endif
     if (launch) {
         char record[MAX_PATH + 32];
         lstrcpyA(record, path);

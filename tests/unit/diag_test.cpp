@@ -121,19 +121,26 @@ TEST_F(DebugLog, FolderTooLongForTheLogNameFailsLikeAnUnopenableLog) {
 
 struct Wow64Row {
     const char* name;
-    bool wow64;
+    bool wow64;        // the system's answer to the WOW64 query
+    bool process64;    // the 64-bit launcher
+    bool has64BitView;
 };
 
 class Wow64Detection : public TableTest<Wow64Row, DebugLog> {};
 
 TEST_P(Wow64Detection, IsDetectedAndLogged) {
     fake::setWow64(row().wow64);
+    fake::setProcess64Bit(row().process64);
     ASSERT_TRUE(startDebugLog("C:\\App\\run.exe", 6));
     detectWow64();
     stopDebugLog();
     EXPECT_EQ(state.exe.isWow64 != 0, row().wow64);
+    EXPECT_EQ(state.exe.has64BitView != 0, row().has64BitView);
     EXPECT_EQ(logText(), row().wow64 ? "WOW64:\t\tyes\n" : "WOW64:\t\tno\n");
 }
 
-const Wow64Row wow64Rows[] = {{"32-bit Windows", false}, {"64-bit Windows", true}};
+// The 64-bit launcher is not under WOW64 and says so, but it has the 64-bit view.
+const Wow64Row wow64Rows[] = {{"32-bit Windows", false, false, false},
+                              {"64-bit Windows", true, false, true},
+                              {"the 64-bit launcher", false, true, true}};
 INSTANTIATE_TEST_SUITE_P(Rows, Wow64Detection, ::testing::ValuesIn(wow64Rows), RowName());

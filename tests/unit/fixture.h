@@ -35,6 +35,26 @@ inline std::string logBytes() { return fake::fileContent(logPath()); }
 // The debug log as the program wrote it: LF line ends.
 inline std::string logText() { return withLf(logBytes()); }
 
+// What a launch runs on: 32-bit Windows, the 32-bit launcher under WOW64, or the 64-bit
+// launcher, which is never under WOW64 and reads both registry views all the same.
+enum class Machine { Windows32, Wow64, Launcher64 };
+// The simulated system for that machine, and the state that detectWow64 leaves for it.
+inline void runOn(Machine machine) {
+    fake::setWow64(machine == Machine::Wow64);
+    fake::setProcess64Bit(machine == Machine::Launcher64);
+    state.exe.isWow64 = machine == Machine::Wow64;
+    state.exe.has64BitView = machine != Machine::Windows32;
+}
+// The rows of a table that run on 64-bit Windows (a field `wow64`), for a second
+// instantiation that runs them on the 64-bit launcher.
+template <class Row, size_t count>
+std::vector<Row> rowsOf64BitWindows(const Row (&rows)[count]) {
+    std::vector<Row> chosen;
+    for (const Row& row : rows)
+        if (row.wow64) chosen.push_back(row);
+    return chosen;
+}
+
 // The runtime's program that configureShippedRuntime() puts below the executable's folder.
 const char* const ShippedLauncher = "C:\\App\\jre\\bin\\javaw.exe";
 

@@ -12,7 +12,7 @@ struct HeapOutcome {
     std::string log;
 };
 
-HeapOutcome maxHeapOption(unsigned long freeBytes) {
+HeapOutcome maxHeapOption(unsigned long long freeBytes) {
     char args[64] = "x ";
     fake::removeEntry(logPath());
     EXPECT_TRUE(startDebugLog(state.exe.exePath, state.exe.exeDirLength));
@@ -39,7 +39,7 @@ class LargerHeapWins : public TableTest<HeapRow, HeapSizing> {};
 TEST_P(LargerHeapWins, FixedSizeOrShareOfTheFreeMemory) {
     if (row().mb) config(MaxHeapMb, row().mb);
     if (row().percent) config(MaxHeapPercent, row().percent);
-    HeapOutcome outcome = maxHeapOption((unsigned long)row().freeBytes);
+    HeapOutcome outcome = maxHeapOption(row().freeBytes);
     EXPECT_EQ(outcome.appended, row().appended);
     EXPECT_EQ(outcome.log, row().log ? row().log : "");
 }
@@ -67,6 +67,11 @@ const HeapRow heapRows[] = {
      "Heap -Xmx:\t7 MB / 100%, Free: 0 MB, Heap size: 7 MB\n"},
     {"no digits read as 0", "abc", "x5", 2000 * MiB, "", nullptr},
     {"neither", nullptr, nullptr, 2000 * MiB, "", nullptr},
+    // The 64-bit launcher sees all of the free memory.
+    {"8 GiB free", nullptr, "50", 8192 * MiB, "-Xmx4096m ",
+     "Heap -Xmx:\t0 MB / 50%, Free: 8192 MB, Heap size: 4096 MB\n"},
+    {"above 4 GiB, truncated", nullptr, "30", 5000000000ull, "-Xmx1430m ",
+     "Heap -Xmx:\t0 MB / 30%, Free: 4768 MB, Heap size: 1430 MB\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, LargerHeapWins, ::testing::ValuesIn(heapRows), RowName());
 
@@ -78,6 +83,7 @@ struct HeldShareRow {
     const char* mb;
     const char* percent;
     const char* appended;
+    unsigned long long freeBytes = 4294967295ull;  // the most the 32-bit launcher sees
 };
 
 class ShareBeyondThe32BitRange : public TableTest<HeldShareRow, HeapSizing> {};
@@ -85,7 +91,7 @@ class ShareBeyondThe32BitRange : public TableTest<HeldShareRow, HeapSizing> {};
 TEST_P(ShareBeyondThe32BitRange, IsHeldAtItsEnd) {
     if (row().mb) config(MaxHeapMb, row().mb);
     config(MaxHeapPercent, row().percent);
-    EXPECT_EQ(maxHeapOption(4294967295ul).appended, row().appended);
+    EXPECT_EQ(maxHeapOption(row().freeBytes).appended, row().appended);
 }
 
 const HeldShareRow heldShareRows[] = {
@@ -94,6 +100,11 @@ const HeldShareRow heldShareRows[] = {
     {"inside the range: unchanged", nullptr, "5000", "-Xmx204799m "},
     {"-3276799999 MiB, wraps positive", nullptr, "-80000000", ""},
     {"the fixed size still wins", "5", "-2147483648", "-Xmx5m "},
+    // 64-bit counts, whose product with the percentage would not fit 64 bits.
+    {"200 GiB at 50000000%", nullptr, "50000000", "-Xmx2147483647m ", 200ull << 30},
+    {"all 64 bits at the largest percentage", nullptr, "2147483647", "-Xmx2147483647m ", ~0ull},
+    {"all 64 bits at the smallest percentage", "3", "-2147483648", "-Xmx3m ", ~0ull},
+    {"4 TiB at 100%: inside the range", nullptr, "100", "-Xmx4194304m ", 4ull << 40},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, ShareBeyondThe32BitRange, ::testing::ValuesIn(heldShareRows),
                          RowName());

@@ -73,12 +73,11 @@ protected:
         LauncherTest::TearDown();
     }
     // A clean world and state for one row: numeric order, the range, the log open.
-    void fresh(const char* minVersion, const char* maxVersion, bool wow64 = false) {
+    void fresh(const char* minVersion, const char* maxVersion, Machine machine = Machine::Windows32) {
         stopDebugLog();
         fake::reset();
         resetLaunchState();
-        fake::setWow64(wow64);
-        state.exe.isWow64 = wow64;
+        runOn(machine);
         state.runtime.numericVersions = 1;
         textCopy(state.runtime.minVersion, sizeof state.runtime.minVersion, minVersion);
         textCopy(state.runtime.maxVersion, sizeof state.runtime.maxVersion, maxVersion);
@@ -109,29 +108,39 @@ struct LayoutRow {
 
 std::ostream& operator<<(std::ostream& out, const LayoutRow& row) { return out << row.name; }
 
-class Layout : public TableTest<LayoutRow, InstalledSearch> {};
+class Layout : public TableTest<LayoutRow, InstalledSearch> {
+protected:
+    void findAndCheck(Machine machine) {
+        SCOPED_TRACE(::testing::Message() << row());
+        fresh(row().minVersion, row().maxVersion, machine);
+        row().layout();
+
+        int found = locate(row().sources, 1);
+        std::string text = log();
+        EXPECT_EQ(found, row().home[0] != 0) << text;
+        EXPECT_STREQ(home, row().home[0] ? row().home : Untouched) << text;
+        if (row().home[0]) {
+            EXPECT_STREQ(best.version, row().version);
+            EXPECT_EQ(linesAfter(text, "Winner:\t\t").size(), 1u) << text;
+            EXPECT_EQ(linesAfter(text, "Winner:\t\t")[0].rfind(std::string(row().version) + " " + row().home, 0), 0u)
+                << text;
+        } else {
+            EXPECT_EQ(linesAfter(text, "Winner:\t\t"), std::vector<std::string>{"(none)"}) << text;
+        }
+        if (!found) {
+            EXPECT_EQ(fake::lastErrorCode(), 0u);
+        }
+    }
+};
 
 TEST_P(Layout, TheNewestRuntimeInRangeIsFound) {
-    SCOPED_TRACE(::testing::Message() << row());
-    fresh(row().minVersion, row().maxVersion, row().wow64);
-    row().layout();
-
-    int found = locate(row().sources, 1);
-    std::string text = log();
-    EXPECT_EQ(found, row().home[0] != 0) << text;
-    EXPECT_STREQ(home, row().home[0] ? row().home : Untouched) << text;
-    if (row().home[0]) {
-        EXPECT_STREQ(best.version, row().version);
-        EXPECT_EQ(linesAfter(text, "Winner:\t\t").size(), 1u) << text;
-        EXPECT_EQ(linesAfter(text, "Winner:\t\t")[0].rfind(std::string(row().version) + " " + row().home, 0), 0u)
-            << text;
-    } else {
-        EXPECT_EQ(linesAfter(text, "Winner:\t\t"), std::vector<std::string>{"(none)"}) << text;
-    }
-    if (!found) {
-        EXPECT_EQ(fake::lastErrorCode(), 0u);
-    }
+    findAndCheck(row().wow64 ? Machine::Wow64 : Machine::Windows32);
 }
+
+// The 64-bit launcher searches the same views in the same order, and finds the same.
+class LayoutOf64BitLauncher : public Layout {};
+
+TEST_P(LayoutOf64BitLauncher, TheSameRuntimeIsFoundAsUnderWow64) { findAndCheck(Machine::Launcher64); }
 
 const auto oracleTemurinZulu = [] { oracle8(); temurin17(); zulu21(); };
 const LayoutRow layoutRows[] = {
@@ -240,6 +249,8 @@ const LayoutRow layoutRows[] = {
      Temurin17Home, "17.0.9"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, Layout, ::testing::ValuesIn(layoutRows), RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, LayoutOf64BitLauncher, ::testing::ValuesIn(rowsOf64BitWindows(layoutRows)),
+                         RowName());
 
 // Numeric order is what makes 17 rank above 9; text order keeps the old ranking.
 struct SearchOrderRow {
@@ -266,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SearchOrder, ::testing::ValuesIn(searchOrderRows)
 // --- Log lines ----------------------------------------------------------------------------------
 
 TEST_F(InstalledSearch, LogsEachSourceCandidateAndTheWinner) {
-    fresh("17", "21.999", true);
+    fresh("17", "21.999", Machine::Wow64);
     const std::string ms = "SOFTWARE\\Microsoft\\JDK";
     registered(RegLocalMachine, ms + "\\21.0.1.12\\hotspot\\MSI", "Path", "C:\\Gone", fake::View64);
     registered(RegLocalMachine, ms + "\\11.0.21.9\\hotspot\\MSI", "Path", "C:\\Ms11", fake::View64);

@@ -291,8 +291,8 @@ TEST_F(Placeholders, NameWithoutRootOrBackslashOpensNothing) {
     EXPECT_TRUE(fake::registryOpens().empty());
 }
 
-// Under WOW64 the 64-bit view is read first, the default view when that key is missing;
-// without WOW64 only the default view is asked.
+// On 64-bit Windows the 64-bit view is read first, the 32-bit view when that key is
+// missing; on 32-bit Windows only the one view is asked.
 struct RegistryViewRow {
     const char* name;
     bool wow64;
@@ -301,31 +301,38 @@ struct RegistryViewRow {
     std::vector<bool> views;  // the view64 flag of each open, in order
 };
 
-class RegistryView : public TableTest<RegistryViewRow, Placeholders> {};
-
-TEST_P(RegistryView, AreReadInTurn) {
-    fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "home64",
-                            fake::View64);
-    fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "home32",
-                            fake::View32);
-    fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Only32", "Home", "only32",
-                            fake::View32);
-    fake::setWow64(row().wow64);
-    state.exe.isWow64 = row().wow64;
-    std::string name = std::string("HKEY_LOCAL_MACHINE\\") + row().key + "\\Home";
-    char src[128];
-    textCopy(src, sizeof src, ("%" + name + "%").c_str());
-    EXPECT_EQ(expand(src), row().expanded) << row().key;
-    EXPECT_EQ(std::string(src), "%" + name + "%") << "the name is left as it was";
-    std::vector<bool> views;
-    for (const fake::RegistryOpen& open : fake::registryOpens()) {
-        EXPECT_EQ(open.root, RegLocalMachine);
-        EXPECT_EQ(open.path, row().key);
-        views.push_back(open.view64);
+class RegistryView : public TableTest<RegistryViewRow, Placeholders> {
+protected:
+    void expandAndCheck(Machine machine) {
+        fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "home64",
+                                fake::View64);
+        fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Vendor\\App", "Home", "home32",
+                                fake::View32);
+        fake::setRegistryString(RegLocalMachine, "SOFTWARE\\Only32", "Home", "only32",
+                                fake::View32);
+        runOn(machine);
+        std::string name = std::string("HKEY_LOCAL_MACHINE\\") + row().key + "\\Home";
+        char src[128];
+        textCopy(src, sizeof src, ("%" + name + "%").c_str());
+        EXPECT_EQ(expand(src), row().expanded) << row().key;
+        EXPECT_EQ(std::string(src), "%" + name + "%") << "the name is left as it was";
+        std::vector<bool> views;
+        for (const fake::RegistryOpen& open : fake::registryOpens()) {
+            EXPECT_EQ(open.root, RegLocalMachine);
+            EXPECT_EQ(open.path, row().key);
+            views.push_back(open.view64);
+        }
+        EXPECT_EQ(views, row().views) << row().key << (row().wow64 ? " under WOW64" : "");
+        EXPECT_EQ(fake::registryKeysOpen(), 0);
     }
-    EXPECT_EQ(views, row().views) << row().key << (row().wow64 ? " under WOW64" : "");
-    EXPECT_EQ(fake::registryKeysOpen(), 0);
-}
+};
+
+TEST_P(RegistryView, AreReadInTurn) { expandAndCheck(row().wow64 ? Machine::Wow64 : Machine::Windows32); }
+
+// The 64-bit launcher reads the 64-bit view first too, and the 32-bit view as the fall-back.
+class RegistryViewOf64BitLauncher : public RegistryView {};
+
+TEST_P(RegistryViewOf64BitLauncher, AreReadInTurnAsUnderWow64) { expandAndCheck(Machine::Launcher64); }
 
 const RegistryViewRow registryViewRows[] = {
     {"WOW64, the 64-bit key", true, "SOFTWARE\\Vendor\\App", "home64", {true}},
@@ -334,6 +341,8 @@ const RegistryViewRow registryViewRows[] = {
     {"WOW64, no key in either view", true, "SOFTWARE\\Nowhere", "", {true, false}},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, RegistryView, ::testing::ValuesIn(registryViewRows), RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, RegistryViewOf64BitLauncher,
+                         ::testing::ValuesIn(rowsOf64BitWindows(registryViewRows)), RowName());
 
 // Data are a text only when a terminator lies within them or there is room to add one;
 // anything else fails and leaves dst all zero.

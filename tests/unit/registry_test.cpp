@@ -164,8 +164,7 @@ TEST_F(RegistrySearch, LogsEverySearchAndSubkeyOn32BitWindows) {
 }
 
 TEST_F(RegistrySearch, Uses64BitViewAloneWhenItHoldsTheMatch) {
-    fake::setWow64(true);
-    state.exe.isWow64 = 1;
+    runOn(Machine::Wow64);
     runtime(JavaSoftJre, "1.8.0_66", "C:\\Rt64", fake::View64);
     runtime(JavaSoftJre, "1.8.0_71", "C:\\Rt32", fake::View32);
 
@@ -271,27 +270,36 @@ struct ViewRow {
     int using64;            // "Using 64-bit runtime." lines
 };
 
-class Views : public TableTest<ViewRow, RegistrySearch> {};
+class Views : public TableTest<ViewRow, RegistrySearch> {
+protected:
+    void searchAndCheck(Machine machine) {
+        SCOPED_TRACE(row().name);
+        runOn(machine);
+        for (const Registration& each : row().registered)
+            runtime(each.key, each.version, each.javaHome, each.view);
+
+        EXPECT_EQ(locate(row().preference), row().home[0] != 0);
+        std::string text = log();
+        EXPECT_STREQ(home, row().home[0] ? row().home : Untouched);
+        if (row().home[0]) {
+            EXPECT_EQ(lastOpen().view64, row().reopenedIn64);
+        }
+        EXPECT_EQ(countOf(text, "Using 64-bit runtime."), row().using64);
+        if (!row().wow64) {
+            for (const fake::RegistryOpen& open : fake::registryOpens())
+                EXPECT_FALSE(open.view64) << open.path;
+        }
+    }
+};
 
 TEST_P(Views, AreSearchedAsTheBestMatchAllows) {
-    SCOPED_TRACE(row().name);
-    fake::setWow64(row().wow64);
-    state.exe.isWow64 = row().wow64;
-    for (const Registration& each : row().registered)
-        runtime(each.key, each.version, each.javaHome, each.view);
-
-    EXPECT_EQ(locate(row().preference), row().home[0] != 0);
-    std::string text = log();
-    EXPECT_STREQ(home, row().home[0] ? row().home : Untouched);
-    if (row().home[0]) {
-        EXPECT_EQ(lastOpen().view64, row().reopenedIn64);
-    }
-    EXPECT_EQ(countOf(text, "Using 64-bit runtime."), row().using64);
-    if (!row().wow64) {
-        for (const fake::RegistryOpen& open : fake::registryOpens())
-            EXPECT_FALSE(open.view64) << open.path;
-    }
+    searchAndCheck(row().wow64 ? Machine::Wow64 : Machine::Windows32);
 }
+
+// The 64-bit launcher reads the same two views in the same order, and finds the same.
+class ViewsOf64BitLauncher : public Views {};
+
+TEST_P(ViewsOf64BitLauncher, AreSearchedAsUnderWow64) { searchAndCheck(Machine::Launcher64); }
 
 using fake::View32;
 using fake::View64;
@@ -326,12 +334,13 @@ const ViewRow viewRows[] = {
      "C:\\Jre64", true, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, Views, ::testing::ValuesIn(viewRows), RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, ViewsOf64BitLauncher, ::testing::ValuesIn(rowsOf64BitWindows(viewRows)),
+                         RowName());
 
 TEST_F(RegistrySearch, Skips32BitViewOnlyAfterThatKeysOwn64BitOpen) {
     // The JRE's 64-bit match is the best; the JDK has no 64-bit key, so its 32-bit view
     // is still searched, and its lesser version is logged as ignored.
-    fake::setWow64(true);
-    state.exe.isWow64 = 1;
+    runOn(Machine::Wow64);
     runtime(JavaSoftJre, "1.8.0_66", "C:\\Jre64", fake::View64);
     runtime(JavaSoftJdk, "1.8.0_60", "C:\\Jdk32", fake::View32);
 
@@ -527,6 +536,26 @@ TEST_F(RegistryFallback, StartsTheRegisteredRuntime) {
     EXPECT_EQ(fake::children()[0].commandLine.rfind("\"C:\\Jdk\\jre\\bin\\javaw.exe\"", 0), 0u)
         << fake::children()[0].commandLine;
     EXPECT_EQ(countOf(logText(), "Check launcher:\tC:\\Jdk\\jre\\bin\\javaw.exe (OK)"), 1);
+}
+
+// A whole launch of the 64-bit launcher: not under WOW64, as its log says, and still the
+// registered runtime of either view is found, the 64-bit one first.
+TEST_F(RegistryFallback, The64BitLauncherFindsRuntimesInBothViews) {
+    fake::setProcess64Bit(true);
+    fake::setRegistryString(RegLocalMachine, JavaSoftJre + "\\1.6.0_20", "JavaHome", "C:\\Jre32",
+                            fake::View32);
+    fake::addFile("C:\\Jre32\\bin\\javaw.exe", 1000);
+    fake::setRegistryString(RegLocalMachine, JavaSoftJdk + "\\1.6.0_21", "JavaHome", "C:\\Jdk64",
+                            fake::View64);
+    fake::addFile("C:\\Jdk64\\jre\\bin\\javaw.exe", 1000);
+    config(RuntimePreference, "1");
+
+    EXPECT_EQ(runLauncher("--pvx-debug"), 0);
+    const std::string text = logText();
+    EXPECT_EQ(countOf(text, "WOW64:\t\tno"), 1) << text;
+    ASSERT_EQ(fake::children().size(), 1u) << text;
+    EXPECT_EQ(fake::children()[0].commandLine.rfind("\"C:\\Jdk64\\jre\\bin\\javaw.exe\"", 0), 0u) << text;
+    EXPECT_EQ(countOf(text, "Match:\t\t" + JavaSoftJre + "\\1.6.0_20"), 1) << text;
 }
 
 TEST_F(RegistryFallback, RegisteredHomeWithoutLauncherShowsTheLauncherText) {

@@ -278,13 +278,18 @@ TEST_F(LoaderTest, HostFileIsReadAtItsListedSize) {
     EXPECT_EQ(6u, status.size);
 }
 
-// Under Wine as on Windows, the launcher (not large-address aware) reads at most 2 GiB - 1
-// free bytes, however much the machine has.
+// Under Wine as on Windows, the 32-bit launcher (not large-address aware) reads at most
+// 2 GiB - 1 free bytes, however much the machine has; the 64-bit launcher reads them all.
 TEST_F(LoaderTest, FreeMemoryAsTheLauncherReadsIt) {
     const unsigned long long MiB = 1ull << 20;
-    for (unsigned long long bytes : {1000 * MiB, 2048 * MiB - 1, 2048 * MiB, 8192 * MiB}) {
-        fake::setAvailableMemory(bytes);
-        EXPECT_EQ(std::min<unsigned long long>(bytes, 0x7FFFFFFF), availablePhysicalMemory()) << bytes;
+    for (bool launcher64 : {false, true}) {
+        fake::setProcess64Bit(launcher64);
+        for (unsigned long long bytes : {1000 * MiB, 2048 * MiB - 1, 2048 * MiB, 8192 * MiB}) {
+            fake::setAvailableMemory(bytes);
+            EXPECT_EQ(launcher64 ? bytes : std::min<unsigned long long>(bytes, 0x7FFFFFFF),
+                      availablePhysicalMemory())
+                << bytes << (launcher64 ? " (64-bit launcher)" : "");
+        }
     }
 }
 

@@ -27,16 +27,24 @@ def find_program(name):
     return path
 
 
+LAUNCHERS = {"x86": ("windows", "pravonix-launcher.exe"), "x64": ("windows64", "pravonix-launcher-x64.exe")}
+
+
 class WineSession:
     """A prefix of one architecture (win32 or win64) below WORK/ARCH, alive from start()
-    to stop(). Case folders live in its drive C: so that their paths are short C:\\ paths."""
+    to stop(), for one launcher build (x86, or x64 in a win64 prefix: then below
+    WORK/ARCH-x64). Case folders live in its drive C: so that their paths are short C:\\
+    paths."""
 
-    def __init__(self, arch, build_dir, work_dir, reuse_prefix=False):
+    def __init__(self, arch, build_dir, work_dir, reuse_prefix=False, launcher_build="x86"):
         if arch not in ("win32", "win64"):
             raise ValueError(f"unknown architecture {arch!r}")
+        if launcher_build not in LAUNCHERS or (launcher_build == "x64" and arch != "win64"):
+            raise ValueError(f"no {launcher_build!r} launcher in a {arch} prefix")
         self.arch = arch
+        self.launcher_build = launcher_build
         self.build_dir = Path(build_dir).resolve()
-        self.root = Path(work_dir).resolve() / arch
+        self.root = Path(work_dir).resolve() / (arch if launcher_build == "x86" else f"{arch}-{launcher_build}")
         self.prefix = self.root / "prefix"
         self.drive_c = self.prefix / "drive_c"
         self.url_file = self.root / "opened-urls.txt"
@@ -50,7 +58,26 @@ class WineSession:
 
     @property
     def launcher(self):
-        return self.build_dir / "windows" / "pravonix-launcher.exe"
+        folder, name = LAUNCHERS[self.launcher_build]
+        return self.build_dir / folder / name
+
+    @property
+    def launcher_build_dir(self):
+        """The build folder of the launcher under test: windows/ or windows64/, which holds
+        the libraries of its own machine (a 64-bit process loads no 32-bit library)."""
+        return self.build_dir / LAUNCHERS[self.launcher_build][0]
+
+    @property
+    def wow64(self):
+        """The launcher runs under WOW64: the 32-bit one in a 64-bit prefix."""
+        return self.arch == "win64" and self.launcher_build == "x86"
+
+    @property
+    def launcher_system_folder(self):
+        """The host path of the launcher's own system folder (syswow64 for a 32-bit process
+        in a 64-bit prefix)."""
+        windows = self.drive_c / "windows"
+        return windows / ("syswow64" if self.wow64 else "system32")
 
     @property
     def tool(self):
@@ -75,7 +102,8 @@ class WineSession:
     def check_prerequisites(self):
         for name in ("wine", "wineserver", "wineboot", "Xvfb"):
             find_program(name)
-        missing = [str(p) for p in [self.launcher, self.tool] + [self.build_dir / "windows" / h for h in HELPERS]
+        missing = [str(p) for p in [self.launcher, self.tool, self.launcher_build_dir / "planted.dll"] +
+                   [self.build_dir / "windows" / h for h in HELPERS]
                    if not p.is_file()]
         if missing:
             raise PrerequisiteMissing("not built: " + ", ".join(missing) + " (run make)")

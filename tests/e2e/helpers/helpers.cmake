@@ -3,15 +3,23 @@
 # the message-box watcher, the starter that reports full 32-bit exit codes, the splash
 # window probe, and a library to plant where none may be loaded from. Plain C, small;
 # apart from the recorder's jli.dll they import only system DLLs.
+# The 64-bit build makes only the two libraries: a 64-bit process cannot load a 32-bit
+# one, so only a planted library of its own machine shows that the 64-bit launcher never
+# loads it, and only a jli.dll of its own machine can run in its process. Every other
+# helper stays 32-bit, since either launcher starts either kind of program.
 foreach(library jli planted)
   add_library(${library} SHARED ${CMAKE_CURRENT_LIST_DIR}/${library}.c)
   set_target_properties(${library} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_compile_options(${library} PRIVATE -Os -Wall -Wextra)
   target_link_options(${library} PRIVATE -s)
 endforeach()
-# JLI_Launch under its declared name as well as its stdcall-decorated one.
+# JLI_Launch under its declared name as well as its stdcall-decorated one (32-bit; the
+# 64-bit names carry no decoration).
 target_link_options(jli PRIVATE -Wl,--add-stdcall-alias)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/jli.c PROPERTIES OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/record.h)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  return()
+endif()
 
 foreach(helper recorder boxwatch starter splashprobe)
   add_executable(${helper} WIN32 ${CMAKE_CURRENT_LIST_DIR}/${helper}.c)
