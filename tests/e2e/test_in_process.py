@@ -194,12 +194,13 @@ class InProcess(LaunchCase):
         self.assertTrue(shown, f"no visible splash seen: {states}")
         app_ms = probe.first_ms("app")
         self.assertIsNotNone(app_ms, probe.lines_of(None))
-        hidden = [s[0] for s in states if not s[1] and s[0] > shown[0][0]]
-        self.assertTrue(hidden, f"the splash stayed until the process ended: {probe.lines_of(None)}")
+        # Hidden, or gone with the splash's thread, which ends in the same tick.
+        ended = [s[0] for s in states if not s[1] and s[0] > shown[0][0]] + [probe.first_ms("gone")]
+        ended = min(ms for ms in ended if ms is not None)
         self.assertLess(shown[0][0], app_ms, probe.lines_of(None))
-        self.assertLessEqual(app_ms, hidden[0] + 20, probe.lines_of(None))
-        # Hidden within a tick of the window, long before the process ended.
-        self.assertLess(hidden[0], app_ms + 2000, probe.lines_of(None))
+        self.assertLessEqual(app_ms, ended + 20, probe.lines_of(None))
+        # Within a tick of the window, long before the process ended (PVX_STAY_MS).
+        self.assertLess(ended, app_ms + 1500, probe.lines_of(None))
 
     def test_single_instance_activates_the_running_applications_window(self):
         app = self.app({"single_instance": {"mutex": "PvxE2E-" + app_name(self), "window_title": "InProc Window"}})
