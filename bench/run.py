@@ -28,6 +28,9 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from harness.app import App  # noqa: E402
 from harness.records import unescape  # noqa: E402
+
+sys.path.insert(0, str(HERE))
+import startup_cache  # noqa: E402
 from harness.wine import PrerequisiteMissing, WineSession  # noqa: E402
 
 import pefile  # noqa: E402  (Debian's python3-pefile, as the build checks use it)
@@ -473,6 +476,10 @@ def main():
     row("  the same with 1 MiB, against 0.5 MiB", f"{one_mb:.0f} ms, {one_mb / half_mb:.2f} times",
         "linear: at most 2.5 times", one_mb / half_mb <= 2.5)
 
+    # The start-up cache on the host's JDKs (bench/startup_cache.py), 20 starts of each kind.
+    for figure in startup_cache.measure(build, 20):
+        row(*figure)
+
     print(f"Pravonix benchmarks: {wine['wine']}, {args.arch} prefix; {machine()}")
     widths = [max(len(r[i]) for r in rows + [("figure", "measured", "goal", "")]) for i in range(3)]
     header = ("figure", "measured", "goal", "")
@@ -490,6 +497,6 @@ def main():
 if __name__ == "__main__":
     try:
         sys.exit(main())
-    except (BenchFailed, PrerequisiteMissing, subprocess.CalledProcessError) as failure:
+    except (BenchFailed, PrerequisiteMissing, startup_cache.Failed, subprocess.CalledProcessError) as failure:
         print(f"bench: FAILED: {failure}", file=sys.stderr)
         sys.exit(1)

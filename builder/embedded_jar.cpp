@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <tuple>
 
 #include <zlib.h>
 
@@ -185,23 +186,156 @@ JarArchive readJarFile(const Bytes& file, const std::string& label) {
   return archive;
 }
 
-std::optional<EmbeddedJar> findEmbeddedJar(const PeImage& image) {
+namespace {
+
+std::uint64_t imageEnd(const PeImage& image) {
+  std::uint64_t end = 0;
+  for (const Section& section : image.sections())
+    if (section.rawSize) end = std::max<std::uint64_t>(end, std::uint64_t{section.rawPointer} + section.rawSize);
+  return end;
+}
+
+// Where the code signature begins, or the file's end when it has none.
+std::uint64_t signatureStart(const PeImage& image) {
+  const DataDirectory signature = image.directory(kSecurityDirectory);
+  if (signature.size != 0 && signature.rva >= imageEnd(image) && signature.rva <= image.file().size()) return signature.rva;
+  return image.file().size();
+}
+
+bool marksCarriedJar(const PeImage& image) {
   const ResourceTree tree = readResources(image);
   const ResourceData* flag = findResource(tree, kRtRcData, kJarIsExecutableId, kConfigLanguage);
-  if (!flag || std::string(flag->bytes.begin(), flag->bytes.end()) != std::string("true", 5)) return std::nullopt;
-  std::uint64_t imageEnd = 0;
-  for (const Section& section : image.sections())
-    if (section.rawSize) imageEnd = std::max<std::uint64_t>(imageEnd, std::uint64_t{section.rawPointer} + section.rawSize);
+  return flag && std::string(flag->bytes.begin(), flag->bytes.end()) == std::string("true", 5);
+}
+
+}  // namespace
+
+std::optional<EmbeddedJar> findEmbeddedJar(const PeImage& image) {
+  if (!marksCarriedJar(image)) return std::nullopt;
+  const std::uint64_t start = imageEnd(image);
   const ByteView file(image.file(), image.label());
-  std::uint64_t regionEnd = file.size();
-  const DataDirectory signature = image.directory(kSecurityDirectory);
-  if (signature.size != 0 && signature.rva >= imageEnd && signature.rva <= file.size()) regionEnd = signature.rva;
-  const std::optional<std::uint64_t> end = findEndRecord(file, imageEnd, regionEnd, kSignaturePadding);
+  const std::optional<std::uint64_t> end = findEndRecord(file, start, signatureStart(image), kSignaturePadding);
   if (!end) return std::nullopt;
   EmbeddedJar jar;
-  jar.archive = readArchive(file, imageEnd, *end, image.label() + ": its embedded jar", jar.start);
+  jar.archive = readArchive(file, start, *end, image.label() + ": its embedded jar", jar.start);
   jar.size = *end + kEndSize + jar.archive.comment.size() - jar.start;
   return jar;
+}
+
+std::optional<std::uint64_t> carriedJarPlace(const PeImage& image) {
+  if (!marksCarriedJar(image)) return std::nullopt;
+  return imageEnd(image);
+}
+
+namespace {
+
+constexpr std::uint64_t kJavaSearch = kEndSize + kMaxComment;  // how far back Java looks for the end record
+constexpr std::uint64_t kJavaBlock = 128;                      // the blocks it reads, overlapping by kEndSize
+
+// The lowest offset Java's backward search reaches in a file of `length` bytes.
+std::uint64_t javaSearchFloor(std::uint64_t length) {
+  const std::int64_t size = static_cast<std::int64_t>(length);
+  const std::int64_t step = kJavaBlock - kEndSize;
+  const std::int64_t lowestBlock = std::max<std::int64_t>(0, size - static_cast<std::int64_t>(kJavaSearch)) - step;
+  std::int64_t block = size - static_cast<std::int64_t>(kJavaBlock);
+  if (block > lowestBlock) block -= (block - lowestBlock) / step * step;
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(0, block));
+}
+
+// One record of a directory as Java takes it: what names an entry and how its data is read.
+struct ReadRecord {
+  std::string name;
+  Bytes fields;  // flags, method, checksum and sizes, as the central record has them
+  std::uint64_t local = 0;  // file offset of the local header
+  bool operator<(const ReadRecord& other) const {
+    return std::tie(name, local, fields) < std::tie(other.name, other.local, other.fields);
+  }
+  bool operator==(const ReadRecord& other) const {
+    return name == other.name && local == other.local && fields == other.fields;
+  }
+};
+
+Bytes readFields(const ByteView& header, std::uint64_t at) {
+  Bytes fields = header.copy(at + kCenFlags, 4);
+  appendBytes(fields, header.copy(at + kCenCrc, 12));
+  return fields;
+}
+
+// The records of the directory whose end record is at `end`, with offsets counted as Java
+// counts them; none when it does not hold the records it states (Java then reads nothing).
+std::optional<std::vector<ReadRecord>> javaDirectory(const ByteView& file, std::uint64_t end) {
+  try {
+    const std::uint64_t directory = end - file.u32(end + 12);
+    const std::uint64_t base = directory - file.u32(end + 16);
+    std::vector<ReadRecord> records;
+    std::uint64_t at = directory;
+    for (std::uint32_t i = 0; i < file.u16(end + 10); ++i) {
+      if (file.u32(at) != kCentralSignature) return std::nullopt;
+      const std::uint16_t nameLength = file.u16(at + kCenNameLength);
+      const Bytes name = file.copy(at + kCentralHeaderSize, nameLength);
+      records.push_back({std::string(name.begin(), name.end()), readFields(file, at), base + file.u32(at + kCenLocalOffset)});
+      at += kCentralHeaderSize + nameLength + file.u16(at + kCenExtraLength) + file.u16(at + kCenCommentLength);
+    }
+    std::sort(records.begin(), records.end());
+    return records;
+  } catch (const FormatError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> javaEndRecord(const ByteView& file, std::uint64_t fileEnd, bool dataFollows) {
+  if (fileEnd < kEndSize || fileEnd > file.size()) return std::nullopt;
+  const auto signatureAt = [&](std::uint64_t at, std::uint32_t signature) {
+    return at + 4 <= fileEnd && file.u32(at) == signature;
+  };
+  for (std::uint64_t pos = fileEnd - kEndSize + 1; pos-- > javaSearchFloor(fileEnd);) {
+    if (file.u32(pos) != kEndSignature) continue;
+    if (!dataFollows && pos + kEndSize + file.u16(pos + 20) == fileEnd) return pos;
+    // Otherwise the record must point at a central record, and in front of it, as far as
+    // its offset says, at a local header: the start of the archive.
+    const std::uint32_t directorySize = file.u32(pos + 12), directoryOffset = file.u32(pos + 16);
+    if (directorySize > pos || directoryOffset > pos - directorySize) continue;
+    const std::uint64_t directory = pos - directorySize;
+    if (signatureAt(directory, kCentralSignature) && signatureAt(directory - directoryOffset, kLocalSignature)) return pos;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> javaReadingConflicts(const PeImage& image, const std::optional<EmbeddedJar>& jar) {
+  std::vector<std::string> notes;
+  const ByteView file(image.file(), image.label());
+  const std::uint64_t signature = signatureStart(image);
+  const std::optional<std::uint64_t> now = javaEndRecord(file, file.size(), false);
+  const auto where = [&](std::uint64_t end) {
+    const std::optional<std::vector<ReadRecord>> records = javaDirectory(file, end);
+    std::string text = "the zip directory " + (records ? "of " + std::to_string(records->size()) + " entries " : std::string()) +
+                       "whose end record is at " + hex(end);
+    if (end >= signature) return text + ", appended after the code signature";
+    if (jar && end < jar->start + jar->size) return text + ", inside the carried jar (in a comment or an extra field)";
+    return text;
+  };
+  if (!jar) {
+    if (now && *now >= signature)
+      notes.push_back("Java's zip reader reads " + where(*now) + ", while this tool sees no jar there: it lies "
+                      "outside the signed file, and wrap does not carry it");
+    return notes;
+  }
+  std::vector<ReadRecord> ours;
+  for (const ZipEntry& entry : jar->archive.entries)
+    ours.push_back({entry.name, readFields(ByteView(entry.header, image.label()), 0), jar->start + entry.localOffset});
+  std::sort(ours.begin(), ours.end());
+  const auto differs = [&](std::uint64_t end) {
+    const std::optional<std::vector<ReadRecord>> theirs = javaDirectory(file, end);
+    return theirs && *theirs != ours;
+  };
+  const std::string carried = "the carried jar's " + std::to_string(ours.size()) + " entries";
+  if (now && differs(*now)) notes.push_back("Java's zip reader reads " + where(*now) + " in place of " + carried);
+  const std::optional<std::uint64_t> signed_ = javaEndRecord(file, file.size(), true);
+  if (jar->start + jar->size == file.size() && signed_ && differs(*signed_))
+    notes.push_back("once the executable is signed, Java's zip reader reads " + where(*signed_) + " in place of " + carried);
+  return notes;
 }
 
 std::optional<std::string> readManifest(const JarArchive& archive) {
@@ -249,15 +383,16 @@ std::optional<std::string> manifestAttribute(const std::string& manifest, const 
     if (line[0] == ' ' && !lines.empty()) lines.back() += line.substr(1);
     else lines.push_back(line);
   }
+  // Java's manifest reader keeps the last of two lines with the same name.
   const std::string wanted = lowerAscii(name);
+  std::optional<std::string> found;
   for (const std::string& line : lines) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos || lowerAscii(line.substr(0, colon)) != wanted) continue;
     const std::size_t first = line.find_first_not_of(" \t", colon + 1);
-    if (first == std::string::npos) return std::string();
-    return line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+    found = first == std::string::npos ? std::string() : line.substr(first, line.find_last_not_of(" \t") + 1 - first);
   }
-  return std::nullopt;
+  return found;
 }
 
 namespace {
@@ -286,6 +421,19 @@ std::string whyNoSecondDirectory(const std::vector<ZipEntry>& entries) {
   }
   return "";
 }
+
+}  // namespace
+
+bool holdsRecordSignature(const Bytes& text) {
+  for (std::size_t i = 0; i + 4 <= text.size(); ++i) {
+    if (text[i] != 'P' || text[i + 1] != 'K') continue;
+    const int kind = text[i + 2] << 8 | text[i + 3];
+    if (kind == 0x0304 || kind == 0x0102 || kind == 0x0506 || kind == 0x0606 || kind == 0x0607 || kind == 0x0708) return true;
+  }
+  return false;
+}
+
+namespace {
 
 void appendEnd(Bytes& out, std::size_t count, std::uint64_t directorySize, std::uint64_t directoryOffset,
                std::size_t commentSize) {
@@ -327,7 +475,23 @@ std::string wellFormedUtf8(const std::string& text) {
 }
 
 Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::string>& notes) {
-  const std::vector<ZipEntry>& entries = archive.entries;
+  // Java searches back from the end for an end record that points at a directory and an
+  // archive start; a comment behind the second directory could hold one of its own, so no
+  // comment that holds a record signature is carried. The jar stays valid without it.
+  std::vector<ZipEntry> entries = archive.entries;
+  for (ZipEntry& entry : entries)
+    if (holdsRecordSignature(entry.comment)) {
+      notes.push_back(archive.label + ": the comment of its record " + wellFormedUtf8(entry.name) +
+                      " holds a zip record signature (a directory hidden there would be the one Java reads once the "
+                      "executable is signed); it is left out");
+      entry.comment.clear();
+    }
+  Bytes comment = archive.comment;
+  if (holdsRecordSignature(comment)) {
+    notes.push_back(archive.label + ": the archive's comment holds a zip record signature (a directory hidden there "
+                    "would be the one Java reads); it is left out");
+    comment.clear();
+  }
   const std::string why = whyNoSecondDirectory(entries);
   const bool second = why.empty();
   if (!second)
@@ -335,7 +499,7 @@ Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::str
                     "executable once it is signed; unsigned it runs, signed the runtime cannot load its classes");
   // Java looks for an end record in the last 65557 bytes of the file; a signature comes on
   // top of what follows the second one, so leave a signature at least 32 KB.
-  const std::size_t behind = entries.back().comment.size() + kEndSize + archive.comment.size();
+  const std::size_t behind = entries.back().comment.size() + kEndSize + comment.size();
   if (second && behind > 0x8000)
     notes.push_back(archive.label + ": its comments put " + std::to_string(behind) + " bytes behind the second "
                     "directory's end record, which Java finds only within the last 65557 bytes of the file: once "
@@ -379,10 +543,10 @@ Bytes placeJar(const JarArchive& archive, std::uint64_t at, std::vector<std::str
     appendBytes(out, entry.comment);
   }
   const std::uint64_t directorySize = at + out.size() - directoryStart;
-  if (at + out.size() + kEndSize + archive.comment.size() > 0xFFFFFFFF)
+  if (at + out.size() + kEndSize + comment.size() > 0xFFFFFFFF)
     throw FormatError(archive.label + ": the jar would lie beyond 4 GiB in the file");
-  appendEnd(out, entries.size(), directorySize, directoryStart, archive.comment.size());
-  appendBytes(out, archive.comment);
+  appendEnd(out, entries.size(), directorySize, directoryStart, comment.size());
+  appendBytes(out, comment);
   return out;
 }
 

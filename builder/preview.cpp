@@ -119,6 +119,15 @@ std::string describeRunMode(const RunMode& mode, const std::optional<BitmapSumma
   return text;
 }
 
+// The start-up cache's line: what this start does with it, and the file it makes or uses.
+std::string describeCache(const CacheReport& cache) {
+  if (cache.step == "use") return "uses " + cache.file;
+  if (cache.step == "make")
+    return "makes one: the runtime writes " + (cache.mechanism == "AOT cache" ? cache.configuration : cache.work) +
+           "; after the application ends the launcher publishes it in " + cache.folder;
+  return "off (the debug log says why)";
+}
+
 void renderText(const Report& report, const Carried& carried, std::ostream& out) {
   const auto shown = [&](const std::string& bytes) { return decodeText(bytes, report.codePage); };
   const Result& result = report.result;
@@ -147,6 +156,10 @@ void renderText(const Report& report, const Carried& carried, std::ostream& out)
       out << "\n";
     }
     out << "run mode:     " << describeRunMode(result.mode, carried.bitmap) << "\n";
+    if (result.cache.configured) {
+      out << "startup cache: " << shown(describeCache(result.cache)) << "\n";
+      if (!result.cache.options.empty()) out << "  options: " << shown(result.cache.options) << "\n";
+    }
   } else {
     out << "no application is started\n";
   }
@@ -202,6 +215,16 @@ void renderJson(const Report& report, const Carried& carried, std::ostream& out)
     out << "  },\n";
   } else {
     out << "  \"child\": null,\n";
+  }
+  const CacheReport& cache = result.cache;
+  if (cache.configured && !result.children.empty()) {
+    out << "  \"startup_cache\": {\"step\": " << j(cache.step) << ", \"mechanism\": " << j(cache.mechanism)
+        << ", \"version\": " << j(cache.version) << ", \"key\": " << j(cache.key) << ", \"folder\": " << j(cache.folder)
+        << ", \"file\": " << j(cache.file) << ", \"work\": " << j(cache.work)
+        << ", \"configuration\": " << j(cache.configuration) << ", \"error_file\": " << j(cache.errorFile)
+        << ", \"options\": " << j(cache.options) << ", \"text\": " << j(describeCache(cache)) << "},\n";
+  } else {
+    out << "  \"startup_cache\": null,\n";
   }
   out << "  \"message_boxes\": [";
   for (std::size_t i = 0; i < result.boxes.size(); ++i)

@@ -140,6 +140,7 @@ void showEmbeddedJar(const PeImage& image, Shown& shown, const Add& add) {
   Strings& notes = shown.tables["application"].notes;
   try {
     const std::optional<EmbeddedJar> jar = findEmbeddedJar(image);
+    for (const std::string& conflict : javaReadingConflicts(image, jar)) notes.push_back("warning: " + conflict);
     if (!jar) return;
     std::optional<std::string> mainClass, classPath;
     std::string manifestProblem;

@@ -450,8 +450,9 @@ void readSourceList(const KeySpec& def, const toml::node& node, ValueInput& inpu
                  "one or more of " + nameList(names), true);
   Strings seen;
   readJoined(def, node, input, false, ";", [&](const std::string& name, int line, const std::string& key) {
+    // The launcher passes an unknown name over; --unchecked keeps one that `show` printed.
     if (std::find(names.begin(), names.end(), name) == names.end())
-      input.report(line, key, quoted(name) + " is not a known source", nearestName(name, names), false);
+      input.report(line, key, quoted(name) + " is not a known source", nearestName(name, names), true);
     else if (std::find(seen.begin(), seen.end(), name) != seen.end())
       input.report(line, key, quoted(name) + " is listed twice", "each source once", true);
     seen.push_back(name);
@@ -464,7 +465,8 @@ void showSourceList(const KeySpec& def, const std::string&, const std::string& t
   for (const std::string& name : names)
     if (std::find(sourceNames().begin(), sourceNames().end(), name) == sourceNames().end())
       table.notes.push_back(def.key + std::string(" names ") + tomlString(name) +
-                            ", which is no source the launcher knows; it passes it over, and wrap refuses it");
+                            ", which is no source the launcher knows; it passes it over, and wrap takes it only with "
+                            "--unchecked");
   if (names.empty())
     table.notes.push_back(def.key + std::string(" is stored empty: the launcher finds no runtime, and wrap refuses an empty list"));
   table.entries.push_back({def.key, names});
@@ -478,20 +480,19 @@ void readVersionOrder(const KeySpec& def, const toml::node& node, ValueInput& in
   const std::string* text = stringOf(def, node, input, "\"text\" or \"numeric\"");
   if (!text) return;
   const Strings& names = versionOrderNames();
-  if (std::find(names.begin(), names.end(), *text) == names.end()) {
+  // The launcher compares as text for any other value; --unchecked keeps one `show` printed.
+  if (std::find(names.begin(), names.end(), *text) == names.end())
     input.report(input.lineOf(node), fullName(def), quoted(*text) + " is not a version order", nearestName(*text, names),
-                 false);
-    return;
-  }
+                 true);
   input.store(def, input.lineOf(node), *text);
 }
 
 void showVersionOrder(const KeySpec& def, const std::string&, const std::string& text, TableView& table) {
   const Strings& names = versionOrderNames();
-  if (std::find(names.begin(), names.end(), text) != names.end())
-    table.entries.push_back({def.key, text});
-  else
-    cannotWrite(def, text, table, "the launcher compares versions as text");
+  if (std::find(names.begin(), names.end(), text) == names.end())
+    table.notes.push_back(def.key + std::string(" is stored as ") + tomlString(text) + ", which is no version order; "
+                          "the launcher compares versions as text, and wrap takes it only with --unchecked");
+  table.entries.push_back({def.key, text});
 }
 
 const ValueCodec versionOrderCodec{ValueKind::VersionOrder, readVersionOrder, showVersionOrder, lengthForm};

@@ -3,6 +3,7 @@
 #include "wrap.h"
 
 #include <filesystem>
+#include <functional>
 
 #include "codepage.h"
 #include "config_schema.h"
@@ -44,8 +45,47 @@ static std::optional<Bytes> manifestFor(const ResourceTree& tree, const Configur
 
 namespace {
 
-constexpr std::uint16_t kJarPathId = 14, kMainClassId = 15, kClassPathId = 16, kJarIsExecutableId = 17;
+constexpr std::uint16_t kJvmOptionsId = 12, kJarPathId = 14, kMainClassId = 15, kClassPathId = 16,
+                        kJarIsExecutableId = 17;
 constexpr std::size_t kMainClassCapacity = 128;
+
+// The JVM options that stand for the manifest attributes only `java -jar` reads, for the
+// class-path form that runs a carried jar; the attributes that have no option are warned of.
+std::vector<std::string> jarOnlyOptions(const std::string& manifest, const std::string& label,
+                                        const std::function<void(const std::string&, bool)>& report) {
+  std::vector<std::string> options;
+  for (const auto& [attribute, option] : {std::pair<const char*, const char*>{"Add-Opens", "--add-opens"},
+                                          std::pair<const char*, const char*>{"Add-Exports", "--add-exports"}}) {
+    const std::optional<std::string> value = manifestAttribute(manifest, attribute);
+    if (!value) continue;
+    std::size_t at = 0;
+    while ((at = value->find_first_not_of(" \t", at)) != std::string::npos) {
+      const std::size_t end = std::min(value->find_first_of(" \t", at), value->size());
+      const std::string pair = value->substr(at, end - at);
+      at = end;
+      const std::size_t slash = pair.find('/');
+      // A module and a package, as Java takes them; "%" and '"' would change the command line.
+      if (slash == 0 || slash == std::string::npos || slash + 1 == pair.size() ||
+          pair.find_first_of("/\"%=", slash + 1) != std::string::npos || pair.find_first_of("\"%=") < slash)
+        report(label + ": the manifest's " + attribute + " entry \"" + wellFormedUtf8(pair) +
+                   "\" is not a module/package pair", true);
+      else
+        options.push_back(std::string(option) + " " + pair + "=ALL-UNNAMED");
+    }
+  }
+  if (const std::optional<std::string> access = manifestAttribute(manifest, "Enable-Native-Access")) {
+    if (*access == "ALL-UNNAMED") options.push_back("--enable-native-access=ALL-UNNAMED");
+    else report(label + ": the manifest's Enable-Native-Access is \"" + wellFormedUtf8(*access) +
+                    "\"; Java takes only ALL-UNNAMED there", true);
+  }
+  if (const std::optional<std::string> agent = manifestAttribute(manifest, "Launcher-Agent-Class"))
+    report(label + ": the manifest's Launcher-Agent-Class " + wellFormedUtf8(*agent) + " is not started: only "
+           "`java -jar` starts it, and the executable runs its jar by the class path", false);
+  if (const std::optional<std::string> splash = manifestAttribute(manifest, "SplashScreen-Image"))
+    report(label + ": the manifest's SplashScreen-Image " + wellFormedUtf8(*splash) + " is not shown: only "
+           "`java -jar` shows it (the launcher's own is splash.bitmap)", false);
+  return options;
+}
 
 // The PE checksum covers the whole file, so it is computed again once the jar is appended.
 void updateChecksum(Bytes& file) {
@@ -55,6 +95,41 @@ void updateChecksum(Bytes& file) {
 }
 
 }  // namespace
+
+// The options go in front of application.jvm_options, except those it holds already (as a
+// file that `show` printed does).
+static void addJarOnlyOptions(Configuration& config, const std::string& manifest, const std::string& label,
+                              const std::string& file, bool unchecked, std::vector<Diagnostic>& diagnostics) {
+  const std::string key = "application.embed_jar";
+  const auto report = [&](const std::string& problem, bool isError) {
+    diagnostics.push_back({file, config.embeddedJarLine, key, problem, "", isError});
+  };
+  std::string added;
+  const bool hadOptions = config.values.count(kJvmOptionsId) != 0;
+  std::string& options = config.values[kJvmOptionsId];
+  for (const std::string& option : jarOnlyOptions(manifest, label, report)) {
+    EncodedText encoded = encodeText(option, config.codePage);
+    if (!encoded.unmappable.empty()) {
+      report(label + ": the manifest's option " + option + " holds " + describeCharacter(encoded.unmappable[0]) +
+                 ", which code page " + std::to_string(config.codePage) + " cannot carry",
+             !unchecked);
+      continue;
+    }
+    if ((" " + options + " ").find(" " + encoded.bytes + " ") == std::string::npos &&
+        (" " + added).find(" " + encoded.bytes + " ") == std::string::npos)
+      added += encoded.bytes + " ";
+  }
+  if (added.empty()) {
+    if (!hadOptions) config.values.erase(kJvmOptionsId);
+    return;
+  }
+  options = options.empty() ? added.substr(0, added.size() - 1) : added + options;
+  const std::optional<AcceptedLength> limit = acceptedLength(*keyForId(kJvmOptionsId));
+  if (limit && options.size() > limit->characters)
+    report(label + ": with the options its manifest asks for, application.jvm_options is " +
+               std::to_string(options.size()) + " characters long (at most " + std::to_string(limit->characters) + ")",
+           !unchecked);
+}
 
 void applyEmbeddedJar(Configuration& config, const JarArchive& jar, const std::string& file, bool unchecked,
                       std::vector<Diagnostic>& diagnostics) {
@@ -71,15 +146,21 @@ void applyEmbeddedJar(Configuration& config, const JarArchive& jar, const std::s
   if (values.count(kJarPathId))
     diagnostics.push_back({file, line, key, "application.jar is not used: the executable itself is the jar", "", false});
   if (!values.count(kClassPathId)) values[kClassPathId] = "";  // the class-path form needs one, even empty
-  if (values.count(kMainClassId)) return;
 
-  std::optional<std::string> mainClass;
+  std::optional<std::string> manifest;
+  std::string manifestProblem;
   try {
-    if (const std::optional<std::string> manifest = readManifest(jar)) mainClass = manifestAttribute(*manifest, "Main-Class");
+    manifest = readManifest(jar);
   } catch (const FormatError& error) {
-    report(error.what(), "a manifest that names the Main-Class, or application.main_class", false);
+    manifestProblem = error.what();
+  }
+  if (manifest) addJarOnlyOptions(config, *manifest, jar.label, file, unchecked, diagnostics);
+  if (values.count(kMainClassId)) return;
+  if (!manifestProblem.empty()) {
+    report(manifestProblem, "a manifest that names the Main-Class, or application.main_class", false);
     return;
   }
+  const std::optional<std::string> mainClass = manifest ? manifestAttribute(*manifest, "Main-Class") : std::nullopt;
   if (!mainClass || mainClass->empty()) {
     report(jar.label + " names no Main-Class in META-INF/MANIFEST.MF", "set application.main_class", false);
     return;
@@ -134,9 +215,21 @@ void checkLauncherKind(const PeImage& launcher, const std::optional<std::string>
 Bytes wrapImage(const PeImage& input, const Configuration& config, std::vector<std::string>& notes) {
   // A jar the input carries already is taken off and appended again behind the new
   // resources (or replaced by the configuration's), its offsets made to fit its new place.
-  const std::optional<EmbeddedJar> carried = findEmbeddedJar(input);
+  // A damaged one cannot be read, but it can still be replaced by the jar the configuration
+  // names: everything after the last section goes then.
+  std::optional<EmbeddedJar> carried;
+  std::optional<std::uint64_t> cut;
+  try {
+    carried = findEmbeddedJar(input);
+    if (carried) cut = carried->start;
+    for (const std::string& conflict : javaReadingConflicts(input, carried)) notes.push_back(input.label() + ": " + conflict);
+  } catch (const FormatError& error) {
+    if (!config.embeddedJar) throw;
+    notes.push_back(std::string(error.what()) + "; " + config.embeddedJar->label + " replaces it");
+  }
+  if (config.embeddedJar && !cut) cut = carriedJarPlace(input);
   std::optional<PeImage> withoutJar;
-  if (carried) withoutJar.emplace(Bytes(input.file().begin(), input.file().begin() + carried->start), input.label());
+  if (cut) withoutJar.emplace(Bytes(input.file().begin(), input.file().begin() + *cut), input.label());
   const PeImage& launcher = withoutJar ? *withoutJar : input;
   const JarArchive* jar = config.embeddedJar ? &*config.embeddedJar : carried ? &carried->archive : nullptr;
 
@@ -182,6 +275,10 @@ Bytes wrapImage(const PeImage& input, const Configuration& config, std::vector<s
   if (jar) {
     appendBytes(image, placeJar(*jar, image.size(), notes));
     updateChecksum(image);
+    // What Java reads of the result, now and once signed, must be the jar placed.
+    const PeImage written(image, jar->label + " in the output");
+    const std::vector<std::string> conflicts = javaReadingConflicts(written, findEmbeddedJar(written));
+    if (!conflicts.empty()) throw FormatError(written.label() + ": " + conflicts.front());
   }
   return image;
 }

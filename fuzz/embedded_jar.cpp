@@ -1,5 +1,6 @@
 // Fuzz target: the tool's zip reader behind application.embed_jar, its manifest reading, and
-// the layout for a place in a file: placed anywhere, an archive it accepted reads back as it was.
+// the layout for a place in a file: placed anywhere, an archive it accepted reads back as it was,
+// but for the comments that hold a zip record signature, which are left out.
 //
 // Input: the jar file's bytes.
 #include <string>
@@ -17,7 +18,8 @@ bool sameEntries(const JarArchive& a, const JarArchive& b) {
     for (size_t i = 0; i < a.entries.size(); i++) {
         const ZipEntry& x = a.entries[i];
         const ZipEntry& y = b.entries[i];
-        if (x.name != y.name || x.extra != y.extra || x.comment != y.comment || x.localOffset != y.localOffset ||
+        const Bytes comment = holdsRecordSignature(x.comment) ? Bytes() : x.comment;
+        if (x.name != y.name || x.extra != y.extra || comment != y.comment || x.localOffset != y.localOffset ||
             x.method != y.method || x.crc != y.crc || x.compressedSize != y.compressedSize || x.size != y.size)
             return false;
     }
@@ -52,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(again.body == archive.body, "the placed archive's local part differs");
     FUZZ_CHECK(sameEntries(again, archive), "the placed archive's records differ");
-    FUZZ_CHECK(again.comment == archive.comment, "the placed archive's comment differs");
+    FUZZ_CHECK(again.comment == (holdsRecordSignature(archive.comment) ? Bytes() : archive.comment),
+               "the placed archive's comment differs");
     return 0;
 }

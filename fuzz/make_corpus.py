@@ -331,14 +331,18 @@ def builder_seeds(tool):
             with open(os.path.join(folder, name), "wb") as out:
                 out.write(data)
         write_small_jar(os.path.join(folder, "app.jar"))
+        # Names the launcher does not know, as another tool may store them: what show prints
+        # of them wrap --unchecked must take back (a fuzz run found runtime.search = ["e"]).
+        unknown_names = b'[runtime]\nmin_version = "17"\nsearch = ["e"]\nversion_order = "NUMERIC"\n'
         for seed, config in [("wrapped-full", FULL_CONFIG), ("wrapped-jar", JAR_CONFIG),
-                             ("wrapped-embedded-jar", EMBEDDED_JAR_CONFIG)]:
+                             ("wrapped-embedded-jar", EMBEDDED_JAR_CONFIG), ("unknown-names", unknown_names)]:
             path = os.path.join(folder, seed + ".toml")
             with open(path, "wb") as out:
                 out.write(config)
             wrapped = os.path.join(folder, seed + ".exe")
-            subprocess.run([tool, "wrap", path, "-o", wrapped, "--launcher", stub], check=True,
-                           stdout=subprocess.DEVNULL)
+            unchecked = ["--unchecked"] if seed == "unknown-names" else []
+            subprocess.run([tool, "wrap", path, "-o", wrapped, "--launcher", stub, *unchecked], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL if unchecked else None)
             with open(wrapped, "rb") as data:
                 write("pe_image", seed, data.read())
             if seed == "wrapped-full":

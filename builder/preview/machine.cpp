@@ -3,6 +3,7 @@
 #include "preview/machine.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "config_schema.h"
@@ -12,6 +13,7 @@
 
 #include "launch/launch.h"
 #include "launch/state.h"
+#include "config/config.h"
 #include "simulator/loaders.h"
 
 namespace pravonix::preview {
@@ -142,6 +144,13 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
       machine.variables[upperAscii(name)] = {name, value};
     }
   }
+  // A user's profile folders exist on every Windows machine (the start-up cache's default
+  // folder lies below the local one).
+  for (const char* profile : {"APPDATA", "LOCALAPPDATA"}) {
+    const auto found = machine.variables.find(profile);
+    if (found != machine.variables.end() && found->second.second.size() >= 3 && found->second.second[1] == ':')
+      fake::addFolder(found->second.second);
+  }
   const int codePage = carried.codePage;
   const simulator::Narrowing narrow = [codePage](const std::u16string& text) {
     return encodeText(utf16ToUtf8(text), codePage).bytes;
@@ -151,6 +160,28 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
   // The application ends with exit code 0 at the first tick of the launcher's wait loop.
   fake::setChildExit(0, 1);
   return machine;
+}
+
+CacheReport startupCacheOf(const CachePlan& plan) {
+  CacheReport cache;
+  cache.configured = readConfigBool(::StartupCache) != 0;
+  cache.step = plan.step == CacheUse ? "use" : plan.step == CacheMake ? "make" : "off";
+  cache.mechanism = plan.mechanism == CacheAotCache      ? "AOT cache"
+                    : plan.mechanism == CacheDynamicArchive ? "dynamic archive"
+                                                            : "none";
+  cache.version = plan.version;
+  if (plan.step != CacheOff) {
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", plan.key);
+    cache.key = key;
+  }
+  cache.folder = plan.folder;
+  cache.file = plan.file;
+  cache.work = plan.work;
+  cache.configuration = plan.configuration;
+  cache.errorFile = plan.errorFile;
+  cache.options = plan.options[0] == ' ' ? plan.options + 1 : plan.options;
+  return cache;
 }
 
 }  // namespace
@@ -174,6 +205,7 @@ Result runLauncher(const PreviewOptions& options, const Carried& carried, const 
   // As the launcher's process entry calls it.
   result.exitCode = launcherMain(ownModule(), commandLineTail(processCommandLine()), startupShowCommand());
   if (!result.mode.entered) result.mode.stayAlive = runModeSummary().stayAlive != 0;
+  result.cache = startupCacheOf(state.mode.cachePlan);
   result.children = fake::children();
   result.boxes = fake::messageBoxes();
   result.urls = fake::openedUrls();

@@ -56,6 +56,17 @@ struct RunMode {
   bool stayAlive = false;
 };
 
+// The start-up cache's plan as the launch left it, when the configuration asks for one.
+struct CacheReport {
+  bool configured = false;  // application.startup_cache is on
+  std::string step;         // "off", "make" or "use"
+  std::string mechanism;    // "none", "dynamic archive" or "AOT cache"
+  std::string version;      // JAVA_VERSION of the runtime's release file
+  std::string key;          // 16 hexadecimal digits; empty for a plain start
+  std::string folder, file, work, configuration, errorFile;
+  std::string options;      // what the start adds to the JVM options
+};
+
 struct Result {
   int exitCode = 0;
   std::vector<fake::Child> children;
@@ -63,6 +74,7 @@ struct Result {
   std::vector<std::string> urls;
   std::string log;  // what this run appended to the debug log, CR LF as stored
   RunMode mode;
+  CacheReport cache;
 };
 
 // Sets up the machine afresh from the options and what the executable carries, and runs the

@@ -95,7 +95,9 @@ int assembleArguments(const char* tail) {
     const int capacity = sizeof state.child.childArgs;
     const ExpansionContext context = expansionContext();
     addHeapOptions(args, capacity);
+    const int heapEnd = textLength(args);
     if (!appendJvmOptions(args, capacity, context)) return 0;
+    const int optionsEnd = textLength(args);
 
     // One byte beyond what each value may use, so that a longer value shows as one.
     char jarPath[configReadCapacity(JarPath)];
@@ -120,6 +122,7 @@ int assembleArguments(const char* tail) {
                               executableIsJar)) {
         return 0;
     }
+    addStartupCacheOptions(args, capacity, heapEnd, optionsEnd, context);
     if (!appendApplicationArguments(args, capacity)) return 0;
     if (!appendUserArguments(args, capacity, tail)) return 0;
 

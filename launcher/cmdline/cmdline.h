@@ -12,6 +12,15 @@ void addHeapOption(char* args, int capacity, ConfigId mbId, ConfigId percentId,
 // The argument step: fills childArgs. 1 when complete; 0 (a failure recorded) when a main
 // class has no class path, or when a text does not fit its buffer or childArgs.
 int assembleArguments(const char* tail);
+// With StartupCache set: plans the start-up cache over the class path or jar that stands at
+// optionsEnd and the JVM options between heapEnd and optionsEnd, keeps the plan in the run
+// mode's state, and puts the plan's options in at heapEnd. Without the key it does nothing;
+// a cache that cannot be planned or does not fit means a plain start and a log line.
+void addStartupCacheOptions(char* args, int capacity, int heapEnd, int optionsEnd,
+                            const ExpansionContext& context);
+// After the child of a making start ended (it waits for that end): creates, validates and
+// publishes its cache. Does nothing for any other start.
+void finishMakingStart();
 // Appends the filtered options file beside the executable to text.
 void readOptionsFile(const char* exePath, char* text, int capacity);
 // Appends the filtered user options file (UserOptionsFile, placeholders expanded) to text,

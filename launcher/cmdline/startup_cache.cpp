@@ -389,7 +389,8 @@ int finishStartupCache(const CachePlan* plan, const char* runtimeProgram, const 
                createAotCache(plan, line, sizeof line, runtimeProgram, classPath);
     removeIfThere(plan->configuration);
     unsigned long long size = 0;
-    int valid = made && isPublished(plan->work, &size) && validate(plan, line, sizeof line, runtimeProgram, classPath);
+    made = made && isPublished(plan->work, &size);  // a start that wrote nothing made nothing
+    int valid = made && validate(plan, line, sizeof line, runtimeProgram, classPath);
     removeIfThere(plan->errorFile);
     // The name carries the size, so that a later start sees a file cut after this point.
     char file[CachePathCapacity];

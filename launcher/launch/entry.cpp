@@ -2,6 +2,7 @@
 #include "launch/launch.h"
 #include "launch/state.h"
 #include "runtime/runtime.h"
+#include "cmdline/cmdline.h"
 #include "diag/diag.h"
 
 const char* commandLineTail(const char* commandLine) {
@@ -57,6 +58,7 @@ int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
         runWaitLoop();
     else
         waitForChild();
+    finishMakingStart();
     logLine("Exit code:\t%d\n", (int)state.child.childExitCode);  // skipped when a report closed the log
     releaseChild();
     return (int)state.child.childExitCode;

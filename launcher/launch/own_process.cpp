@@ -18,6 +18,10 @@ static int chooseInProcess(LibraryEntry* launch) {
     InProcessState& own = state.inProcess;
     const ExecutableState& exe = state.exe;
     int configured = readConfigBool(RuntimeInProcess);
+    // The start that makes the start-up cache publishes it after the application's end,
+    // which only a launcher beside the application sees.
+    if (state.mode.cachePlan.step == CacheMake && !own.childFormReason)
+        own.childFormReason = "this start makes the start-up cache and waits for the child";
     if (configured && own.childFormReason) {
         logLine("In process:\tno, %s\n", own.childFormReason);
         return 0;

@@ -73,6 +73,8 @@ int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
     // The console form always waits: the console's caller expects the application's end
     // and its exit code. Only the option says otherwise.
     state.mode.stayAlive = (readConfigBool(StayAlive) || state.exe.consoleMode) && !hasOption(tail, "--pvx-dont-wait");
+    // A making start's cache is published after the application's end: its launcher waits.
+    if (state.mode.cachePlan.step == CacheMake) state.mode.stayAlive = 1;
     // Staying alive alone needs no window and no timer: the launcher waits on the child's
     // process, so the UI library is never loaded and the exit code passes on the moment
     // the application ends.

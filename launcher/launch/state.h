@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "common/capacities.h"
+#include "cmdline/startup_cache.h"
 #include "common/text.h"
 #include "config/limits.h"
 #include "launch/in_process.h"
@@ -69,6 +70,9 @@ struct RunModeState {
     int waitForWindow = 0;                  // the splash ends when the child shows a window
     int timeoutIsError = 0;                 // the splash time-out is reported as a failure
     int splashSecondsLeft = 0;              // the splash countdown, in ticks of one second (60 at start)
+    CachePlan cachePlan = {};               // the start-up cache's plan (line 14); CacheOff without the key
+    int cacheClassPathAt = 0;               // where the class path the cache was planned for lies in childArgs
+    int cacheClassPathLength = 0;           // and its length
 };
 
 // Every path of the private-copy step, built before anything on disk is touched.
@@ -141,6 +145,14 @@ void forEachStateText(LaunchState& s, Visit visit) {
     visit("childArgs", s.child.childArgs, (int)sizeof s.child.childArgs);
     visit("commandLine", s.child.commandLine, (int)sizeof s.child.commandLine);
     visit("mutexName", s.mode.mutexName, (int)sizeof s.mode.mutexName);
+    CachePlan& plan = s.mode.cachePlan;
+    visit("cachePlan.version", plan.version, (int)sizeof plan.version);
+    visit("cachePlan.folder", plan.folder, (int)sizeof plan.folder);
+    visit("cachePlan.file", plan.file, (int)sizeof plan.file);
+    visit("cachePlan.work", plan.work, (int)sizeof plan.work);
+    visit("cachePlan.configuration", plan.configuration, (int)sizeof plan.configuration);
+    visit("cachePlan.errorFile", plan.errorFile, (int)sizeof plan.errorFile);
+    visit("cachePlan.options", plan.options, (int)sizeof plan.options);
     visit("scratch.text", s.scratch.text, (int)sizeof s.scratch.text);
     visit("shippedHome", s.scratch.shippedHome, (int)sizeof s.scratch.shippedHome);
     visit("searchPath", s.scratch.searchPath, (int)sizeof s.scratch.searchPath);

@@ -28,7 +28,7 @@ TEST(EmbeddedJar, ManifestAttributes) {
       {"empty line first ends the main section", "\nMain-Class: a.B\n", std::nullopt},
       {"a longer name is another attribute", "Main-Class-X: a.C\nMain-Class: a.B\n", "a.B"},
       {"a line without a colon is passed over", "garbage\nMain-Class: a.B\n", "a.B"},
-      {"the first of two counts", "Main-Class: a.B\nMain-Class: a.C\n", "a.B"},
+      {"the last of two counts, as in Java's reader", "Main-Class: a.B\nMain-Class: a.C\n", "a.C"},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);

@@ -70,6 +70,17 @@ def image_end(path):
     return max(s.PointerToRawData + s.SizeOfRawData for s in pe.sections)
 
 
+def jvms():
+    """OpenJDK 17 from Debian, and Temurin 25 where it is installed (a line says when it is not)."""
+    found = [program("java")]
+    temurin = pathlib.Path("/usr/lib/jvm/temurin-25-jdk-amd64/bin/java")
+    if temurin.exists():
+        found.append(str(temurin))
+    else:
+        print(f"skipped: {temurin} is not installed; only OpenJDK 17 judges", file=sys.stderr)
+    return found
+
+
 class EmbeddedJarTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -109,6 +120,7 @@ class EmbeddedJarTest(unittest.TestCase):
 
     def sign(self, exe):
         signed = exe.with_name("signed-" + exe.name)
+        signed.unlink(missing_ok=True)  # osslsigncode writes no file that exists
         osslsigncode = program("osslsigncode")
         subprocess.run([osslsigncode, "sign", "-certs", str(self.keys / "cert.pem"), "-key", str(self.keys / "key.pem"),
                         "-in", str(exe), "-out", str(signed)], check=True, capture_output=True)
@@ -177,6 +189,20 @@ class EmbeddedJarTest(unittest.TestCase):
         self.assertEqual(fresh.read_bytes(), again.read_bytes())
         self.assertNotEqual(first.read_bytes(), second.read_bytes())
 
+        # A damaged jar is replaced as well, whatever is wrong with it.
+        data = exe.read_bytes()
+        directory = data.index(b"PK\x01\x02", image_end(exe))
+        for name, damaged, warning in (
+                ("a damaged record", data[:directory] + b"XX" + data[directory + 2:],
+                 "its embedded jar: central directory record 1 of 2 is missing or damaged; second.jar replaces it"),
+                ("cut short", data[:len(data) - 30], "")):
+            with self.subTest(name):
+                (self.dir / "damaged.exe").write_bytes(damaged)
+                again, result = self.wrap('[application]\nembed_jar = "second.jar"\n[messages]\nstartup_error = "e"\n',
+                                          launcher=self.dir / "damaged.exe", out="again.exe")
+                self.assertIn(warning, result.stderr)
+                self.assertEqual(fresh.read_bytes(), again.read_bytes())
+
     def test_a_jar_appended_by_hand_is_laid_out_again(self):
         jar = make_jar(self.dir / "app.jar", "Main-Class: demo.Hello\n", [("demo/Hello.class", b"h" * 300)])
         plain, _ = self.wrap('[application]\njar_is_executable = true\nmain_class = "demo.Hello"\nclass_path = []\n'
@@ -227,6 +253,20 @@ class EmbeddedJarTest(unittest.TestCase):
             ("not UTF-8", b"Main-Class: a.\xffB\n", stored, "", 'Main-Class "a.\ufffdB" is not UTF-8 text'),
             ("jar_is_executable false", "Main-Class: a.B\n", deflated, "jar_is_executable = false\n",
              "application.jar_is_executable is false, but the executable carries"),
+            ("two Main-Class lines: the last counts", "Main-Class: a.First\nMain-Class: b.Second\n", stored, "",
+             {15: b"b.Second"}),
+            ("the options only -jar reads", "Main-Class: a.B\nAdd-Opens: java.base/java.lang  java.base/java.io\n"
+             "Add-Exports: java.desktop/sun.awt\nEnable-Native-Access: ALL-UNNAMED\n", stored, "",
+             {12: b"--add-opens java.base/java.lang=ALL-UNNAMED --add-opens java.base/java.io=ALL-UNNAMED "
+                  b"--add-exports java.desktop/sun.awt=ALL-UNNAMED --enable-native-access=ALL-UNNAMED"}),
+            ("in front of the configured options, once", "Main-Class: a.B\nAdd-Opens: java.base/java.lang\n", stored,
+             'jvm_options = ["-Xss1m", "--add-opens", "java.base/java.lang=ALL-UNNAMED"]\n',
+             {12: b"-Xss1m --add-opens java.base/java.lang=ALL-UNNAMED"}),
+            ("no options asked for", "Main-Class: a.B\n", stored, "", {12: None}),
+            ("not a module/package pair", "Main-Class: a.B\nAdd-Opens: java.base\n", stored, "",
+             'the manifest\'s Add-Opens entry "java.base" is not a module/package pair'),
+            ("native access for a module", "Main-Class: a.B\nEnable-Native-Access: my.mod\n", stored, "",
+             "the manifest's Enable-Native-Access is \"my.mod\"; Java takes only ALL-UNNAMED there"),
         ]
         for name, manifest, method, rest, expected in cases:
             with self.subTest(name):
@@ -243,6 +283,42 @@ class EmbeddedJarTest(unittest.TestCase):
                     self.assertIn(expected, result.stderr)
                     self.assertIn("app.toml:2: application.embed_jar: ", result.stderr)
                     self.assertFalse((self.dir / "app.exe").exists())
+
+    def test_manifest_attributes_that_only_java_jar_reads(self):
+        # An application that opens java.lang by reflection, started as the launcher starts a
+        # carried jar (the executable's JVM options, then -cp EXE MAIN.CLASS), runs as
+        # `java -jar` runs the jar: the same class of two Main-Class lines, with java.lang open.
+        source = self.dir / "src" / "a" / "First.java"
+        source.parent.mkdir(parents=True)
+        source.write_text('package a;\npublic class First { public static void main(String[] x) throws Exception {\n'
+                          '  java.lang.reflect.Field f = String.class.getDeclaredField("value");\n'
+                          '  f.setAccessible(true); System.out.println("opened"); } }\n')
+        (self.dir / "src" / "b").mkdir()
+        (self.dir / "src" / "b" / "Second.java").write_text(
+            'package b;\npublic class Second { public static void main(String[] x) { System.out.println("second"); } }\n')
+        classes = self.dir / "classes"
+        subprocess.run([program("javac"), "-d", str(classes), str(source), str(self.dir / "src" / "b" / "Second.java")],
+                       check=True, capture_output=True)
+        entries = [(str(path.relative_to(classes)), path.read_bytes()) for path in classes.rglob("*.class")]
+        jar = make_jar(self.dir / "app.jar", "Manifest-Version: 1.0\nMain-Class: b.Second\nMain-Class: a.First\n"
+                       "Add-Opens: java.base/java.lang\nEnable-Native-Access: ALL-UNNAMED\n", entries)
+        exe, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertEqual("", result.stderr)
+        values = configuration_values(exe)
+        for java in jvms():
+            by_jar = subprocess.run([java, "-jar", str(jar)], capture_output=True, text=True, timeout=60)
+            as_launched = subprocess.run([java, *values[12].decode().split(), "-cp", str(exe), values[15].decode()],
+                                         capture_output=True, text=True, timeout=60)
+            self.assertEqual(("opened\n", 0), (by_jar.stdout, by_jar.returncode), by_jar.stderr)
+            self.assertEqual((by_jar.stdout, 0), (as_launched.stdout, as_launched.returncode), as_launched.stderr)
+        # What has no option is warned of.
+        make_jar(self.dir / "app.jar", "Main-Class: a.First\nLauncher-Agent-Class: a.Agent\nSplashScreen-Image: s.png\n",
+                 entries)
+        _, result = self.wrap('[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n')
+        self.assertIn("app.toml:2: application.embed_jar: warning: app.jar: the manifest's Launcher-Agent-Class a.Agent "
+                      "is not started: only `java -jar` starts it", result.stderr)
+        self.assertIn("warning: app.jar: the manifest's SplashScreen-Image s.png is not shown: only `java -jar` shows it "
+                      "(the launcher's own is splash.bitmap)", result.stderr)
 
     def test_archives_that_cannot_be_embedded(self):
         good = make_jar(self.dir / "good.jar", "Main-Class: a.B\n", [("a/B.class", b"b")]).read_bytes()
@@ -311,6 +387,133 @@ class EmbeddedJarTest(unittest.TestCase):
                       "Java finds only within the last 65557 bytes of the file: once signed with a signature of more "
                       "than 25513 bytes", result.stderr)
         self.assertReadsAsJar(exe, jar)
+
+    def hello_class(self, greeting):
+        """The class file of a demo.Hello that prints GREETING."""
+        source = self.dir / greeting / "demo" / "Hello.java"
+        source.parent.mkdir(parents=True)
+        source.write_text('package demo;\npublic class Hello { public static void main(String[] a) {\n'
+                          f'  System.out.println("{greeting}"); }} }}\n')
+        subprocess.run([program("javac"), "--release", "11", "-d", str(source.parents[1]), str(source)], check=True,
+                       capture_output=True)
+        return (source.parent / "Hello.class").read_bytes()
+
+    def runs(self, path):
+        """What demo.Hello prints when each runtime takes PATH as its class path."""
+        printed = set()
+        for java in jvms():
+            ran = subprocess.run([java, "-cp", str(path), "demo.Hello"], capture_output=True, text=True, timeout=60)
+            self.assertEqual(0, ran.returncode, ran.stderr)
+            printed.add(ran.stdout.strip())
+        self.assertEqual(1, len(printed), printed)
+        return printed.pop()
+
+    def test_a_directory_hidden_in_a_comment_never_becomes_what_java_runs(self):
+        # A whole zip archive of another demo.Hello, whose offsets count from its own start:
+        # Java accepts it wherever it is, once its end record is the first it meets that
+        # points at a directory and a local header.
+        hidden = io.BytesIO()
+        with zipfile.ZipFile(hidden, "w") as archive:
+            archive.writestr("demo/Hello.class", self.hello_class("hidden"))
+        hidden = hidden.getvalue()
+        real = self.hello_class("real")
+        config = '[application]\nembed_jar = "app.jar"\n[messages]\nstartup_error = "e"\n'
+
+        def jar_with(comment_of_last=b"", comment_of_first=b"", archive_comment=b"", extra_of_last=b""):
+            first = zipfile.ZipInfo("META-INF/MANIFEST.MF")
+            first.comment = comment_of_first
+            # Java decodes the comment of an entry it looks up as UTF-8, so the last one is
+            # an entry no one looks up.
+            last = zipfile.ZipInfo("z/last.txt")
+            last.comment, last.extra = comment_of_last, extra_of_last
+            make_jar(self.dir / "app.jar", None, [(first, "Main-Class: demo.Hello\n"), ("demo/Hello.class", real),
+                                                  (last, b"z")])
+            if archive_comment:
+                with zipfile.ZipFile(self.dir / "app.jar", "a") as archive:
+                    archive.comment = archive_comment
+            return self.dir / "app.jar"
+
+        # Comments: left out with a warning; Java then runs the class unzip lists, signed or not.
+        for name, where in (("the last record's comment", "comment_of_last"),
+                            ("the first record's comment", "comment_of_first"),
+                            ("the archive's comment", "archive_comment")):
+            with self.subTest(name):
+                # The archive's comment goes on after the hidden end record: otherwise that is
+                # the jar's end record for every reader, this tool's too.
+                jar_with(**{where: hidden + (b"!" if where == "archive_comment" else b"")})
+                exe, result = self.wrap(config)
+                for path in (exe, self.sign(exe)):
+                    self.assertEqual("real", self.runs(path))
+                    self.assertNotIn("Java's zip reader", run("show", path).stdout)
+                self.assertIn("holds a zip record signature", result.stderr)
+                self.assertNotIn(hidden, exe.read_bytes())
+
+        # An extra field before the second directory is harmless: Java meets that one first.
+        with self.subTest("a well-formed extra field"):
+            jar_with(extra_of_last=struct.pack("<HH", 0x7A7A, len(hidden)) + hidden)
+            exe, result = self.wrap(config)
+            self.assertEqual("", result.stderr)
+            self.assertEqual("real", self.runs(self.sign(exe)))
+        # A damaged extra field leaves no room for the second directory: signed, Java would
+        # search on and find the hidden one, so the jar is refused.
+        with self.subTest("a damaged extra field"):
+            (self.dir / "app.exe").unlink(missing_ok=True)
+            jar_with(extra_of_last=b"\x01" + hidden)
+            _, result = self.wrap(config, expect=1)
+            self.assertIn("once the executable is signed, Java's zip reader reads the zip directory of 1 entries whose "
+                          "end record is at", result.stderr)
+            self.assertIn("inside the carried jar (in a comment or an extra field) in place of the carried jar's 3 "
+                          "entries", result.stderr)
+            self.assertFalse((self.dir / "app.exe").exists())
+
+        # An executable made elsewhere, the hidden directory in its last record's comment: show
+        # says what Java reads, unsigned (once signed) and signed, at the offset it really uses.
+        jar_with(comment_of_last=b"c" * len(hidden))
+        clean, _ = self.wrap(config, out="clean.exe")
+        data = clean.read_bytes()
+        at = data.rindex(b"c" * len(hidden))
+        crafted = self.dir / "crafted.exe"
+        crafted.write_bytes(data[:at] + hidden + data[at + len(hidden):])
+        self.assertReadsAsJar(crafted, self.dir / "app.jar")  # zipfile and unzip see the real entries
+        signed = self.sign(crafted)
+        self.assertEqual("hidden", self.runs(signed))
+        hidden_end = f"0x{at + len(hidden) - 22:x}"
+        shown = run("show", crafted).stdout.replace("\n#   ", " ")
+        self.assertIn("# warning: once the executable is signed, Java's zip reader reads the zip directory of 1 "
+                      f"entries whose end record is at {hidden_end}, inside the carried jar", shown)
+        shown = run("show", signed).stdout.replace("\n#   ", " ")
+        self.assertIn(f"# warning: Java's zip reader reads the zip directory of 1 entries whose end record is at "
+                      f"{hidden_end}, inside the carried jar (in a comment or an extra field) in place of the carried "
+                      "jar's 3 entries", shown)
+        # Wrapped again, it is laid out anew without the comment: Java runs the real class.
+        again, result = self.wrap('[messages]\nstartup_error = "e"\n', launcher=signed, out="again.exe")
+        self.assertIn("in place of the carried jar's 3 entries", result.stderr)
+        self.assertIn("holds a zip record signature", result.stderr)
+        self.assertEqual("real", self.runs(self.sign(again)))
+
+    def test_a_jar_appended_after_the_signature_is_reported(self):
+        other = io.BytesIO()
+        with zipfile.ZipFile(other, "w") as archive:
+            archive.writestr("demo/Hello.class", self.hello_class("appended"))
+        make_jar(self.dir / "app.jar", "Main-Class: demo.Hello\n", [("demo/Hello.class", self.hello_class("real"))])
+        # name, the configuration, the warning's end
+        cases = [
+            ("a carried jar", '[application]\nembed_jar = "app.jar"\n', " in place of the carried jar's 2 entries"),
+            ("none carried", '[application]\njar_is_executable = true\nmain_class = "demo.Hello"\nclass_path = []\n',
+             ", while this tool sees no jar there: it lies outside the signed file, and wrap does not carry it"),
+        ]
+        for name, config, ending in cases:
+            with self.subTest(name):
+                exe, _ = self.wrap(config + '[messages]\nstartup_error = "e"\n')
+                signed = self.sign(exe)
+                glued = self.dir / "glued.exe"
+                glued.write_bytes(signed.read_bytes() + other.getvalue())
+                self.assertEqual("appended", self.runs(glued))
+                expected = (f"Java's zip reader reads the zip directory of 1 entries whose end record is at "
+                            f"0x{glued.stat().st_size - 22:x}, appended after the code signature{ending}")
+                self.assertIn("# warning: " + expected, run("show", glued).stdout.replace("\n#   ", " "))
+                _, result = self.wrap('[messages]\nstartup_error = "e"\n', launcher=glued, out="again.exe")
+                self.assertIn(f"warning: {glued}: " + expected, result.stderr)
 
     def test_show_reports_the_jar(self):
         jar = make_jar(self.dir / "app.jar", "Main-Class: demo.Hello\nClass-Path: lib/a.jar lib/b.jar\n",

@@ -132,11 +132,12 @@ TEST(Show, RuntimeSearchBecomesItsListAndOrder) {
     const char* absentLine;  // a key line that must not appear, or empty
   } rows[] = {
       {105, "zulu;temurin",
-       "# search names \"temurin\", which is no source the launcher knows; it passes it over, and wrap refuses it", ""},
+       "# search names \"temurin\", which is no source the launcher knows; it passes it over, and wrap takes it only "
+       "with --unchecked", ""},
       {105, "", "# search is stored empty: the launcher finds no runtime, and wrap refuses an empty list", ""},
       {106, "NUMERIC",
-       "# version_order is stored as \"NUMERIC\", a form this tool does not write; the launcher compares versions as text",
-       "version_order ="},
+       "# version_order is stored as \"NUMERIC\", which is no version order; the launcher compares versions as text, and "
+       "wrap takes it only with --unchecked", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.note);
@@ -146,6 +147,36 @@ TEST(Show, RuntimeSearchBecomesItsListAndOrder) {
     if (row.absentLine[0]) {
       EXPECT_EQ(foreign.find("\n" + std::string(row.absentLine)), std::string::npos) << foreign;
     }
+  }
+}
+
+// A value the tool checks by name, stored as no name it knows (another tool, a hand edit):
+// `show` prints it with a comment, `wrap --unchecked` takes it back to the same bytes with a
+// warning, and `wrap` without it refuses it.
+TEST(Show, UnknownNamesRoundTripThroughWrapUnchecked) {
+  const struct {
+    std::uint16_t id;
+    const char* stored;
+  } rows[] = {
+      {105, "e"},              // runtime.search: the fuzz run's input
+      {105, "zulu;temurin"},   // runtime.search
+      {106, "NUMERIC"},        // runtime.version_order
+      {18, "7"},               // runtime.preference: shown as its number
+      {20, "5"},               // executable.priority: shown as its number
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.id) + " stored as " + row.stored);
+    const std::string shown = showConfiguration(withValues({{row.id, {text(row.stored), 1252}}}), ShowFormat::Toml);
+    const ConfigResult unchecked = readConfigurationText(shown, "shown.toml", "/nonexistent", true);
+    bool warned = false;
+    for (const Diagnostic& diagnostic : unchecked.diagnostics) {
+      EXPECT_FALSE(diagnostic.error) << diagnostic.format() << "\n" << shown;
+      warned = warned || !diagnostic.error;
+    }
+    EXPECT_TRUE(warned) << shown;
+    ASSERT_EQ(1u, unchecked.config.values.count(row.id)) << shown;
+    EXPECT_EQ(row.stored, unchecked.config.values.at(row.id));
+    EXPECT_TRUE(hasErrors(readConfigurationText(shown, "shown.toml", "/nonexistent", false).diagnostics)) << shown;
   }
 }
 

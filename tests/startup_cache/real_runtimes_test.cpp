@@ -338,6 +338,91 @@ TEST_P(RealRuntimes, TwoFirstStartsAtOnceBothSucceed) {
     EXPECT_EQ(run.err, plain.err);
 }
 
+// The JSON text of "name": "..." in a preview report, unescaped (the report escapes only
+// backslashes, quotes and control characters, of which these paths and options hold none).
+std::string jsonText(const std::string& json, const std::string& name, size_t from = 0) {
+    size_t at = json.find("\"" + name + "\": \"", from);
+    if (at == std::string::npos) return "";
+    std::string text;
+    for (at += name.size() + 5; at < json.size() && json[at] != '"'; at++) {
+        if (json[at] == '\\') at++;
+        text += json[at];
+    }
+    return text;
+}
+
+std::string runTool(const std::string& command) {
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return text;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+    pclose(pipe);
+    return text;
+}
+
+// The whole way a user takes: the example wrapped with the cache on, the command line that
+// `pravonix preview` shows for a shipped runtime whose release file is the host JDK's (17,
+// then 25), started on the host JDK as the launcher would start it; the making start's file
+// published by the launcher's own logic from the plan the preview reports; the next
+// preview's command line then uses the cache.
+TEST_P(RealRuntimes, ThePreviewedCommandLineMakesAndThenUsesTheCache) {
+    const char* tool = std::getenv("PRAVONIX_TOOL");
+    const char* launcher = std::getenv("PRAVONIX_STUB_LAUNCHER");
+    ASSERT_TRUE(tool && launcher) << "PRAVONIX_TOOL and PRAVONIX_STUB_LAUNCHER name the tool and a launcher";
+    // The executable's folder is the fixture's: app.jar, and jre\ with the JDK's release file.
+    fs::create_directories(dir / "jre" / "bin");
+    fs::copy_file(jdk + "/release", dir / "jre" / "release");
+    std::ofstream(dir / "jre" / "bin" / "javaw.exe") << "MZ";
+    std::ofstream(dir / "app.toml") << "[runtime]\nbundled = \"jre\"\n[application]\njar = \"app.jar\"\n"
+                                       "arguments = [\"a\", \"b\"]\nstartup_cache = true\n"
+                                       "startup_cache_folder = 'C:\\Cache'\n"
+                                       "[messages]\nstartup_error = \"failed\"\n";
+    std::string wrap = std::string(tool) + " wrap " + (dir / "app.toml").string() + " --launcher " + launcher +
+                       " -o " + (dir / "run.exe").string() + " 2>&1";
+    ASSERT_NE(runTool(wrap).find("wrote"), std::string::npos) << wrap;
+    const std::string preview = std::string(tool) + " preview " + (dir / "run.exe").string() +
+                                " --at 'C:\\App\\run.exe' --format json --map 'C:\\Cache=" + cache.string() + "'";
+    Started plain = plainRun();
+    ASSERT_EQ(plain.exitCode, 0);
+
+    std::string first = runTool(preview);
+    size_t cacheAt = first.find("\"startup_cache\": {");
+    ASSERT_NE(cacheAt, std::string::npos) << first;
+    ASSERT_EQ(jsonText(first, "step", cacheAt), "make") << first;
+    std::string making = jsonText(first, "command_line", first.find("\"child\""));
+    ASSERT_NE(making.find(jsonText(first, "options", cacheAt)), std::string::npos) << making;
+    Started run = start(split(making));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, plain.out) << "the making start prints nothing of its own";
+    EXPECT_EQ(run.err, plain.err);
+
+    CachePlan plan = {};
+    plan.mechanism = jsonText(first, "mechanism", cacheAt) == "AOT cache" ? CacheAotCache : CacheDynamicArchive;
+    plan.step = CacheMake;
+    plan.key = std::stoull(jsonText(first, "key", cacheAt), nullptr, 16);
+    snprintf(plan.folder, sizeof plan.folder, "%s", jsonText(first, "folder", cacheAt).c_str());
+    snprintf(plan.work, sizeof plan.work, "%s", jsonText(first, "work", cacheAt).c_str());
+    snprintf(plan.configuration, sizeof plan.configuration, "%s", jsonText(first, "configuration", cacheAt).c_str());
+    snprintf(plan.errorFile, sizeof plan.errorFile, "%s", jsonText(first, "error_file", cacheAt).c_str());
+    ASSERT_TRUE(finish(plan));
+    ASSERT_EQ(cacheFiles().size(), 1u);
+
+    std::string second = runTool(preview);
+    cacheAt = second.find("\"startup_cache\": {");
+    ASSERT_NE(cacheAt, std::string::npos) << second;
+    ASSERT_EQ(jsonText(second, "step", cacheAt), "use") << second;
+    EXPECT_EQ(jsonText(second, "file", cacheAt), std::string(Folder) + "\\" + cacheFiles()[0]);
+    std::vector<std::string> using_ = split(jsonText(second, "command_line", second.find("\"child\"")));
+    run = start(using_);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(run.err, plain.err);
+    using_.insert(using_.begin() + 1, "-Xlog:class+load=info");
+    Started logged = start(using_);
+    EXPECT_NE(logged.out.find("demo.App source: shared objects file"), std::string::npos) << logged.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Jdks, RealRuntimes, ::testing::Values(Jdk17, Jdk25),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == Jdk17 ? "OpenJdk17" : "Temurin25";

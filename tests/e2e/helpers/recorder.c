@@ -14,6 +14,12 @@
      PVX_STDOUT, PVX_STDERR  texts written to standard output and standard error
      PVX_CTRL_C          1: send Ctrl+C to every process of the console (this one takes it
                          and records "ctrl\tPID\tEVENT"), then wait 1 s before going on
+   Its arguments ask for the runtimes' class-data stores, in miniature, so that the launcher's
+   start-up cache can be made, published and used: "-XX:ArchiveClassesAtExit=F" and, with
+   "-XX:AOTMode=record", "-XX:AOTConfiguration=F" write F at the end; "-XX:AOTMode=create"
+   writes the file of "-XX:AOTCache=" and ends; with "-version", "-Xshare:on" or
+   "-XX:AOTMode=on" it ends with 0 only when the file of "-XX:SharedArchiveFile=" or
+   "-XX:AOTCache=" holds what it writes (PVX_STORE_REFUSED=1: never).
    It imports jli.dll (helpers/jli.c) as a runtime's launcher imports its launcher library,
    and records the path the library was loaded from ("jli").
    Window titles are recorded in UTF-8. The record is "begin\tPID", the fields, "end\tPID" in
@@ -277,14 +283,79 @@ static void useStandardHandles(void)
         WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, lstrlenA(text), &(DWORD){0}, NULL);
 }
 
+/* The text after PREFIX of the first argument that begins with it, or NULL. */
+static const char *argumentValue(int argc, char **argv, const char *prefix)
+{
+    size_t length = strlen(prefix);
+    for (int i = 1; i < argc; i++)
+        if (strncmp(argv[i], prefix, length) == 0) return argv[i] + length;
+    return NULL;
+}
+
+static const char StoreMark[] = "PVX-STORE";
+
+static void writeStore(const char *path)
+{
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return;
+    WriteFile(file, StoreMark, sizeof StoreMark - 1, &(DWORD){0}, NULL);
+    CloseHandle(file);
+}
+
+static int storeIsGood(const char *path)
+{
+    char data[sizeof StoreMark];
+    char refused[8];
+    DWORD got = 0;
+    if (!path || (*setting("PVX_STORE_REFUSED", refused, sizeof refused) && refused[0] == '1')) return 0;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    int read = ReadFile(file, data, sizeof data, &got, NULL);
+    CloseHandle(file);
+    return read && got == sizeof StoreMark - 1 && memcmp(data, StoreMark, got) == 0;
+}
+
+/* The runs that make or check a store without an application: their exit code, or -1 for
+   an application's start. */
+static int storeRun(int argc, char **argv)
+{
+    if (argumentValue(argc, argv, "-XX:AOTMode=create")) {
+        const char *cache = argumentValue(argc, argv, "-XX:AOTCache=");
+        if (cache) writeStore(cache);
+        return cache ? 0 : 1;
+    }
+    if (!argumentValue(argc, argv, "-version")) return -1;
+    if (argumentValue(argc, argv, "-Xshare:on"))
+        return storeIsGood(argumentValue(argc, argv, "-XX:SharedArchiveFile=")) ? 0 : 1;
+    if (argumentValue(argc, argv, "-XX:AOTMode=on"))
+        return storeIsGood(argumentValue(argc, argv, "-XX:AOTCache=")) ? 0 : 1;
+    return -1;
+}
+
+/* At an application's end: the store its options ask for. */
+static void writeStoreAtExit(int argc, char **argv)
+{
+    const char *archive = argumentValue(argc, argv, "-XX:ArchiveClassesAtExit=");
+    const char *configuration = argumentValue(argc, argv, "-XX:AOTConfiguration=");
+    if (archive) writeStore(archive);
+    if (configuration && argumentValue(argc, argv, "-XX:AOTMode=record")) writeStore(configuration);
+}
+
 int main(int argc, char **argv)
 {
+    int storeCode;
     static char untilFile[MAX_PATH], alonePath[MAX_PATH];
     DWORD start = GetTickCount();
     DWORD exitCode, stayMs, showMs;
 
     choosePath();
     writeRecord(argc, argv);
+    if ((storeCode = storeRun(argc, argv)) >= 0) {
+        beginLine("exit");
+        recordNumber(&out, (unsigned long)storeCode);
+        endLine();
+        ExitProcess((UINT)storeCode);
+    }
     if (*setting("PVX_OPEN_ALONE", alonePath, sizeof alonePath))
         openAlone(alonePath);
     useStandardHandles();
@@ -295,6 +366,7 @@ int main(int argc, char **argv)
     stayMs = numberSetting("PVX_STAY_MS", *untilFile ? 20000 : 0);
     if (showMs != 0xFFFFFFFF || stayMs)
         stayAlive(start, stayMs, showMs, untilFile);
+    writeStoreAtExit(argc, argv);
     beginLine("exit");
     recordNumber(&out, exitCode);
     endLine();
