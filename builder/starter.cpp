@@ -39,10 +39,10 @@ std::string starterConfiguration() {
       "# the \"# \" in front of a key to set it.\n"
       "#\n"
       "# For a new application, the 64-bit launcher running the runtime in its own process is\n"
-      "# the recommended form: executable.architecture = \"x64\" with a 64-bit runtime and\n"
-      "# runtime.in_process = true. Windows then sees the application as this executable (the\n"
-      "# taskbar, pinning, Task Manager, the firewall); the launcher falls back to a child\n"
-      "# process by itself where the runtime does not allow it.\n";
+      "# the recommended form: executable.architecture set to \"x64\" with a 64-bit runtime,\n"
+      "# and runtime.in_process set to true. Windows then sees the application as this\n"
+      "# executable (the taskbar, pinning, Task Manager, the firewall); the launcher falls back\n"
+      "# to a child process by itself where the runtime does not allow it.\n";
   for (const std::string& table : allTables()) {
     out += "\n[" + table + "]\n";
     if (table == "version") out += "# The version record Windows shows in the file's properties.\n";
