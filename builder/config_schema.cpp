@@ -161,7 +161,7 @@ const std::vector<KeySpec>& allKeys() {
       {"messages", "bundled_runtime_error", 102, "BundledRuntimeErrorText", K::Text, false,
        "messages.startup_error is shown",
        "the message when the shipped runtime is missing and no runtime.min_version allows a registry search",
-       "\"The bundled Java runtime is missing or damaged.\"", false},
+       "\"The Java runtime is missing: the folder jre beside this program must hold bin\\\\javaw.exe.\"", true},
       {"messages", "runtime_version_error", 103, "RuntimeVersionErrorText", K::Text, false,
        "messages.startup_error is shown",
        "the message when no registered runtime fits the version range; the range is appended to it",
@@ -169,7 +169,7 @@ const std::vector<KeySpec>& allKeys() {
       {"messages", "launcher_error", 104, "LauncherErrorText", K::Text, false,
        "messages.startup_error is shown",
        "the message when the registered runtime's launcher is missing",
-       "\"The registered Java runtime is missing or damaged.\"", false},
+       "\"The Java runtime named in the registry has no bin\\\\javaw.exe.\"", false},
       {"messages", "icon", 115, "MessageIcon", K::MessageIcon, false,
        "a box without an icon, which may open behind other windows",
        "the icon of failure message boxes: \"error\", \"warning\" or \"information\"; a box with an icon is "

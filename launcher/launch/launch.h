@@ -46,6 +46,13 @@ int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand);
 // With SplashRuntimeFirst, right after the child's creation: sets up the splash. A set-up
 // that fails is logged ("No splash:") and the launch goes on without it.
 void showSplashAfterStart(ModuleHandle instance, const char* tail, int showCommand);
+// The run mode of the in-process form: no staying alive, and the splash, when shown, on a
+// thread of its own with its own message loop. 1 to go on; 0 with the failure recorded.
+int setUpRunModeInProcess(ModuleHandle instance, const char* tail, int showCommand);
+// The in-process form in place of the child's start: 1 when the runtime ran in this
+// process (or its run mode failed, reported) and *exitCode is the launch's; 0 when the
+// child starts as before (the reason logged).
+int runInOwnProcess(ModuleHandle instance, const char* tail, int showCommand, int* exitCode);
 // After a failed start: stops the timer and hides the splash.
 void abandonRunMode();
 void runWaitLoop();

@@ -76,6 +76,14 @@ static int setUpSplash(ModuleHandle instance, const char* tail, int showCommand,
     return 1;
 }
 
+// The same on the calling thread, which then runs the message loop, as the launch's own
+// step: a failure is recorded with its call and the system's reason.
+static int setUpSplash(ModuleHandle instance, const char* tail, int showCommand) {
+    SplashFailure failed;
+    if (!setUpSplash(instance, tail, showCommand, &failed)) return fail(lastError(), failed.call, failed.subject);
+    return 1;
+}
+
 int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
     state.mode.showSplash = readConfigBool(ShowSplash) && !hasOption(tail, "--pvx-no-splash");
     // The console form always waits: the console's caller expects the application's end
@@ -93,11 +101,8 @@ int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
         state.mode.splashAfterStart = 1;
         return 1;
     }
-    // Before the start, a splash that cannot be set up fails the launch, with the
-    // system's reason.
-    SplashFailure failed;
-    if (!setUpSplash(instance, tail, showCommand, &failed)) return fail(lastError(), failed.call, failed.subject);
-    return 1;
+    // Before the start, a splash that cannot be set up fails the launch.
+    return setUpSplash(instance, tail, showCommand);
 }
 
 void showSplashAfterStart(ModuleHandle instance, const char* tail, int showCommand) {
@@ -107,6 +112,32 @@ void showSplashAfterStart(ModuleHandle instance, const char* tail, int showComma
     // The application runs already: the launch goes on as one without a splash.
     logLine("No splash:\t%s %s (%u)\n", failed.call, failed.subject, lastError());
     state.mode.showSplash = 0;
+}
+
+// The splash thread of the in-process form: its set-up answers before the runtime starts,
+// so that a splash that cannot be shown fails the launch as it does before a child's start.
+// SplashRuntimeFirst does not apply there: the runtime's start does not return.
+static int setUpSplashThread(void*) {
+    InProcessState& own = state.inProcess;
+    return setUpSplash(own.splashInstance, own.splashTail, own.splashShowCommand);
+}
+
+static void runSplashThread(void*) { runWaitLoop(); }
+
+int setUpRunModeInProcess(ModuleHandle instance, const char* tail, int showCommand) {
+    // The launcher waits by being the application: nothing stays alive beside it.
+    state.mode.stayAlive = 0;
+    state.mode.showSplash = readConfigBool(ShowSplash) && !hasOption(tail, "--pvx-no-splash");
+    if (!state.mode.showSplash) return 1;
+    InProcessState& own = state.inProcess;
+    own.splashInstance = instance;
+    own.splashTail = tail;
+    own.splashShowCommand = showCommand;
+    own.splashThread = ThreadStart{runSplashThread, nullptr, setUpSplashThread};
+    int started = startThread(&own.splashThread);
+    if (started == 0) return fail(lastError(), "StartThread", "");
+    return started == 1;  // -1: the set-up recorded its failure
+}
 }
 
 void abandonRunMode() {
@@ -135,8 +166,12 @@ static void endSplash() {
 }
 
 static int findVisibleChildWindow(Window window, long) {
-    // Only the child's own windows count, not those of processes it starts in turn.
-    if (windowProcessId(window) == state.child.childProcess.processId && windowHasVisibleStyle(window)) {
+    // Only the application's own windows count, not those of processes it starts in turn:
+    // the child's, or in-process those of this process but the splash itself.
+    const InProcessState& own = state.inProcess;
+    unsigned long application = own.running ? own.processId : state.child.childProcess.processId;
+    if (window != state.mode.splashWindow && windowProcessId(window) == application &&
+        windowHasVisibleStyle(window)) {
         endSplash();
         return 0;
     }
@@ -160,6 +195,14 @@ static void splashTimerTick(Window window) {
             endSplash();
             if (state.mode.waitForWindow && state.mode.timeoutIsError) reportSplashTimeout(window);
         }
+    }
+    // In-process the splash's thread ends with the splash; the process ends with the runtime.
+    if (state.inProcess.running) {
+        if (!state.mode.showSplash) {
+            stopTimer(state.mode.splashWindow);
+            postQuitMessage();
+        }
+        return;
     }
     // A child that ends with 259 itself would read as running for ever: the zero-time
     // wait tells the end apart. It comes first, so a code read after it is final.
