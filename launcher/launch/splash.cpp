@@ -138,7 +138,6 @@ int setUpRunModeInProcess(ModuleHandle instance, const char* tail, int showComma
     if (started == 0) return fail(lastError(), "StartThread", "");
     return started == 1;  // -1: the set-up recorded its failure
 }
-}
 
 void abandonRunMode() {
     if (!state.mode.splashWindow) return;
