@@ -216,7 +216,7 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
       {"[messages]\ntitle = \"" + long127 + "\"\n", {}},
       {"[messages]\nicon = \"eror\"\n", {lineOf(2, "messages.icon: \"eror\" is not an icon (did you mean \"error\"?)")}},
       {"[messages]\nicon = 16\n",
-       {lineOf(2, "messages.icon: wrong type: an integer (\"error\", \"warning\", \"information\")")}},
+       {lineOf(2, "messages.icon: wrong type: expected \"error\", \"warning\", \"information\", found an integer")}},
       {"[runtime]\nmin_version = \"17\"\nsearch = [\"adoptium\",\n  \"zulu21\", \"liberika\", \"java-home\"]\n",
        {lineOf(4, "runtime.search[1]: \"zulu21\" is not a known source (did you mean \"zulu\"?)"),
         lineOf(4, "runtime.search[2]: \"liberika\" is not a known source (did you mean \"liberica\"?)"),
