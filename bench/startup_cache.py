@@ -328,15 +328,17 @@ def measure_one(build, work, jdk, app, display, runs, name, goal):
     plain_words = [word for word in setup.command(line) if word not in options and
                    word not in [setup.host(w) for w in options]]
     setup.run(plain_words, display)  # the file system's caches warm
-    plain = []
-    for _ in range(runs):
-        plain.append(setup.run(plain_words, display)[0])
     making_window, making_end = setup.run(setup.command(line), display)
     after = setup.finish(plan, jar)
     line, plan = setup.preview()
     if plan["step"] != "use":
         raise Failed(f"the second preview does not use the cache: {plan}")
-    cached = [setup.run(setup.command(line), display)[0] for _ in range(runs)]
+    cached_words = setup.command(line)
+    # Plain and cached starts take turns, so that the shared machine's load falls on both.
+    plain, cached = [], []
+    for _ in range(runs):
+        plain.append(setup.run(plain_words, display)[0])
+        cached.append(setup.run(cached_words, display)[0])
     p, c = statistics.median(plain), statistics.median(cached)
     return [(f"{name}, {app.name}: time to the first window, plain / cached (medians of {runs})",
              f"{p:.3f} / {c:.3f} s, ratio {c / p:.2f}", f"<= {goal}", c / p <= goal),
