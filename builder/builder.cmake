@@ -20,6 +20,7 @@ set(BUILDER_SOURCES
   ${BUILDER_DIR}/file_io.cpp
   ${BUILDER_DIR}/image_files.cpp
   ${BUILDER_DIR}/overrides.cpp
+  ${BUILDER_DIR}/toml_text.cpp
   ${BUILDER_DIR}/pe_image.cpp
   ${BUILDER_DIR}/resource_tree.cpp
   ${BUILDER_DIR}/show.cpp

@@ -13,6 +13,7 @@
 #include "config_schema.h"
 #include "file_io.h"
 #include "overrides.h"
+#include "toml_text.h"
 #include "value_codecs.h"
 
 namespace pravonix {
@@ -26,6 +27,15 @@ class Reader : public ValueInput {
 
   ConfigResult read(const std::string& text) {
     toml::table root;
+    if (const std::optional<std::size_t> bare = bareNonAscii(text)) {
+      std::size_t end = *bare + 1;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+      report(lineAt(text, *bare), "syntax",
+             "\"" + wellFormedUtf8(text.substr(*bare, end - *bare)) + "\" stands outside quotes",
+             "TOML: a text, and a key that holds more than ASCII letters, digits, \"-\" and \"_\", goes between quotes",
+             false);
+      return finish();
+    }
     try {
       root = toml::parse(text, file_);
     } catch (const toml::parse_error& error) {
@@ -43,7 +53,7 @@ class Reader : public ValueInput {
       if (std::find(allTables().begin(), allTables().end(), table) == allTables().end()) {
         report(line, table, node.is_table() ? "unknown table" : "unknown key", suggestion("", table), false);
       } else if (!node.is_table()) {
-        report(line, table, "wrong type: " + tomlTypeName(node), "a table", false);
+        report(line, table, wrongTypeProblem("a table", node), "", false);
       } else {
         readTable(table, *node.as_table());
       }
@@ -77,8 +87,9 @@ class Reader : public ValueInput {
     const auto order = [](const Diagnostic& d) { return d.line < 0 ? INT_MAX / 2 - d.line : d.line; };
     std::stable_sort(result_.diagnostics.begin(), result_.diagnostics.end(),
                      [&](const Diagnostic& a, const Diagnostic& b) { return order(a) < order(b); });
-    for (Diagnostic& d : result_.diagnostics) {
-      if (d.line < 0) d.file = overrideOrigin(overrides_[static_cast<std::size_t>(-d.line - 1)]), d.line = 0;
+    for (auto* list : {&result_.diagnostics, &result_.config.unlessJarCarried}) {
+      for (Diagnostic& d : *list)
+        if (d.line < 0) d.file = overrideOrigin(overrides_[static_cast<std::size_t>(-d.line - 1)]), d.line = 0;
     }
     int& jarLine = result_.config.embeddedJarLine;
     if (jarLine < 0) result_.config.embeddedJarOrigin = overrideOrigin(overrides_[static_cast<std::size_t>(-jarLine - 1)]), jarLine = 0;
@@ -211,11 +222,18 @@ class Reader : public ValueInput {
     if (utf8.find('\0') != std::string::npos)
       report(line, key, "the text contains a NUL character", "the launcher would end the text there", true);
     EncodedText encoded = encodeText(utf8, result_.config.codePage);
-    if (codePageKnown_) {
-      for (char32_t c : encoded.unmappable)
-        report(line, key, "the character " + describeCharacter(c) + " cannot be written in code page " +
-                              std::to_string(result_.config.codePage),
-               "characters of that code page; see executable.code_page", true);
+    if (codePageKnown_ && !encoded.unmappable.empty()) {
+      // One report for the value, naming its first few such characters.
+      const std::vector<char32_t>& missing = encoded.unmappable;
+      const std::size_t named = std::min<std::size_t>(missing.size(), 3);
+      std::string list;
+      for (std::size_t i = 0; i < named; ++i)
+        list += (i == 0 ? "" : i + 1 == named && named == missing.size() ? " and " : ", ") + describeCharacter(missing[i]);
+      if (named < missing.size()) list += " and " + std::to_string(missing.size() - named) + " more";
+      report(line, key,
+             (missing.size() == 1 ? "the character " : "the characters ") + list + " cannot" +
+                 " be written in code page " + std::to_string(result_.config.codePage),
+             "characters of that code page; see executable.code_page", true);
     }
     const std::optional<AcceptedLength> limit = acceptedLength(def);
     if (limit && encoded.bytes.size() > limit->characters) {
@@ -270,6 +288,7 @@ class Reader : public ValueInput {
              "set runtime.min_version, such as \"1.8\"");
     checkManifestCodePage();
     checkInProcess();
+    checkStart();
     if (!has("messages", "startup_error"))
       warn(0, "messages.startup_error", "not set", "the launcher fails at once, with an empty message, without it");
     if (result_.config.version) {
@@ -280,6 +299,66 @@ class Reader : public ValueInput {
         checkVersionRecordLength(def);
       }
     }
+  }
+
+  // What the launcher starts must be named. Without a jar of the executable's own, a file
+  // that names no jar and no main class starts nothing, and the executable as the jar
+  // (jar_is_executable) is a jar that is not there; a --launcher that carries one saves both.
+  void checkStart() {
+    const auto has = [&](const char* key) { return present_.count(findKey("application", key)) != 0; };
+    if (!has("embed_jar")) {
+      // jar_is_executable names the executable itself; the warning below says what it lacks.
+      const auto flag = result_.config.values.find(findKey("application", "jar_is_executable")->id);
+      const bool selfAsJar = flag != result_.config.values.end() && flag->second == "true";
+      if (!has("jar") && !has("main_class") && !selfAsJar)
+        result_.config.unlessJarCarried.push_back(
+            {file_, 0, "application", "names no jar to start: neither application.jar, application.main_class nor "
+             "application.embed_jar is set", "the launcher would start the runtime with nothing to run", !unchecked_});
+      if (selfAsJar)
+        result_.config.unlessJarCarried.push_back(
+            {file_, present_.at(findKey("application", "jar_is_executable")), "application.jar_is_executable",
+             "the executable is to be the jar, but it carries none", "name the jar with application.embed_jar", false});
+    }
+    checkRelativeClassPath();
+  }
+
+  // Entries of the class-path form reach the runtime as written, so a relative one is found
+  // from whatever folder the user started the program in, unless the file sets one.
+  void checkRelativeClassPath() {
+    const KeySpec* workingDirectory = findKey("application", "working_directory");
+    if (!present_.count(findKey("application", "main_class")) || present_.count(workingDirectory)) return;
+    const auto relative = [](const std::string& entry) {
+      return !entry.empty() && entry[0] != '\\' && entry[0] != '%' && !(entry.size() >= 2 && entry[1] == ':');
+    };
+    const std::string advice = "it depends on the folder the program is started from; write %EXEDIR%\\... for the "
+                               "executable's folder, or set application.working_directory";
+    const KeySpec* jar = findKey("application", "jar");
+    const auto jarValue = result_.config.values.find(jar->id);
+    const bool jarHeads = jarValue != result_.config.values.end() && !present_.count(findKey("application", "embed_jar"));
+    if (jarHeads && relative(jarValue->second))
+      warn(present_.at(jar), "application.jar",
+           quoted(decodeText(jarValue->second, result_.config.codePage)) + " heads the class path as written, relative to the "
+           "working directory, which the file does not set", advice);
+    const KeySpec* classPath = findKey("application", "class_path");
+    const auto entries = result_.config.values.find(classPath->id);
+    if (entries == result_.config.values.end()) return;
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = std::min(entries->second.find(';', start), entries->second.size());
+      const std::string entry = entries->second.substr(start, end - start);
+      if (relative(entry)) found.push_back(quoted(decodeText(entry, result_.config.codePage)));
+      if (end == entries->second.size()) break;
+      start = end + 1;
+    }
+    if (found.empty()) return;
+    std::string list = found[0];
+    for (std::size_t i = 1; i < found.size() && i < 3; ++i) list += ", " + found[i];
+    if (found.size() > 3) list += " and " + std::to_string(found.size() - 3) + " more";
+    warn(present_.at(classPath), "application.class_path",
+         (found.size() == 1 ? "the entry " : "the entries ") + list + (found.size() == 1 ? " is" : " are") +
+             " relative to the working directory, which the file does not set",
+         advice);
   }
 
   // executable.app_id must be an ID the system takes; it reaches the application only in

@@ -29,6 +29,9 @@ struct Configuration {
   std::optional<JarArchive> embeddedJar;  // application.embed_jar, to append to the output
   int embeddedJarLine = 0;
   std::string embeddedJarOrigin;  // the --set option that named the jar, if one did; then the line is 0
+  // Problems that hold only when the output carries no jar: neither the configuration's
+  // (application.embed_jar) nor one the input launcher carries already.
+  std::vector<Diagnostic> unlessJarCarried;
   std::optional<std::string> architecture;  // executable.architecture: "x86" or "x64", if set
 };
 

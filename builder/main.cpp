@@ -1,10 +1,12 @@
 // The pravonix command line: wrap, show, init and preview, with exit codes 0 (success),
 // 1 (invalid input) and 2 (usage); preview ends with the simulated launcher's exit code.
+#include <cctype>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "file_io.h"
 #include "preview.h"
 #include "show.h"
@@ -18,12 +20,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--set KEY=VALUE]... [--unchecked]\n"
+    "usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--set KEY=VALUE]... [--default KEY=VALUE]...\n"
+    "                [--unchecked]\n"
     "       pravonix show APP.exe [--format toml|json]\n"
     "       pravonix init [FILE]\n"
     "       pravonix preview APP.exe [--at WINDOWS-PATH] [--registry FILE.reg]... [--env NAME=VALUE]...\n"
     "                [--env-file FILE]... [--cwd WINDOWS-FOLDER] [--map WINDOWS-FOLDER=HOST-FOLDER]...\n"
-    "                [--wow64 | --no-wow64] [--free-memory MB] [--format text|json] [-- ARGUMENTS...]\n"
+    "                [--wow64 | --no-wow64] [--free-memory MB] [--system-code-page PAGE]\n"
+    "                [--format text|json] [-- ARGUMENTS...]\n"
     "       pravonix --help | --version\n";
 
 constexpr const char* kHelp =
@@ -39,10 +43,15 @@ constexpr const char* kHelp =
     "    --set KEY=VALUE    override or add a key of CONFIG.toml, such as\n"
     "                       --set version.file_version=1.4.2.0 (checked as in the file; a path\n"
     "                       is relative to the current directory; the last --set of a key wins)\n"
+    "    --default KEY=VALUE\n"
+    "                       a key only where CONFIG.toml and every --set leave it out, as a build\n"
+    "                       tool gives its project's version and jar (a default embed_jar also\n"
+    "                       yields to application.jar and application.main_class)\n"
     "    --unchecked        write values that break the launcher's limits, with warnings\n"
     "  show APP.exe       print the configuration APP.exe carries\n"
     "    --format FORMAT    toml (default, a file wrap accepts) or json\n"
-    "  init [FILE]        write a commented starter configuration to FILE or standard output\n"
+    "  init [FILE]        write a commented starter configuration to FILE, or to standard\n"
+    "                     output without FILE or with -\n"
     "  preview APP.exe    run APP.exe's launcher logic on a simulated Windows machine and show\n"
     "                     what it would start, with which command line, working directory,\n"
     "                     variables and run mode, its debug log, and on a failure its message\n"
@@ -56,6 +65,10 @@ constexpr const char* kHelp =
     "    --wow64            a 64-bit Windows, both registry views (the default)\n"
     "    --no-wow64         a 32-bit Windows\n"
     "    --free-memory MB   free physical memory for the heap shares (default 8192)\n"
+    "    --system-code-page PAGE\n"
+    "                       the code page the launcher's 8-bit calls speak: 1252, 1251, ... or\n"
+    "                       utf-8 (default: utf-8 where the executable's manifest asks for it,\n"
+    "                       as Windows 10 1903 and later honour it, else the executable's own)\n"
     "    --format FORMAT    text (default) or json\n"
     "    -- ARGUMENTS       the arguments the user gives APP.exe\n"
     "\n"
@@ -90,10 +103,11 @@ pravonix::WrapOptions parseWrap(const std::vector<std::string>& args) {
     if (args[i] == "-o") options.output = optionValue(args, i);
     else if (args[i] == "--launcher") options.launcher = optionValue(args, i);
     else if (args[i] == "--unchecked") options.unchecked = true;
-    else if (args[i] == "--set") {
+    else if (args[i] == "--set" || args[i] == "--default") {
+      const std::string option = args[i];
       const std::string text = optionValue(args, i);
-      std::optional<pravonix::Override> override = pravonix::parseOverride(text);
-      if (!override) throw UsageError{"--set takes KEY=VALUE, not " + text};
+      std::optional<pravonix::Override> override = pravonix::parseOverride(text, option == "--default");
+      if (!override) throw UsageError{option + " takes KEY=VALUE, not " + text};
       options.overrides.push_back(*override);
     }
     else if (isOption(args[i])) throw UsageError{"unknown option " + args[i] + " for wrap"};
@@ -129,7 +143,8 @@ ShowCall parseShow(const std::vector<std::string>& args) {
   return call;
 }
 
-// The file init writes; empty: standard output.
+// The file init writes; empty: standard output, which "-" names too, as it does for most
+// tools (a file named "-" is still written as ./-).
 std::string parseInit(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -137,7 +152,7 @@ std::string parseInit(const std::vector<std::string>& args) {
     positional.push_back(args[i]);
   }
   if (positional.size() > 1) throw UsageError{"init takes at most one file"};
-  return positional.empty() ? "" : positional[0];
+  return positional.empty() || positional[0] == "-" ? "" : positional[0];
 }
 
 pravonix::PreviewOptions parsePreview(const std::vector<std::string>& args) {
@@ -155,7 +170,17 @@ pravonix::PreviewOptions parsePreview(const std::vector<std::string>& args) {
     else if (arg == "--env-file") options.environmentFiles.push_back(optionValue(args, i));
     else if (arg == "--cwd") options.currentDirectory = optionValue(args, i);
     else if (arg == "--map") options.maps.push_back(optionValue(args, i));
-    else if (arg == "--wow64") options.wow64 = true;
+    else if (arg == "--system-code-page") {
+      const std::string value = optionValue(args, i);
+      std::string lower = value;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const bool number = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
+      const int page = lower == "utf-8" ? pravonix::kUtf8CodePage : number ? std::stoi(value) : 0;
+      if (page != pravonix::kUtf8CodePage && !pravonix::isSupportedCodePage(page))
+        throw UsageError{"--system-code-page takes one of " + pravonix::supportedCodePageList() +
+                         ", or utf-8 (65001), not " + value};
+      options.systemCodePage = page;
+    } else if (arg == "--wow64") options.wow64 = true;
     else if (arg == "--no-wow64") options.wow64 = false;
     else if (arg == "--free-memory") {
       const std::string value = optionValue(args, i);

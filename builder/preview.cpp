@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "embedded_jar.h"
 #include "preview/machine.h"
 #include "show.h"
 
@@ -44,7 +45,58 @@ struct Report {
   Result result;
   std::string commandLine;  // the launcher's own
   bool logAddedOption = false;
+  std::vector<std::string> warnings;  // bytes in codePage, like the rest
 };
+
+// --- What the runtime would not find ---------------------------------------------------
+
+// A path of the child's command line as the system resolves it against the child's working
+// directory.
+std::string resolved(const std::string& path, const std::string& cwd) {
+  if (path.size() >= 2 && path[1] == ':') return path;  // a drive-relative "C:x" counts as given
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return path;
+  if (!path.empty() && path[0] == '\\') return cwd.substr(0, 2) + path;
+  return (cwd.empty() || cwd.back() == '\\' ? cwd : cwd + "\\") + path;
+}
+
+bool exists(const std::string& path) { return fake::fileExists(path) || fake::folderExists(path); }
+
+// The jar, or the class path's entries, that the started runtime would not find on the
+// machine as the launch left it (run while that machine is still set up).
+std::vector<std::string> missingFiles(const fake::Child& child) {
+  std::vector<std::string> warnings;
+  const std::vector<std::string> args = splitCommandLine(child.commandLine);
+  for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == "-jar") {
+      if (!exists(resolved(args[i + 1], child.currentDir)))
+        warnings.push_back("the jar " + resolved(args[i + 1], child.currentDir) +
+                           " does not exist: the runtime would fail (\"Unable to access jarfile\")");
+      break;
+    }
+    if (args[i] == "-classpath" || args[i] == "-cp" || args[i] == "--class-path") {
+      const std::string& classPath = args[i + 1];
+      bool any = false;
+      std::size_t start = 0;
+      for (;;) {
+        const std::size_t end = std::min(classPath.find(';', start), classPath.size());
+        const std::string entry = classPath.substr(start, end - start);
+        if (!entry.empty()) {
+          any = true;
+          if (!exists(resolved(entry, child.currentDir)))
+            warnings.push_back("the class-path entry " + resolved(entry, child.currentDir) +
+                               " does not exist: the runtime passes it over, and a class it should hold is not found");
+        }
+        if (end == classPath.size()) break;
+        start = end + 1;
+      }
+      if (!any)
+        warnings.push_back("the class path expands to nothing: the runtime would find no main class (\"Could not "
+                           "find or load main class\")");
+      break;
+    }
+  }
+  return warnings;
+}
 
 std::vector<std::string> logLines(const std::string& log) {
   std::vector<std::string> lines;
@@ -131,7 +183,7 @@ std::string describeCache(const CacheReport& cache) {
 void renderText(const Report& report, const Carried& carried, std::ostream& out) {
   const auto shown = [&](const std::string& bytes) { return decodeText(bytes, report.codePage); };
   const Result& result = report.result;
-  out << "executable:   " << shown(report.options.at) << "\n";
+  out << "executable:   " << report.options.at << "\n";
   out << "command line: " << shown(report.commandLine) << "\n";
   if (!result.children.empty()) {
     const fake::Child& child = result.children.front();
@@ -163,6 +215,7 @@ void renderText(const Report& report, const Carried& carried, std::ostream& out)
   } else {
     out << "no application is started\n";
   }
+  for (const std::string& warning : report.warnings) out << "warning:      " << shown(warning) << "\n";
   for (const fake::MessageBox& box : result.boxes) {
     out << "message box:  " << shown(box.caption) << "\n";
     for (const std::string& line : logLines(box.text)) out << "  | " << shown(line) << "\n";
@@ -182,7 +235,7 @@ void renderJson(const Report& report, const Carried& carried, std::ostream& out)
   };
   const Result& result = report.result;
   out << "{\n";
-  out << "  \"executable\": " << j(report.options.at) << ",\n";
+  out << "  \"executable\": " << jsonString(wellFormedUtf8(report.options.at)) << ",\n";
   out << "  \"command_line\": " << j(report.commandLine) << ",\n";
   out << "  \"exit_code\": " << result.exitCode << ",\n";
   if (!result.children.empty()) {
@@ -232,6 +285,7 @@ void renderJson(const Report& report, const Carried& carried, std::ostream& out)
         << "}";
   out << "],\n";
   out << "  \"opened_pages\": " << list(result.urls) << ",\n";
+  out << "  \"warnings\": " << list(report.warnings) << ",\n";
   out << "  \"log_with_added_debug_option\": " << (report.logAddedOption ? "true" : "false") << ",\n";
   out << "  \"debug_log\": " << list(logLines(result.log)) << "\n";
   out << "}\n";
@@ -262,15 +316,26 @@ int runPreview(const PreviewOptions& given, std::ostream& out) {
   const Carried carried = readCarried(options.executable);
   Report report;
   report.codePage = carried.codePage;
-  report.commandLine = windowsCommandLine(options.at, options.arguments);
+  // The launcher's command line as its 8-bit calls hand it over: in the code page they speak.
+  const int systemPage = processCodePage(options, carried);
+  const std::string at = systemText(options.at, systemPage);
+  std::vector<std::string> arguments;
+  for (const std::string& argument : options.arguments) arguments.push_back(systemText(argument, systemPage));
+  report.commandLine = windowsCommandLine(at, arguments);
   report.result = runLauncher(options, carried, report.commandLine, &report.machine);
+  if (encodeText(wellFormedUtf8(options.at), systemPage).unmappable.size())
+    report.warnings.push_back("the executable's path holds characters that code page " + std::to_string(systemPage) +
+                              " lacks: the launcher sees it as " + at);
+  if (!report.result.children.empty()) {
+    const std::vector<std::string> missing = missingFiles(report.result.children.front());
+    report.warnings.insert(report.warnings.end(), missing.begin(), missing.end());
+  }
   if (!hasDebugOption(report.commandLine)) {
     // The log comes from the same launch with the option that asks for it, put first: the
     // launcher takes it out of the tail together with the blank behind it, so the
     // arguments it logs are the ones of the launch as given.
-    std::vector<std::string> arguments = options.arguments;
     arguments.insert(arguments.begin(), "--pvx-debug");
-    report.result.log = runLauncher(options, carried, windowsCommandLine(options.at, arguments), nullptr).log;
+    report.result.log = runLauncher(options, carried, windowsCommandLine(at, arguments), nullptr).log;
     report.logAddedOption = true;
   }
   report.options = options;

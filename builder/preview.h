@@ -18,6 +18,7 @@ struct PreviewOptions {
   std::vector<std::string> maps;       // WINDOWS=HOST
   bool wow64 = true;
   unsigned long long freeMemoryMb = 8192;
+  int systemCodePage = 0;              // what the launcher's 8-bit calls speak; 0: as the manifest asks
   bool json = false;
   std::vector<std::string> arguments;  // the user's arguments after the executable
 };

@@ -160,7 +160,9 @@ void showEmbeddedJar(const PeImage& image, Shown& shown, const Add& add) {
     if (classPath) note += " and Class-Path " + *classPath;
     if (!manifestProblem.empty()) note = "embed_jar: the executable carries a jar of " + std::to_string(jar->size) +
                                          " bytes whose manifest cannot be read: " + manifestProblem;
-    notes.push_back(note + ". It is not extracted: wrap keeps it unless embed_jar names another");
+    notes.push_back(note + ". It is not extracted: wrapping this file into this executable again keeps it unless "
+                    "embed_jar names another, but another launcher gets no jar from this file (set embed_jar to "
+                    "the jar; wrap warns without it)");
     add("\"embedded_jar\": {\"bytes\": " + std::to_string(jar->size) + ", \"entries\": " +
         std::to_string(jar->archive.entries.size()) + ", \"main_class\": " + (mainClass ? jsonString(*mainClass) : "null") +
         ", \"class_path\": " + (classPath ? jsonString(*classPath) : "null") + "}");

@@ -36,7 +36,13 @@ std::string starterConfiguration() {
       "# folder; class-path entries are passed as written, so they are relative to the working\n"
       "# directory (%EXEDIR% is the executable's folder). Paths may be written with \"/\"; files\n"
       "# this tool reads (bitmap, icon, manifest, embed_jar) are relative to this file. Remove\n"
-      "# the \"# \" in front of a key to set it.\n";
+      "# the \"# \" in front of a key to set it.\n"
+      "#\n"
+      "# For a new application, the 64-bit launcher running the runtime in its own process is\n"
+      "# the recommended form: executable.architecture set to \"x64\" with a 64-bit runtime,\n"
+      "# and runtime.in_process set to true. Windows then sees the application as this\n"
+      "# executable (the taskbar, pinning, Task Manager, the firewall); the launcher falls back\n"
+      "# to a child process by itself where the runtime does not allow it.\n";
   for (const std::string& table : allTables()) {
     out += "\n[" + table + "]\n";
     if (table == "version") out += "# The version record Windows shows in the file's properties.\n";

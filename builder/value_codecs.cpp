@@ -35,12 +35,16 @@ std::string tomlTypeName(const toml::node& node) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+std::string wrongTypeProblem(const std::string& expected, const toml::node& found) {
+  return "wrong type: expected " + expected + ", found " + tomlTypeName(found);
+}
+
 namespace {
 
 // --- What the kinds share ------------------------------------------------------------
 
 void wrongType(const KeySpec& def, const toml::node& node, ValueInput& input, const std::string& allowed) {
-  input.report(input.lineOf(node), fullName(def), "wrong type: " + tomlTypeName(node), allowed, false);
+  input.report(input.lineOf(node), fullName(def), wrongTypeProblem(allowed, node), "", false);
 }
 
 // A string value, or a type error; nullptr then.
@@ -78,8 +82,8 @@ std::optional<Pieces> pieces(const KeySpec& def, const toml::node& node, ValueIn
     if (const auto* text = item.as_string()) {
       parts.emplace_back(text->get(), input.lineOf(item));
     } else {
-      input.report(input.lineOf(item), fullName(def) + "[" + std::to_string(i) + "]", "wrong type: " + tomlTypeName(item),
-                   "a string", false);
+      input.report(input.lineOf(item), fullName(def) + "[" + std::to_string(i) + "]",
+                   wrongTypeProblem("a string", item), "", false);
       ok = false;
     }
   }

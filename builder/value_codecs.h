@@ -69,5 +69,7 @@ const ValueCodec& codecOf(ValueKind kind);
 // For the reader's own messages: "a string", "an integer", ...; and a text in quotes.
 std::string tomlTypeName(const toml::node& node);
 std::string quoted(const std::string& text);
+// "wrong type: expected a string, found an integer".
+std::string wrongTypeProblem(const std::string& expected, const toml::node& found);
 
 }  // namespace pravonix

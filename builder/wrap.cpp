@@ -333,7 +333,7 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
       failed = true;
     }
   }
-  bool keptJar = false;
+  bool keptJar = false, carriedUnreadable = false;
   if (launcher) {
     try {
       std::vector<Diagnostic> jarDiagnostics;
@@ -348,8 +348,12 @@ int runWrap(const WrapOptions& options, const std::string& toolPath, std::ostrea
       failed = failed || hasErrors(jarDiagnostics);
     } catch (const FormatError& error) {
       err << "pravonix: " << error.what() << " (wrap the launcher itself, or name a jar with application.embed_jar)\n";
-      failed = true;
+      failed = carriedUnreadable = true;
     }
+  }
+  if (launcher && !result.config.embeddedJar && !keptJar && !carriedUnreadable) {
+    for (const Diagnostic& diagnostic : result.config.unlessJarCarried) err << diagnostic.format() << "\n";
+    failed = failed || hasErrors(result.config.unlessJarCarried);
   }
   if (failed) {
     err << "pravonix: nothing was written\n";

@@ -382,6 +382,9 @@ static bool eventText(const Happening& happening, std::string* text) {
         case What::LibraryLoad: *text = "library-load:" + given; return true;
         case What::AppUserModelId: *text = "app-id:" + given; return true;
         case What::ThreadStart: *text = "thread-start"; return true;
+        case What::Priority: *text = "priority:" + given; return true;
+        case What::DllSearch: *text = "dll-search"; return true;
+        case What::DllFolder: *text = "dll-folder:" + given; return true;
         case What::RegistryOpen:
         case What::TextFileOpen:
         case What::ListingOpen:

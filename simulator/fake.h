@@ -56,7 +56,7 @@ namespace fake {
     X(ProcessorSignature) X(OwnProcessId) X(FileWriteTime) X(FreeDiskBytes) X(CreateNewFile) \
     X(RemoveFile) X(FlushFileToDisk) X(RenameNewFile) X(RunHiddenProcess) \
     X(OwnMachine) X(LoadLibraryAt) X(LookUpLibraryEntry) X(CallLibraryEntry) X(SetAppUserModelId) \
-    X(StartThread)
+    X(StartThread) X(SetOwnPriorityClass) X(SearchDllsInAddedFolders) X(AddDllFolder)
 enum class Call {
 #define PRAVONIX_FAKE_CALL_KIND(name) name,
     PRAVONIX_FAKE_CALLS(PRAVONIX_FAKE_CALL_KIND)
@@ -122,7 +122,10 @@ int callCount(Call kind);
 //   "hidden-run:<command line>"   runHiddenProcess attempt
 //   "library-load:<path>"  loadLibraryAt succeeded (path as given)
 //   "app-id:<id>"          setAppUserModelId succeeded
-//   "thread-start"         startThread succeeded
+//   "thread-start"         startThread succeeded (with a set-up: whatever it answered)
+//   "priority:<class>"     setOwnPriorityClass succeeded (the class in decimal)
+//   "dll-search"           searchDllsInAddedFolders succeeded
+//   "dll-folder:<path>"    addDllFolder succeeded (path as given)
 // Registry opens, text file and listing opens and misuses have no event text.
 std::vector<std::string> events();
 // The events that begin with prefix, in order.
@@ -378,8 +381,8 @@ void setHostLibrary(const std::string& path, const std::string& hostPath);
 std::vector<std::string> loadedLibraries();
 // The ID setAppUserModelId set last; none when it was never set.
 std::optional<std::string> appUserModelId();
-// startThread records its start and runs nothing: a test runs the started threads' work,
-// in order, when it chooses (each once).
+// startThread records its start and runs nothing but the record's set-up, at once: a test
+// runs the started threads' work, in order, when it chooses (each once).
 int threadsStarted();
 void runStartedThreads();
 

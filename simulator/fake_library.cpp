@@ -131,6 +131,25 @@ int setAppUserModelId(const char* id) {
 int startThread(ThreadStart* start) {
     if (injected(Call::StartThread)) return 0;
     happen(What::ThreadStart);
+    if (start->setUp && !start->setUp(start->argument)) return -1;
     w().threads.push_back(start);
+    return 1;
+}
+
+int setOwnPriorityClass(unsigned long priorityClass) {
+    if (injected(Call::SetOwnPriorityClass)) return 0;
+    happen(What::Priority, std::to_string(priorityClass));
+    return 1;
+}
+
+int searchDllsInAddedFolders() {
+    if (injected(Call::SearchDllsInAddedFolders)) return 0;
+    happen(What::DllSearch);
+    return 1;
+}
+
+int addDllFolder(const char* folder) {
+    if (injected(Call::AddDllFolder)) return 0;
+    happen(What::DllFolder, folder);
     return 1;
 }

@@ -144,7 +144,7 @@ enum class What {
     ChangeDirectory, SetEnvironment, SplashCreate, Show, Foreground, Move, Update, Bitmap,
     TimerStart, TimerStop, Quit, Tick, WaitProcess, StandardError, InterruptsIgnored,
     CreateFile, RemoveFile, Flush, Rename, HiddenRun,
-    LibraryLoad, AppUserModelId, ThreadStart,
+    LibraryLoad, AppUserModelId, ThreadStart, Priority, DllSearch, DllFolder,
     RegistryOpen, TextFileOpen, ListingOpen, Misuse
 };
 

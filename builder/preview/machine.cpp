@@ -62,14 +62,26 @@ Carried readCarried(const std::string& path) {
       const ResourceData& data = chosen != languages.end() ? chosen->second : languages.begin()->second;
       carried.values.emplace_back(name.id, data.bytes);
       configured = configured || keyForId(name.id) != nullptr;
-      if (isSupportedCodePage(static_cast<int>(data.codePage))) carried.codePage = static_cast<int>(data.codePage);
+      const int codePage = static_cast<int>(data.codePage);
+      if (isSupportedCodePage(codePage) || codePage == kUtf8CodePage) carried.codePage = codePage;
     }
   }
   if (!configured)
     throw InputError(path + ": carries no Pravonix configuration (is it a wrapped launcher?)");
   if (const ResourceData* bitmap = firstLanguage(tree, kRtBitmap, 1))
     carried.bitmap = describeBitmap(ByteView(bitmap->bytes, path + ": splash bitmap"));
+  if (const ResourceData* manifest = firstLanguage(tree, kRtManifest, 1)) {
+    std::string setting = manifestActiveCodePage(manifest->bytes).value_or("");
+    for (char& c : setting) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    carried.manifestAsksUtf8 = setting == "utf-8";
+  }
   return carried;
+}
+
+int processCodePage(const PreviewOptions& options, const Carried& carried) {
+  if (options.systemCodePage) return options.systemCodePage;
+  if (carried.manifestAsksUtf8) return kUtf8CodePage;
+  return carried.codePage == kUtf8CodePage ? kDefaultCodePage : carried.codePage;
 }
 
 namespace {
@@ -86,10 +98,13 @@ bool isUtf8(const std::string& text) {
   return true;
 }
 
-// A text the user typed (UTF-8) in the executable's code page, as the launcher would read it;
-// bytes that are no UTF-8 are taken as they are.
-std::string inCodePage(const std::string& text, int codePage) {
-  return isUtf8(text) ? encodeText(text, codePage).bytes : text;
+// The name a file or folder the user named has in the simulated file system: as the 8-bit
+// calls spell it where the code page holds all its characters; otherwise its UTF-8 form,
+// which the '?' of the launcher's spelling never matches, as on Windows.
+std::string storedName(const std::string& text, int codePage) {
+  if (!isUtf8(text)) return text;
+  EncodedText encoded = encodeText(text, codePage);
+  return encoded.unmappable.empty() ? encoded.bytes : text;
 }
 
 std::pair<std::string, std::string> splitAssignment(const std::string& text, const std::string& what) {
@@ -98,15 +113,27 @@ std::pair<std::string, std::string> splitAssignment(const std::string& text, con
   return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
+}  // namespace
+
+std::string systemText(const std::string& text, int codePage) {
+  return isUtf8(text) ? encodeText(text, codePage).bytes : text;
+}
+
+namespace {
+
 Machine prepareMachine(const PreviewOptions& options, const Carried& carried, const std::string& commandLine) {
+  const int codePage = processCodePage(options, carried);
   Machine machine;
-  machine.cwd = options.currentDirectory.empty() ? windowsFolderOf(options.at) : options.currentDirectory;
+  const std::string at = systemText(options.at, codePage);
+  machine.cwd = systemText(options.currentDirectory.empty() ? windowsFolderOf(options.at) : options.currentDirectory,
+                           codePage);
   fake::reset();
   resetLaunchState();
   // The fake's own start state knows a C:\App and a C:\Start; this machine has neither.
   fake::removeEntry("C:\\App");
   fake::removeEntry("C:\\Start");
   simulator::setWindowsSystemTexts();
+  fake::setAnsiCodePage(static_cast<unsigned>(codePage));
   // The 64-bit launcher runs on 64-bit Windows only, and never under WOW64.
   if (carried.launcher64 && !options.wow64)
     throw InputError(options.executable + " is the 64-bit launcher, which does not run on 32-bit Windows "
@@ -114,16 +141,17 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
   fake::setWow64(options.wow64 && !carried.launcher64);
   fake::setProcess64Bit(carried.launcher64);
   fake::setAvailableMemory(options.freeMemoryMb << 20);
-  fake::setModulePath(options.at);
+  fake::setModulePath(at);
   for (const auto& [id, bytes] : carried.values)
     fake::setResource(ResourceTypeData, id, std::string(bytes.begin(), bytes.end()));
   if (carried.bitmap) fake::setSplashBitmap(carried.bitmap->width, std::abs(carried.bitmap->height));
-  simulator::mapHostFolder(windowsFolderOf(options.at), hostFolderOf(options.executable));
+  const std::string storedAt = storedName(options.at, codePage);
+  simulator::mapHostFolder(windowsFolderOf(storedAt), hostFolderOf(options.executable));
   // The executable itself under the name --at gives it, whatever its name on the host.
-  simulator::mapHostFile(options.at, options.executable);
+  simulator::mapHostFile(storedAt, options.executable);
   for (const std::string& map : options.maps) {
     const auto [windows, host] = splitAssignment(map, "--map");
-    simulator::mapHostFolder(windows, host);
+    simulator::mapHostFolder(storedName(windows, codePage), host);
   }
   fake::addFolder(machine.cwd);
   fake::setCurrentDir(machine.cwd);
@@ -132,8 +160,8 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
     for (const auto& item : simulator::readEnvironmentFile(file)) variables.push_back(item);
   for (const std::string& item : options.environment) variables.push_back(splitAssignment(item, "--env"));
   for (auto& [name, value] : variables) {
-    name = inCodePage(name, carried.codePage);
-    value = inCodePage(value, carried.codePage);
+    name = systemText(name, codePage);
+    value = systemText(value, codePage);
     // As in a Windows environment block, an empty value means the variable is not there.
     if (value.empty()) {
       fake::unsetEnv(name);
@@ -151,7 +179,6 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
     if (found != machine.variables.end() && found->second.second.size() >= 3 && found->second.second[1] == ':')
       fake::addFolder(found->second.second);
   }
-  const int codePage = carried.codePage;
   const simulator::Narrowing narrow = [codePage](const std::u16string& text) {
     return encodeText(utf16ToUtf8(text), codePage).bytes;
   };
@@ -189,7 +216,7 @@ CacheReport startupCacheOf(const CachePlan& plan) {
 Result runLauncher(const PreviewOptions& options, const Carried& carried, const std::string& commandLine,
                    Machine* machineOut) {
   Machine machine = prepareMachine(options, carried, commandLine);
-  const std::string folder = windowsFolderOf(options.at);
+  const std::string folder = windowsFolderOf(systemText(options.at, processCodePage(options, carried)));
   const std::string logPath = (folder.back() == '\\' ? folder : folder + "\\") + "pravonix.log";
   const std::string logBefore = fake::fileContent(logPath);
   Result result;

@@ -28,13 +28,25 @@ std::string upperAscii(std::string text);
 std::string windowsFolderOf(const std::string& path);
 
 // What the executable carries that the launcher reads: its configuration values and its
-// splash bitmap, and the code page its texts are in.
+// splash bitmap, the code page its texts are in, and whether its manifest asks Windows to
+// make its 8-bit calls speak UTF-8.
 struct Carried {
   std::vector<std::pair<unsigned, Bytes>> values;
   std::optional<BitmapSummary> bitmap;
   int codePage = kDefaultCodePage;
+  bool manifestAsksUtf8 = false;
   bool launcher64 = false;  // the 64-bit launcher (its PE machine is AMD64)
 };
+
+// The code page the launcher's 8-bit calls speak: --system-code-page, else UTF-8 where the
+// manifest asks for it (as Windows 10 1903 and later honour it), else the code page the
+// executable's texts are written for (1252 for UTF-8 texts without the manifest's setting).
+int processCodePage(const PreviewOptions& options, const Carried& carried);
+
+// A text the user gave (UTF-8) as the launcher's 8-bit calls hand it over: in that code
+// page, every character it lacks a '?', as Windows' conversion gives it. Bytes that are no
+// UTF-8 are taken as they are.
+std::string systemText(const std::string& text, int codePage);
 
 // Throws InputError when the file is unreadable or carries no configuration.
 Carried readCarried(const std::string& path);

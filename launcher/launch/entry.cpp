@@ -34,6 +34,8 @@ int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
         activateRunningInstance();
         return 2;
     }
+    int ownExitCode = 0;
+    if (ready && runInOwnProcess(instance, tail, showCommand, &ownExitCode)) return ownExitCode;
     if (!ready || !setUpRunMode(instance, tail, showCommand)) {
         releaseHeldCopy();  // no child will be created from it
         reportFailure();

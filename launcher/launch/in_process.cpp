@@ -156,20 +156,20 @@ int buildInProcessArguments(const char* exePath, const char* argumentText, InPro
 
 static uintptr_t word(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 
-int runRuntimeInProcess(const char* library, const InProcessArguments& arguments, int javaw,
-                        const char* fullVersion, int* exitCode) {
+LibraryEntry loadJliLaunch(const char* library) {
     Library loaded = loadLibraryAt(library);
     if (!loaded) {
         logLine("In process:\tno, %s cannot be loaded (error %d)\n", library, (int)lastError());
-        return 0;
+        return nullptr;
     }
     LibraryEntry launch = nullptr;
     for (const char* name : JliLaunchNames)
         if (!launch) launch = libraryEntry(loaded, name);
-    if (!launch) {
-        logLine("In process:\tno, %s has no JLI_Launch\n", library);
-        return 0;
-    }
+    if (!launch) logLine("In process:\tno, %s has no JLI_Launch\n", library);
+    return launch;
+}
+
+int callJliLaunch(LibraryEntry launch, const InProcessArguments& arguments, int javaw, const char* fullVersion) {
     const char* program = javaw ? "javaw" : "java";
     // What the runtime's own launcher passes: no built-in options or main class of its own,
     // "0.0" for the version that selected runtimes once, class-path wildcards expanded,
@@ -185,8 +185,57 @@ int runRuntimeInProcess(const char* library, const InProcessArguments& arguments
         (uintptr_t)(javaw ? 1 : 0),
         0,                        // ergo
     };
-    *exitCode = callLibraryEntry(launch, words, JliLaunchWords);
+    return callLibraryEntry(launch, words, JliLaunchWords);
+}
+
+int runRuntimeInProcess(const char* library, const InProcessArguments& arguments, int javaw,
+                        const char* fullVersion, int* exitCode) {
+    LibraryEntry launch = loadJliLaunch(library);
+    if (!launch) return 0;
+    *exitCode = callJliLaunch(launch, arguments, javaw, fullVersion);
     return 1;
+}
+
+// "X:\..." or "\\server\share...": a folder that names the same place from any current
+// directory. "X:folder" and "folder" depend on it.
+static int isAbsoluteFolder(const char* folder) {
+    if (folder[0] == '\\' && folder[1] == '\\') return folder[2] != 0;
+    return ((folder[0] | 0x20) >= 'a' && (folder[0] | 0x20) <= 'z') && folder[1] == ':' && folder[2] == '\\';
+}
+
+static void addFolder(const char* folder) {
+    if (addDllFolder(folder))
+        logLine("DLL folder:\t%s\n", folder);
+    else
+        logLine("DLL folder:\t%s (not added, error %d)\n", folder, (int)lastError());
+}
+
+void addDllFoldersForRuntime(const char* runtimeHome, const char* pathValue, const char* exePath, int exeDirLength,
+                             const char* currentDir) {
+    char folder[PathCapacity];
+    zeroFill(folder, sizeof folder);
+    // The runtime's own libraries import each other from bin.
+    if (textCopy(folder, sizeof folder, runtimeHome) && appendPathComponent(folder, sizeof folder, "bin"))
+        addFolder(folder);
+    const char* at = pathValue;
+    while (*at) {
+        const char* end = textFindChar(at, ';');
+        int length = end ? (int)(end - at) : textLength(at);
+        const char* next = end ? end + 1 : at + length;
+        // The system reads a quoted entry without its quotes.
+        if (length >= 2 && at[0] == '"' && at[length - 1] == '"') {
+            at++;
+            length -= 2;
+        }
+        folder[0] = 0;
+        if (length > 0 && !textAppendPart(folder, sizeof folder, at, length)) {
+            logLine("DLL folder:\tan entry of Path of %d bytes or more passed over\n", (int)sizeof folder);
+        } else if (length > 0 && isAbsoluteFolder(folder) && !sameFolder(folder, length, currentDir) &&
+                   !sameFolder(exePath, exeDirLength, folder)) {
+            addFolder(folder);
+        }
+        at = next;
+    }
 }
 
 void applyAppUserModelId() {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "launch/state.h"
+#include "common/capacities.h"
 
 // Why the runtime does not run in the launcher's process; InProcessYes when it does.
 enum InProcessReason {
@@ -60,6 +60,18 @@ const char* const JliLaunchNames[] = {"JLI_Launch", "_JLI_Launch@56", "JLI_Launc
 // may start the child instead.
 int runRuntimeInProcess(const char* library, const InProcessArguments& arguments, int javaw,
                         const char* fullVersion, int* exitCode);
+// runRuntimeInProcess in its two halves, for a caller with steps between them: the
+// library's JLI_Launch, or null (logged as above); then the call and its result.
+LibraryEntry loadJliLaunch(const char* library);
+int callJliLaunch(LibraryEntry launch, const InProcessArguments& arguments, int javaw, const char* fullVersion);
+
+// Adds to the library search of a process whose search is narrowed to the system folder
+// and added folders (searchDllsInAddedFolders) <runtimeHome>\bin and every absolute
+// folder of pathValue (the value of Path: folders separated by ";", each maybe quoted) but
+// the executable's folder and currentDir, where a planted library would be found. An entry
+// of PathCapacity bytes or more is passed over. Each folder is logged.
+void addDllFoldersForRuntime(const char* runtimeHome, const char* pathValue, const char* exePath, int exeDirLength,
+                             const char* currentDir);
 
 // Gives the process the AppUserModelID of the configuration (AppUserModelId), when it has
 // one of at most 128 characters, and logs it.

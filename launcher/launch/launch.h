@@ -40,6 +40,13 @@ int spawnRuntime();
 void releaseChild();
 
 int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand);
+// The run mode of the in-process form: no staying alive, and the splash, when shown, on a
+// thread of its own with its own message loop. 1 to go on; 0 with the failure recorded.
+int setUpRunModeInProcess(ModuleHandle instance, const char* tail, int showCommand);
+// The in-process form in place of the child's start: 1 when the runtime ran in this
+// process (or its run mode failed, reported) and *exitCode is the launch's; 0 when the
+// child starts as before (the reason logged).
+int runInOwnProcess(ModuleHandle instance, const char* tail, int showCommand, int* exitCode);
 // After a failed start: stops the timer and hides the splash.
 void abandonRunMode();
 void runWaitLoop();

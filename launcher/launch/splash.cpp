@@ -52,17 +52,9 @@ static int showSplashBitmap(ModuleHandle instance, const char* tail, int showCom
 
 static void splashTimerTick(Window window);
 
-int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
-    state.mode.showSplash = readConfigBool(ShowSplash) && !hasOption(tail, "--pvx-no-splash");
-    // The console form always waits: the console's caller expects the application's end
-    // and its exit code. Only the option says otherwise.
-    state.mode.stayAlive = (readConfigBool(StayAlive) || state.exe.consoleMode) && !hasOption(tail, "--pvx-dont-wait");
-    // A making start's cache is published after the application's end: its launcher waits.
-    if (state.mode.cachePlan.step == CacheMake) state.mode.stayAlive = 1;
-    // Staying alive alone needs no window and no timer: the launcher waits on the child's
-    // process, so the UI library is never loaded and the exit code passes on the moment
-    // the application ends.
-    if (!state.mode.showSplash) return 1;
+// The splash window, its picture and its timer, on the calling thread, which then runs
+// the message loop.
+static int setUpSplash(ModuleHandle instance, const char* tail, int showCommand) {
     // Without a window there is neither a splash nor a timer to wait with: the launch
     // fails here, with the system's reason for the failed creation.
     state.mode.splashWindow = createSplashWindow(instance);
@@ -74,6 +66,44 @@ int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
         return 0;
     }
     return 1;
+}
+
+int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
+    state.mode.showSplash = readConfigBool(ShowSplash) && !hasOption(tail, "--pvx-no-splash");
+    // The console form always waits: the console's caller expects the application's end
+    // and its exit code. Only the option says otherwise.
+    state.mode.stayAlive = (readConfigBool(StayAlive) || state.exe.consoleMode) && !hasOption(tail, "--pvx-dont-wait");
+    // A making start's cache is published after the application's end: its launcher waits.
+    if (state.mode.cachePlan.step == CacheMake) state.mode.stayAlive = 1;
+    // Staying alive alone needs no window and no timer: the launcher waits on the child's
+    // process, so the UI library is never loaded and the exit code passes on the moment
+    // the application ends.
+    if (!state.mode.showSplash) return 1;
+    return setUpSplash(instance, tail, showCommand);
+}
+
+// The splash thread of the in-process form: its set-up answers before the runtime starts,
+// so that a splash that cannot be shown fails the launch as it does before a child's start.
+static int setUpSplashThread(void*) {
+    InProcessState& own = state.inProcess;
+    return setUpSplash(own.splashInstance, own.splashTail, own.splashShowCommand);
+}
+
+static void runSplashThread(void*) { runWaitLoop(); }
+
+int setUpRunModeInProcess(ModuleHandle instance, const char* tail, int showCommand) {
+    // The launcher waits by being the application: nothing stays alive beside it.
+    state.mode.stayAlive = 0;
+    state.mode.showSplash = readConfigBool(ShowSplash) && !hasOption(tail, "--pvx-no-splash");
+    if (!state.mode.showSplash) return 1;
+    InProcessState& own = state.inProcess;
+    own.splashInstance = instance;
+    own.splashTail = tail;
+    own.splashShowCommand = showCommand;
+    own.splashThread = ThreadStart{runSplashThread, nullptr, setUpSplashThread};
+    int started = startThread(&own.splashThread);
+    if (started == 0) return fail(lastError(), "StartThread", "");
+    return started == 1;  // -1: the set-up recorded its failure
 }
 
 void abandonRunMode() {
@@ -102,8 +132,12 @@ static void endSplash() {
 }
 
 static int findVisibleChildWindow(Window window, long) {
-    // Only the child's own windows count, not those of processes it starts in turn.
-    if (windowProcessId(window) == state.child.childProcess.processId && windowHasVisibleStyle(window)) {
+    // Only the application's own windows count, not those of processes it starts in turn:
+    // the child's, or in-process those of this process but the splash itself.
+    const InProcessState& own = state.inProcess;
+    unsigned long application = own.running ? own.processId : state.child.childProcess.processId;
+    if (window != state.mode.splashWindow && windowProcessId(window) == application &&
+        windowHasVisibleStyle(window)) {
         endSplash();
         return 0;
     }
@@ -127,6 +161,14 @@ static void splashTimerTick(Window window) {
             endSplash();
             if (state.mode.waitForWindow && state.mode.timeoutIsError) reportSplashTimeout(window);
         }
+    }
+    // In-process the splash's thread ends with the splash; the process ends with the runtime.
+    if (state.inProcess.running) {
+        if (!state.mode.showSplash) {
+            stopTimer(state.mode.splashWindow);
+            postQuitMessage();
+        }
+        return;
     }
     // A child that ends with 259 itself would read as running for ever: the zero-time
     // wait tells the end apart. It comes first, so a code read after it is final.

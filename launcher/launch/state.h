@@ -9,6 +9,7 @@
 #include "cmdline/startup_cache.h"
 #include "common/text.h"
 #include "config/limits.h"
+#include "launch/in_process.h"
 
 // The executable itself: written by lines 1 (findOwnExecutable) and 3 (detectWow64).
 struct ExecutableState {
@@ -98,6 +99,23 @@ struct Scratch {
     int utf8Texts = 0;                    // the texts are UTF-8 (line 4; common/text.cpp reads it)
 };
 
+// The in-process form (launch/own_process.cpp): written after the pass, in place of the
+// child's start, and read by the splash thread while the runtime runs in this process.
+struct InProcessState {
+    // Set by a step before the run mode when this start must take the child form (the
+    // start that makes the start-up cache, which is waited for): the reason, logged as
+    // "In process:\tno, <reason>". Null: the configuration decides.
+    const char* childFormReason = nullptr;
+    InProcessDecision decision = {};        // the decision and what it read
+    InProcessArguments arguments = {};      // the vector JLI_Launch gets
+    int running = 0;                        // the runtime runs in this process
+    unsigned long processId = 0;            // this process's id, once running: its windows end the splash
+    ThreadStart splashThread = {};          // the splash thread's record, in place while it runs
+    ModuleHandle splashInstance = nullptr;  // what the splash thread's set-up takes
+    const char* splashTail = nullptr;
+    int splashShowCommand = 0;
+};
+
 struct LaunchState {
     ExecutableState exe;
     MessageState messages;
@@ -105,6 +123,7 @@ struct LaunchState {
     ChildSetUp child;
     RunModeState mode;
     Scratch scratch;
+    InProcessState inProcess;
 };
 
 extern LaunchState state;
@@ -139,6 +158,11 @@ void forEachStateText(LaunchState& s, Visit visit) {
     visit("searchPath", s.scratch.searchPath, (int)sizeof s.scratch.searchPath);
     visit("assignments", s.scratch.assignments, (int)sizeof s.scratch.assignments);
     visit("classPath", s.scratch.classPath, (int)sizeof s.scratch.classPath);
+    InProcessState& own = s.inProcess;
+    visit("inProcess.library", own.decision.library, (int)sizeof own.decision.library);
+    visit("inProcess.version", own.decision.version, (int)sizeof own.decision.version);
+    visit("inProcess.otherRuntime", own.decision.otherRuntime, (int)sizeof own.decision.otherRuntime);
+    visit("inProcess.arguments", own.arguments.text, (int)sizeof own.arguments.text);
     PrivateCopyPaths& paths = s.scratch.privatePaths;
     visit("privatePaths.folder", paths.folder, (int)sizeof paths.folder);
     visit("privatePaths.pattern", paths.pattern, (int)sizeof paths.pattern);

@@ -319,11 +319,24 @@ int callLibraryEntry(LibraryEntry entry, const uintptr_t* words, int count);
 // shell32 is loaded for it then. 1 on success.
 int setAppUserModelId(const char* id);
 
-// A thread's work: run(argument). The record stays in place while the thread runs.
+// A thread's work: setUp(argument), when set, then run(argument). The record stays in
+// place while the thread runs.
 struct ThreadStart {
     void (*run)(void* argument);
     void* argument;
+    int (*setUp)(void* argument);  // null: none; 0 from it ends the thread before run
 };
-// CreateThread of start->run(start->argument), its handle closed at once: 1 when the
-// thread was created.
+// CreateThread of the record's work, its handle closed at once. With a set-up, startThread
+// returns only once the new thread has run it, so that what the set-up creates belongs to
+// that thread and its outcome is known: -1 when it answered 0 (run is then not called).
+// 1 when the thread was created (and its set-up succeeded), 0 when it was not.
 int startThread(ThreadStart* start);
+// SetPriorityClass of the launcher's own process: 1 on success.
+int setOwnPriorityClass(unsigned long priorityClass);
+// SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_USER_DIRS):
+// from now on the libraries the process loads, and what they import, are looked for in
+// the system folder and the folders addDllFolder added, never in the executable's folder
+// or the current directory. 1 on success; 0 where the call is missing or fails.
+int searchDllsInAddedFolders();
+// AddDllDirectory of an absolute folder, in the configuration's encoding: 1 on success.
+int addDllFolder(const char* folder);

@@ -87,15 +87,87 @@ int setAppUserModelId(const char* id) {
     return SUCCEEDED(result);
 }
 
+// The set-up's answer reaches the starting thread through the record's own fields: it
+// waits on the event before it reads them.
+struct ThreadSetUp {
+    ThreadStart* start;
+    HANDLE done;
+    int answer;
+};
+
 static DWORD WINAPI threadEntry(LPVOID argument) {
     ThreadStart* start = static_cast<ThreadStart*>(argument);
     start->run(start->argument);
     return 0;
 }
 
+static DWORD WINAPI threadEntryWithSetUp(LPVOID argument) {
+    ThreadSetUp* setUp = static_cast<ThreadSetUp*>(argument);
+    ThreadStart* start = setUp->start;
+    int answer = start->setUp(start->argument);
+    setUp->answer = answer;
+    SetEvent(setUp->done);  // setUp lives on the starter's stack: not touched after this
+    if (answer) start->run(start->argument);
+    return 0;
+}
+
 int startThread(ThreadStart* start) {
-    HANDLE thread = CreateThread(nullptr, 0, threadEntry, start, 0, nullptr);
-    if (!thread) return 0;
+    if (!start->setUp) {
+        HANDLE thread = CreateThread(nullptr, 0, threadEntry, start, 0, nullptr);
+        if (!thread) return 0;
+        CloseHandle(thread);
+        return 1;
+    }
+    ThreadSetUp setUp = {start, CreateEventA(nullptr, TRUE, FALSE, nullptr), 0};
+    if (!setUp.done) return 0;
+    HANDLE thread = CreateThread(nullptr, 0, threadEntryWithSetUp, &setUp, 0, nullptr);
+    if (!thread) {
+        DWORD error = GetLastError();
+        CloseHandle(setUp.done);
+        SetLastError(error);
+        return 0;
+    }
+    // The thread ending before it signals (it cannot, short of being killed) also ends the wait.
+    HANDLE waits[2] = {setUp.done, thread};
+    DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     CloseHandle(thread);
-    return 1;
+    CloseHandle(setUp.done);
+    if (woke != WAIT_OBJECT_0) return 0;
+    return setUp.answer ? 1 : -1;
+}
+
+int setOwnPriorityClass(unsigned long priorityClass) {
+    return SetPriorityClass(GetCurrentProcess(), (DWORD)priorityClass) ? 1 : 0;
+}
+
+// Both calls are looked up: systems without the update that brought them lack them.
+typedef BOOL(WINAPI* SetDefaultDllDirectoriesEntry)(DWORD);
+typedef void*(WINAPI* AddDllDirectoryEntry)(PCWSTR);
+
+static FARPROC kernelEntry(const char* name) {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    return kernel ? GetProcAddress(kernel, name) : nullptr;
+}
+
+int searchDllsInAddedFolders() {
+    const DWORD SearchSystem32 = 0x800, SearchUserDirs = 0x400;  // LOAD_LIBRARY_SEARCH_*
+    auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesEntry>(
+        reinterpret_cast<void (*)()>(kernelEntry("SetDefaultDllDirectories")));
+    if (!setDefault) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return 0;
+    }
+    return setDefault(SearchSystem32 | SearchUserDirs) ? 1 : 0;
+}
+
+int addDllFolder(const char* folder) {
+    wchar_t wide[MAX_PATH];
+    UINT codePage = textsAreUtf8() ? CP_UTF8 : CP_ACP;
+    if (!MultiByteToWideChar(codePage, 0, folder, -1, wide, MAX_PATH)) return 0;
+    auto add = reinterpret_cast<AddDllDirectoryEntry>(reinterpret_cast<void (*)()>(kernelEntry("AddDllDirectory")));
+    if (!add) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return 0;
+    }
+    return add(wide) ? 1 : 0;
 }

@@ -34,7 +34,7 @@ RT_BITMAP, RT_RCDATA, RT_STRING = 2, 10, 6
 
 # name, configuration, the configuration values the launcher must find (without the NUL)
 ROUND_TRIPS = [
-    ("minimal", '[messages]\nstartup_error = "Failed."\n', {101: b"Failed."}),
+    ("minimal", '[application]\njar = "app.jar"\n[messages]\nstartup_error = "Failed."\n', {14: b"app.jar", 101: b"Failed."}),
     ("jar application", """
 [runtime]
 bundled = "%EXEDIR%/jre"
@@ -83,27 +83,32 @@ support_url = "https://example.com/help"
     ("code page 1251", """
 [executable]
 code_page = 1251
+[application]
+jar = "Привет.jar"
 [messages]
 title = "Привет €"
 startup_error = "Ошибка"
-""", {10: "Привет €".encode("cp1251"), 101: "Ошибка".encode("cp1251")}),
+""", {10: "Привет €".encode("cp1251"), 14: "Привет.jar".encode("cp1251"), 101: "Ошибка".encode("cp1251")}),
     ("utf-8", """
 [executable]
 code_page = "utf-8"
+[application]
+jar = "山田.jar"
 [messages]
 title = "Jürgen Ωμέγα Жуков 山田 😀"
 startup_error = "Ошибка"
-""", {10: "Jürgen Ωμέγα Жуков 山田 😀".encode(), 101: "Ошибка".encode(), 107: b"65001"}),
-    ("code page 1252 accents", '[messages]\ntitle = "Café – “quoted” €"\nstartup_error = ""\n',
-     {10: "Café – “quoted” €".encode("cp1252"), 101: b""}),
+""", {10: "Jürgen Ωμέγα Жуков 山田 😀".encode(), 14: "山田.jar".encode(), 101: "Ошибка".encode(), 107: b"65001"}),
+    ("code page 1252 accents", '[application]\njar = "Café.jar"\n[messages]\ntitle = "Café – “quoted” €"\nstartup_error = ""\n',
+     {10: "Café – “quoted” €".encode("cp1252"), 14: "Café.jar".encode("cp1252"), 101: b""}),
     ("empty values", """
 [application]
+jar = "app.jar"
 working_directory = ""
 arguments = []
 jvm_options = ""
 [messages]
 startup_error = "e"
-""", {8: b"", 13: b"", 12: b"", 101: b"e"}),
+""", {14: b"app.jar", 8: b"", 13: b"", 12: b"", 101: b"e"}),
     ("binary resources", """
 [splash]
 bitmap = "splash.bmp"
@@ -122,9 +127,11 @@ company = "Example Ltd"
 description = "My application"
 copyright = "(c) 2026 Example Ltd"
 original_filename = "MyApp.exe"
+[application]
+jar = "app.jar"
 [messages]
 startup_error = "e"
-""", {4: b"true", 5: b"true", 6: b"1", 7: b"true", 101: b"e"}),
+""", {4: b"true", 5: b"true", 6: b"1", 7: b"true", 14: b"app.jar", 101: b"e"}),
 ]
 
 MANIFEST = b"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -249,7 +256,7 @@ class RoundTrips(ToolTest):
             found = root.findall(".//{http://schemas.microsoft.com/SMI/2019/WindowsSettings}activeCodePage")
             return root, [element.text for element in found]
 
-        utf8 = self.write('[executable]\ncode_page = "utf-8"\n[messages]\nstartup_error = "e"\n', "utf8.toml")
+        utf8 = self.write('[application]\njar = "app.jar"\n[executable]\ncode_page = "utf-8"\n[messages]\nstartup_error = "e"\n', "utf8.toml")
         out, _ = self.wrap(utf8)
         root, found = settings(out)
         self.assertEqual(found, ["UTF-8"])
@@ -257,7 +264,7 @@ class RoundTrips(ToolTest):
                          "Stand-in for the launcher in the tool's tests")  # the launcher's manifest, kept
         self.assertEqual(resources(out)[(RT_RCDATA, 107, 0x0400)][1], 65001)
 
-        own = self.write('[executable]\ncode_page = 65001\nmanifest = "app.manifest"\n[messages]\nstartup_error = "e"\n',
+        own = self.write('[application]\njar = "app.jar"\n[executable]\ncode_page = 65001\nmanifest = "app.manifest"\n[messages]\nstartup_error = "e"\n',
                          "own.toml")
         out_own, _ = self.wrap(own, launcher=out)
         root, found = settings(out_own)
@@ -265,19 +272,19 @@ class RoundTrips(ToolTest):
         self.assertEqual(root.find("{urn:schemas-microsoft-com:asm.v1}assemblyIdentity").get("name"), "Example.App")
 
         # Wrapped again with 8-bit texts, the executable no longer asks for UTF-8.
-        plain = self.write('[messages]\nstartup_error = "e"\n', "plain.toml")
+        plain = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n', "plain.toml")
         out_plain, _ = self.wrap(plain, launcher=out)
         self.assertEqual(settings(out_plain)[1], [])
         self.assertNotIn((RT_RCDATA, 107, 0x0400), resources(out_plain))
 
     def test_the_bitmap_is_the_file_without_its_header(self):
-        config = self.write('[splash]\nbitmap = "splash.bmp"\nshow = true\n[messages]\nstartup_error = "e"\n')
+        config = self.write('[application]\njar = "app.jar"\n[splash]\nbitmap = "splash.bmp"\nshow = true\n[messages]\nstartup_error = "e"\n')
         out, _ = self.wrap(config)
         bitmap = resources(out)[(RT_BITMAP, 1, 0x0409)][0]
         self.assertEqual(bitmap, (EXAMPLE / "splash.bmp").read_bytes()[14:])
 
     def test_the_icon_replaces_the_launchers_icon(self):
-        config = self.write('[executable]\nicon = "app.ico"\n[messages]\nstartup_error = "e"\n')
+        config = self.write('[application]\njar = "app.jar"\n[executable]\nicon = "app.ico"\n[messages]\nstartup_error = "e"\n')
         out, _ = self.wrap(config)
         written = resources(out)
         icons = sorted(k for k in written if k[0] == 3)
@@ -360,7 +367,7 @@ class Errors(ToolTest):
         self.assertEqual(run("wrap", bad_type, "--launcher", STUB, "--unchecked").returncode, 1)
 
     def test_bad_launchers(self):
-        config = self.write('[messages]\nstartup_error = "e"\n')
+        config = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n')
         text = self.dir / "text.exe"
         text.write_text("not a program")
         truncated = self.dir / "truncated.exe"
@@ -388,7 +395,7 @@ class Errors(ToolTest):
                 self.assert_nothing_written(before)
 
     def test_an_existing_output_keeps_its_permission_bits(self):
-        config = self.write('[messages]\nstartup_error = "e"\n')
+        config = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n')
         out = self.dir / "app.exe"
         for mode in (0o640, 0o700, 0o755):
             with self.subTest(oct(mode)):
@@ -401,7 +408,7 @@ class Errors(ToolTest):
     def test_an_interrupted_wrap_leaves_no_temporary_file(self):
         """SIGTERM or SIGINT while the output is still a temporary file: the tool ends by the
         signal, the temporary file is gone and an existing output is as it was."""
-        config = self.write('[messages]\nstartup_error = "e"\n')
+        config = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n')
         out = self.dir / "app.exe"
         for fault, signal in (("term", 15), ("int", 2)):
             with self.subTest(fault):
@@ -415,13 +422,13 @@ class Errors(ToolTest):
                 self.assertEqual(b"old", out.read_bytes())
 
     def test_an_unwritable_output_folder(self):
-        config = self.write('[messages]\nstartup_error = "e"\n')
+        config = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n')
         result = run("wrap", config, "--launcher", STUB, "-o", self.dir / "no" / "such" / "out.exe")
         self.assertEqual(result.returncode, 1)
         self.assertIn("cannot create a temporary file in", result.stderr)
 
     def test_usage(self):
-        config = self.write('[messages]\nstartup_error = "e"\n')
+        config = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n')
         for args in [[], ["wrap"], ["wrap", config, config], ["wrap", config, "--frobnicate"], ["wrap", config, "-o"],
                      ["show"], ["show", STUB, "--format", "xml"], ["show", STUB, "--format"], ["init", "a", "b"],
                      ["init", "--force"], ["frobnicate"]]:
@@ -429,7 +436,7 @@ class Errors(ToolTest):
                 result = run(*args)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn("usage: pravonix wrap CONFIG.toml [-o OUT.exe] [--launcher STUB.exe] [--set KEY=VALUE]... "
-                              "[--unchecked]", result.stderr)
+                              "[--default KEY=VALUE]...\n                [--unchecked]", result.stderr)
         helped = run("--help")
         self.assertEqual(helped.returncode, 0)
         self.assertIn("pravonix show APP.exe [--format toml|json]", helped.stdout)
@@ -452,7 +459,7 @@ class Errors(ToolTest):
 
 class Launchers(ToolTest):
     def test_the_default_launcher_is_found_beside_the_tool(self):
-        config = self.write('[messages]\nstartup_error = "found"\n')
+        config = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "found"\n')
         for place in ["bin", ".", "share/pravonix"]:
             with self.subTest(place):
                 root = self.dir / "install"
@@ -464,7 +471,7 @@ class Launchers(ToolTest):
                 result = subprocess.run([str(root / "bin" / "pravonix"), "wrap", str(config)], capture_output=True,
                                         text=True)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(configuration_values(self.dir / "app.exe"), {101: b"found"})
+                self.assertEqual(configuration_values(self.dir / "app.exe"), {14: b"app.jar", 101: b"found"})
         shutil.rmtree(self.dir / "install")
         (self.dir / "lonely").mkdir()
         shutil.copy(TOOL, self.dir / "lonely" / "pravonix")
@@ -480,7 +487,7 @@ class Launchers(ToolTest):
         shutil.copy(TOOL, root / "bin" / "pravonix")
         shutil.copy(STUB, root / "share" / "pravonix" / "pravonix-launcher.exe")
         shutil.copy(STUB_X64, root / "share" / "pravonix" / "pravonix-launcher-x64.exe")
-        base = '[messages]\nstartup_error = "e"\n'
+        base = '[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n'
         for label, table, machine, magic in [("the default", "", MACHINE_I386, 0x10B),
                                              ("x86", '[executable]\narchitecture = "x86"\n', MACHINE_I386, 0x10B),
                                              ("x64", '[executable]\narchitecture = "x64"\n', MACHINE_AMD64, 0x20B)]:
@@ -491,7 +498,7 @@ class Launchers(ToolTest):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 pe = self.assert_sound_pe(self.dir / "app.exe")
                 self.assertEqual((pe.FILE_HEADER.Machine, pe.OPTIONAL_HEADER.Magic), (machine, magic))
-                self.assertEqual(configuration_values(self.dir / "app.exe"), {101: b"e"})
+                self.assertEqual(configuration_values(self.dir / "app.exe"), {14: b"app.jar", 101: b"e"})
                 shown = json.loads(run("show", self.dir / "app.exe", "--format", "json").stdout)
                 self.assertEqual(shown["executable"]["architecture"], "x64" if machine == MACHINE_AMD64 else "x86")
 
@@ -508,7 +515,7 @@ class Launchers(ToolTest):
                  '"arm64" is not a launcher architecture'),
                 ("not a string", 'architecture = 64\n', STUB, 1, "executable.architecture")]:
             with self.subTest(label):
-                config = self.write('[messages]\nstartup_error = "e"\n[executable]\n' + table)
+                config = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n[executable]\n' + table)
                 out, result = self.wrap(config, launcher=launcher, expect=expect)
                 if message:
                     self.assertIn(message, result.stderr)
@@ -516,14 +523,14 @@ class Launchers(ToolTest):
                 else:
                     pe = self.assert_sound_pe(out)
                     self.assertEqual(pe.FILE_HEADER.Machine, MACHINE_AMD64)
-                    self.assertEqual(configuration_values(out), {101: b"e"})
+                    self.assertEqual(configuration_values(out), {14: b"app.jar", 101: b"e"})
                 out.unlink(missing_ok=True)
 
     def test_input_files_are_relative_to_the_configuration(self):
         sub = self.dir / "conf"
         sub.mkdir()
         shutil.move(str(self.dir / "splash.bmp"), sub / "splash.bmp")
-        config = self.write('[splash]\nbitmap = "splash.bmp"\n[messages]\nstartup_error = "e"\n', "conf/app.toml")
+        config = self.write('[application]\njar = "app.jar"\n[splash]\nbitmap = "splash.bmp"\n[messages]\nstartup_error = "e"\n', "conf/app.toml")
         result = run("wrap", "conf/app.toml", "--launcher", STUB, cwd=self.dir)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue((sub / "app.exe").exists())
@@ -537,7 +544,7 @@ class Launchers(ToolTest):
         data += struct.pack("<IHH", 24, 0x200, 2) + b"\x30" * 16
         signed = self.dir / "signed.exe"
         signed.write_bytes(bytes(data))
-        config = self.write('[messages]\nstartup_error = "e"\n')
+        config = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n')
         out, result = self.wrap(config, launcher=signed)
         self.assertIn("pravonix: warning: ", result.stderr)
         self.assertIn("its code signature was removed", result.stderr)
@@ -545,7 +552,7 @@ class Launchers(ToolTest):
         self.assertFalse(out.read_bytes().endswith(b"\x30" * 16))
 
     def test_a_launcher_with_symbols_keeps_them(self):
-        config = self.write('[messages]\nstartup_error = "e"\n[splash]\nbitmap = "splash.bmp"\n')
+        config = self.write('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n[splash]\nbitmap = "splash.bmp"\n')
         out, _ = self.wrap(config, launcher=FIXTURES / "stub-symbols.exe")
         self.assert_sound_pe(out)
 
@@ -578,6 +585,8 @@ class Starter(ToolTest):
         self.assertEqual(result.stderr, "")
         self.assertEqual(configuration_values(out),
                          {1: b"jre", 14: b"app.jar", 101: b"An error occurred while starting the application.",
+                          102: b"The Java runtime is missing: the folder jre beside this program must hold "
+                               b"bin\\javaw.exe.",
                           107: b"65001"})
         # Every sample value is valid too (the files it names are in the folder).
         lines = [line[2:] if line.startswith("# ") and " = " in line and not line.startswith("#  ") else line
@@ -593,6 +602,11 @@ class Starter(ToolTest):
                                         r"not used: the executable itself is the jar\n$")
         parsed = tomllib.loads(full.read_text())
         self.assertEqual(sum(len(table) for table in parsed.values()), 53)
+
+    def test_init_dash_writes_to_standard_output(self):
+        printed = run("init", "-", cwd=self.dir)
+        self.assertEqual((0, run("init").stdout, ""), (printed.returncode, printed.stdout, printed.stderr))
+        self.assertFalse((self.dir / "-").exists())
 
     def test_init_works_where_the_file_system_has_no_hard_links(self):
         path = self.dir / "new.toml"
@@ -634,6 +648,53 @@ class Starter(ToolTest):
             for key in keys:
                 with self.subTest(f"{table}.{key}"):
                     self.assertIn(f"`{key}`", docs)
+
+
+class WhatStarts(ToolTest):
+    """An executable that cannot start is not written without a word."""
+
+    def jar(self):
+        path = self.dir / "hello.jar"
+        with zipfile.ZipFile(path, "w") as jar:
+            jar.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\nMain-Class: demo.Hello\n")
+            jar.writestr("demo/Hello.class", b"\xca\xfe\xba\xbe")
+        return path
+
+    def test_a_file_that_names_nothing_to_start(self):
+        config = self.write('[runtime]\nbundled = "jre"\n[messages]\nstartup_error = "e"\n')
+        out, result = self.wrap(config, expect=1)
+        self.assertEqual(f"{config}: application: names no jar to start: neither application.jar, "
+                         "application.main_class nor application.embed_jar is set (the launcher would start the "
+                         "runtime with nothing to run)\npravonix: nothing was written\n", result.stderr)
+        self.assertFalse(out.exists())
+        out, result = self.wrap(config, "--unchecked")
+        self.assertIn(f"{config}: application: warning: names no jar to start", result.stderr)
+        # A launcher that carries a jar already keeps it, and the file needs to name none.
+        self.jar()
+        carrying, _ = self.wrap(self.write('[application]\nembed_jar = "hello.jar"\n[messages]\nstartup_error = "e"\n',
+                                           "carrying.toml"))
+        again, result = self.wrap(config, launcher=carrying)
+        self.assertEqual("", result.stderr)
+        # The executable named as its own jar is a start; what it lacks is a warning of its own.
+        selfish = self.write('[application]\njar_is_executable = true\n[messages]\nstartup_error = "e"\n', "self.toml")
+        _, result = self.wrap(selfish)
+        self.assertEqual(f"{selfish}:2: application.jar_is_executable: warning: the executable is to be the jar, but "
+                         "it carries none (name the jar with application.embed_jar)\n", result.stderr)
+
+    def test_what_show_prints_of_a_carried_jar_warns_in_another_launcher(self):
+        self.jar()
+        exe, _ = self.wrap(self.write('[application]\nembed_jar = "hello.jar"\n[messages]\nstartup_error = "e"\n'))
+        shown = run("show", exe).stdout
+        comments = shown.replace("\n#   ", " ")
+        self.assertIn("another launcher gets no jar from this file (set embed_jar to the jar; wrap warns without it)",
+                      comments)
+        printed = self.write(shown, "shown.toml")
+        line = next(i for i, text in enumerate(shown.splitlines(), 1) if text.startswith("jar_is_executable"))
+        _, fresh = self.wrap(printed)
+        self.assertEqual(f"{printed}:{line}: application.jar_is_executable: warning: the executable is to be the jar, "
+                         "but it carries none (name the jar with application.embed_jar)\n", fresh.stderr)
+        _, same = self.wrap(printed, launcher=exe)
+        self.assertEqual("", same.stderr)
 
 
 if __name__ == "__main__":

@@ -31,11 +31,20 @@ class ConfigFiles : public ::testing::Test {
     return readConfigurationText(text, "t.toml", dir_.path().string(), unchecked);
   }
 
-  // The formatted diagnostics, without the warning every case without a startup message gets.
+  // The formatted diagnostics, without the warning every case without a startup message gets
+  // and the one of a class path relative to the working directory (RelativeClassPath*).
   std::vector<std::string> problems(const std::string& text, bool unchecked = false) {
     std::vector<std::string> lines;
     for (const Diagnostic& d : read(text, unchecked).diagnostics)
-      if (d.key != "messages.startup_error" || d.problem != "not set") lines.push_back(d.format());
+      if ((d.key != "messages.startup_error" || d.problem != "not set") &&
+          d.problem.find("relative to the working directory, which the file does not set") == std::string::npos)
+        lines.push_back(d.format());
+    return lines;
+  }
+
+  std::vector<std::string> all(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const Diagnostic& d : read(text).diagnostics) lines.push_back(d.format());
     return lines;
   }
 
@@ -65,17 +74,23 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
       {"[runtime]\njar = \"a.jar\"\n", {lineOf(2, "runtime.jar: unknown key (did you mean application.jar?)")}},
       {"[aplication]\njar = \"a.jar\"\n", {lineOf(1, "aplication: unknown table (did you mean [application]?)")}},
       {"stay_alive = true\n", {lineOf(1, "stay_alive: unknown key (did you mean application.stay_alive?)")}},
-      {"runtime = 5\n", {lineOf(1, "runtime: wrong type: an integer (a table)")}},
-      {"[application]\njar = 5\n", {lineOf(2, "application.jar: wrong type: an integer (a string)")}},
+      {"runtime = 5\n", {lineOf(1, "runtime: wrong type: expected a table, found an integer")}},
+      // toml++ 3.3 meets such characters outside quotes with undefined behaviour: refused first.
+      {"[messages]\ntitle = \"ok\" # \u00DCber\n\n'\u00DC' = \"\u00DC\"\ntitle = \u00DCber\n",
+       {lineOf(5, "syntax: \"\u00DC\" stands outside quotes (TOML: a text, and a key that holds more than ASCII "
+                  "letters, digits, \"-\" and \"_\", goes between quotes)")}},
+      {"[a.\u00E9]\n", {lineOf(1, "syntax: \"\u00E9\" stands outside quotes (TOML: a text, and a key that holds more "
+                                 "than ASCII letters, digits, \"-\" and \"_\", goes between quotes)")}},
+      {"[application]\njar = 5\n", {lineOf(2, "application.jar: wrong type: expected a string, found an integer")}},
       {"[application]\nstay_alive = \"true\"\n",
-       {lineOf(2, "application.stay_alive: wrong type: a string (true or false)")}},
-      {"[heap]\nmax_mb = 1.5\n", {lineOf(2, "heap.max_mb: wrong type: a floating-point number (an integer)")}},
+       {lineOf(2, "application.stay_alive: wrong type: expected true or false, found a string")}},
+      {"[heap]\nmax_mb = 1.5\n", {lineOf(2, "heap.max_mb: wrong type: expected an integer, found a floating-point number")}},
       {"[application]\nclass_path = [\"a\", 3]\nmain_class = \"M\"\n",
-       {lineOf(2, "application.class_path[1]: wrong type: an integer (a string)")}},
+       {lineOf(2, "application.class_path[1]: wrong type: expected a string, found an integer")}},
       {"[application]\nenvironment = \"A=1\"\n",
-       {lineOf(2, "application.environment: wrong type: a string (an array of strings)")}},
+       {lineOf(2, "application.environment: wrong type: expected an array of strings, found a string")}},
       {"[runtime]\npreference = true\n",
-       {lineOf(2, "runtime.preference: wrong type: a boolean (a string or an integer)")}},
+       {lineOf(2, "runtime.preference: wrong type: expected a string or an integer, found a boolean")}},
       {"[runtime]\npreference = \"jre-last\"\n",
        {lineOf(2, "runtime.preference: \"jre-last\" is not a known name (0 to 3, or one of jre-only, jre-first, "
                   "jdk-first, jdk-only)")}},
@@ -145,10 +160,12 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
        {lineOf(3, "application.class_path[1]: \"b;c\" contains \";\" (one entry per list item; the entries are "
                   "joined with \";\")")}},
       {"[messages]\ntitle = \"Caf\u00E9 \u0416\u4E2D\"\n",
-       {lineOf(2, "messages.title: the character \"\u0416\" (U+0416) cannot be written in code page 1252 "
-                  "(characters of that code page; see executable.code_page)"),
-        lineOf(2, "messages.title: the character \"\u4E2D\" (U+4E2D) cannot be written in code page 1252 "
-                  "(characters of that code page; see executable.code_page)")}},
+       {lineOf(2, "messages.title: the characters \"\u0416\" (U+0416) and \"\u4E2D\" (U+4E2D) cannot be written "
+                  "in code page 1252 (characters of that code page; see executable.code_page)")}},
+      // One report for a value, however many characters it lacks.
+      {"[messages]\ntitle = \"\u041C\u043E\u0451 \u043F\u0440\u0438\u043B\u043E\u0436\u0435\u043D\u0438\u0435\"\n",
+       {lineOf(2, "messages.title: the characters \"\u041C\" (U+041C), \"\u043E\" (U+043E), \"\u0451\" (U+0451) and 7 "
+                  "more cannot be written in code page 1252 (characters of that code page; see executable.code_page)")}},
       {"[executable]\ncode_page = 1251\n[messages]\ntitle = \"\u00E9\"\n",
        {lineOf(4, "messages.title: the character \"\u00E9\" (U+00E9) cannot be written in code page 1251 "
                   "(characters of that code page; see executable.code_page)")}},
@@ -159,7 +176,7 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
        {lineOf(2, "executable.code_page: \"utf8\" is not a known code page name (437, 850, 852, 866, 874, 1250, "
                   "1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, or \"utf-8\" (also 65001))")}},
       {"[executable]\ncode_page = true\n",
-       {lineOf(2, "executable.code_page: wrong type: a boolean (an integer or \"utf-8\")")}},
+       {lineOf(2, "executable.code_page: wrong type: expected an integer or \"utf-8\", found a boolean")}},
       {"[executable]\ncode_page = \"utf-8\"\n[messages]\ntitle = \"" + std::string(120, 'x') + "\u4E2D\u4E2D\u4E2D\"\n",
        {lineOf(4, "messages.title: the value is 129 bytes long in UTF-8 (at most 127 bytes: the launcher cuts "
                   "a longer value)")}},
@@ -207,11 +224,11 @@ TEST_F(ConfigFiles, EveryProblemIsReportedWithFileLineKeyAndWhatIsAllowed) {
        {lineOf(3, "runtime.search: the list is empty, so no runtime is ever found (one or more of javasoft, "
                   "javasoft-9, adoptium, microsoft, zulu, liberica, semeru, java_home)")}},
       {"[runtime]\nmin_version = \"17\"\nsearch = \"zulu\"\n",
-       {lineOf(3, "runtime.search: wrong type: a string (an array of strings)")}},
+       {lineOf(3, "runtime.search: wrong type: expected an array of strings, found a string")}},
       {"[runtime]\nmin_version = \"17\"\nversion_order = \"numerical\"\n",
        {lineOf(3, "runtime.version_order: \"numerical\" is not a version order (did you mean \"numeric\"?)")}},
       {"[runtime]\nmin_version = \"17\"\nversion_order = 1\n",
-       {lineOf(3, "runtime.version_order: wrong type: an integer (\"text\" or \"numeric\")")}},
+       {lineOf(3, "runtime.version_order: wrong type: expected \"text\" or \"numeric\", found an integer")}},
       {"[runtime]\nsearch = [\"zulu\"]\nversion_order = \"text\"\n",
        {lineOf(2, "runtime.search: warning: the registry is searched only when runtime.min_version is set (set "
                   "runtime.min_version, such as \"1.8\")"),
@@ -391,6 +408,33 @@ TEST(ConfigFile, AnUnreadableFileIsOneError) {
   ASSERT_EQ(result.diagnostics.size(), 1u);
   EXPECT_EQ(result.diagnostics[0].format(),
             "/nonexistent/x.toml: file: cannot read the configuration file: No such file or directory");
+}
+
+// Class-path entries reach the runtime as written: a relative one depends on the folder the
+// user starts the program from, unless the file sets a working directory.
+TEST_F(ConfigFiles, RelativeClassPathEntriesWithoutAWorkingDirectoryAreWarnedAbout) {
+  const std::string head = "[messages]\nstartup_error = \"x\"\n[application]\nmain_class = \"M\"\n";
+  const std::string advice = " (it depends on the folder the program is started from; write %EXEDIR%\\... for the "
+                             "executable's folder, or set application.working_directory)";
+  const std::vector<ProblemCase> table = {
+      {head + "class_path = [\"lib/a.jar\", \"%EXEDIR%/b.jar\", \"C:/c.jar\", \"\\\\srv\\\\d.jar\", \"conf\", \"*.zip\", \"x\"]\n",
+       {lineOf(5, "application.class_path: warning: the entries \"lib\\a.jar\", \"conf\", \"*.zip\" and 1 more are "
+                  "relative to the working directory, which the file does not set" + advice)}},
+      {head + "class_path = \"%EXEDIR%\\\\lib\\\\*.jar;conf\"\n",
+       {lineOf(5, "application.class_path: warning: the entry \"conf\" is relative to the working directory, which the "
+                  "file does not set" + advice)}},
+      {head + "jar = \"app.jar\"\nclass_path = \"%EXEDIR%\\\\lib\"\n",
+       {lineOf(5, "application.jar: warning: \"app.jar\" heads the class path as written, relative to the working "
+                  "directory, which the file does not set" + advice)}},
+      {head + "class_path = [\"lib/a.jar\"]\nworking_directory = \"\"\n", {}},
+      {head + "class_path = [\"%EXEDIR%/lib/*.jar\", \"%APPDATA%\\\\x\", \"/abs\"]\n", {}},
+      // Without a main class the jar is joined behind the executable's folder.
+      {"[messages]\nstartup_error = \"x\"\n[application]\njar = \"app.jar\"\nclass_path = \"lib\"\n", {}},
+  };
+  for (const ProblemCase& row : table) {
+    SCOPED_TRACE(row.toml);
+    EXPECT_EQ(all(row.toml), row.expected);
+  }
 }
 
 }  // namespace

@@ -512,7 +512,9 @@ class EmbeddedJarTest(unittest.TestCase):
                 expected = (f"Java's zip reader reads the zip directory of 1 entries whose end record is at "
                             f"0x{glued.stat().st_size - 22:x}, appended after the code signature{ending}")
                 self.assertIn("# warning: " + expected, run("show", glued).stdout.replace("\n#   ", " "))
-                _, result = self.wrap('[messages]\nstartup_error = "e"\n', launcher=glued, out="again.exe")
+                # Named as a jar beside it: a launcher without a carried jar then still starts one.
+                _, result = self.wrap('[application]\njar = "app.jar"\n[messages]\nstartup_error = "e"\n', launcher=glued,
+                                      out="again.exe")
                 self.assertIn(f"warning: {glued}: " + expected, result.stderr)
 
     def test_show_reports_the_jar(self):

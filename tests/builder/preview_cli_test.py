@@ -149,8 +149,68 @@ class Preview(unittest.TestCase):
         arguments = json.loads(result.stdout)["child"]["arguments"]
         self.assertEqual(";".join("D:\\X\\share\\java\\" + name for name in expected), arguments[1])
 
+    def test_code_pages_of_the_executable_and_the_system(self):
+        texts = ('[runtime]\nbundled = "jre"\n[application]\njar = "app.jar"\njvm_options = ["-Dwho=%PVX_WHO%"]\n'
+                 '[messages]\ntitle = "Café"\nstartup_error = "Échec"\nbundled_runtime_error = "{error}"\n')
+        (self.app / "app.jar").write_bytes(b"PK")
+        # UTF-8 texts read as UTF-8, and the manifest's UTF-8 honoured: no "system speaks" line.
+        utf8 = self.wrap('[executable]\ncode_page = "utf-8"\n' + texts.format(error="Нет среды Java"))
+        shown = self.preview(utf8, "--at", r"C:\Программы\Моё\MyApp.exe", "--env", "PVX_WHO=Жуков", "--", "Ωμέγα")
+        self.assertEqual(r"C:\Программы\Моё\jre\bin\javaw.exe", shown["child"]["program"])
+        self.assertEqual(["-Dwho=Жуков", "-jar", r"C:\Программы\Моё\app.jar", "Ωμέγα"], shown["child"]["arguments"])
+        self.assertFalse(any(line.startswith("Code page:") for line in shown["debug_log"]), shown["debug_log"])
+        self.assertEqual([], shown["warnings"])
+        # On a system that ignores the manifest the launcher says so, and texts stay UTF-8.
+        older = self.preview(utf8, "--system-code-page", "1252", "--at", r"C:\Apps\Café\MyApp.exe")
+        self.assertIn("Code page:\t65001 configured, but the system speaks 1252", older["debug_log"])
+        shutil.rmtree(self.app / "jre")
+
+        # 1252 texts in a folder whose name 1252 lacks: the launcher sees "?" and does not
+        # find its runtime, as under Wine; a value and an argument lose those characters too.
+        plain = self.wrap(texts.format(error="No Java runtime in jre"))
+        cyrillic = r"C:\Программы\Моё\MyApp.exe"
+        shown = self.preview(plain, "--at", cyrillic, expect=1)
+        self.assertIsNone(shown["child"])
+        self.assertEqual([{"caption": "Café", "text": "No Java runtime in jre"}], shown["message_boxes"])
+        self.assertEqual(["the executable's path holds characters that code page 1252 lacks: the launcher sees it "
+                          r"as C:\?????????\???\MyApp.exe"], shown["warnings"])
+        shown = self.preview(plain, "--at", r"C:\Apps\Café\MyApp.exe", "--env", "PVX_WHO=Jürgen Жуков", "--", "Ωμέγα")
+        self.assertEqual(["-Dwho=Jürgen ?????", "-jar", r"C:\Apps\Café\app.jar", "?????"], shown["child"]["arguments"])
+        # A Cyrillic system speaks the folder's name.
+        shown = self.preview(plain, "--at", cyrillic, "--system-code-page", "1251")
+        self.assertEqual(r"C:\Программы\Моё\jre\bin\javaw.exe".encode("cp1251").decode("cp1252"),
+                         shown["child"]["program"])
+        self.assertEqual([], shown["warnings"])
+        bad = run("preview", plain, "--system-code-page", "932")
+        self.assertEqual((2, ""), (bad.returncode, bad.stdout))
+        self.assertIn("--system-code-page takes one of 437, 850", bad.stderr)
+
+    def test_files_the_runtime_would_not_find(self):
+        (self.app / "lib").mkdir()
+        (self.app / "lib" / "a.jar").write_bytes(b"PK")
+        cases = [
+            ('[application]\njar = "app.jar"\n',
+             [r"the jar C:\Program Files\MyApp\app.jar does not exist: the runtime would fail "
+              '("Unable to access jarfile")']),
+            ('[application]\nmain_class = "a.Main"\nclass_path = ["%EXEDIR%\\\\lib\\\\*.jar", "%EXEDIR%\\\\conf", "lib"]\n',
+             [r"the class-path entry C:\Program Files\MyApp\conf does not exist: the runtime passes it over, and a "
+              "class it should hold is not found"]),
+            ('[application]\nmain_class = "a.Main"\nclass_path = ["%EXEDIR%\\\\lib\\\\*.zip"]\n',
+             ['the class path expands to nothing: the runtime would find no main class ("Could not find or load '
+              'main class")']),
+            ('[application]\njar = "lib/a.jar"\n', []),
+        ]
+        for config, warnings in cases:
+            with self.subTest(config=config):
+                exe = self.wrap('[runtime]\nbundled = "jre"\n' + config + '[messages]\nstartup_error = "Failed."\n',
+                                runtime=not (self.app / "jre").exists())
+                self.assertEqual(warnings, self.preview(exe)["warnings"])
+                text = run("preview", exe).stdout
+                for warning in warnings:
+                    self.assertIn("\nwarning:      " + warning + "\n", text)
+
     def test_its_own_errors(self):
-        exe = self.wrap('[messages]\nstartup_error = "Failed."\n', runtime=False)
+        exe = self.wrap('[application]\njar = "app.jar"\n[messages]\nstartup_error = "Failed."\n', runtime=False)
         bad = self.dir / "bad.reg"
         bad.write_text("REGEDIT4\n\n[HKEY_CURRENT_USER\\x]\n\"v\"=dword:xyz\n")
         for args, code, message in [

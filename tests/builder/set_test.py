@@ -53,7 +53,7 @@ class SetOption(ToolTest):
             (["version.file_version=next"], 'pravonix: nothing was written',
              '--set version.file_version: version.file_version: "next" does not begin with a version number'),
             (["application.stay_alive=yes"], None,
-             "--set application.stay_alive: application.stay_alive: wrong type: a string (true or false)"),
+             "--set application.stay_alive: application.stay_alive: wrong type: expected true or false, found a string"),
             (["application.jr=a.jar"], None,
              "--set application.jr: application.jr: unknown key (did you mean application.jar?)"),
             (["splash.bitmap=missing.bmp"], None, "--set splash.bitmap: splash.bitmap: cannot read"),

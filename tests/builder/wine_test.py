@@ -58,11 +58,13 @@ MANIFEST = b"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 CYRILLIC = """
 [executable]
 code_page = 1251
+[application]
+jar = "Запуск.jar"
 [messages]
 title = "Ошибка запуска"
 startup_error = "Не удалось запустить приложение."
 """
-CYRILLIC_VALUES = {10: "Ошибка запуска".encode("cp1251"), 101: "Не удалось запустить приложение.".encode("cp1251")}
+CYRILLIC_VALUES = {10: "Ошибка запуска".encode("cp1251"), 14: "Запуск.jar".encode("cp1251"), 101: "Не удалось запустить приложение.".encode("cp1251")}
 
 
 def colorref(rgb):

@@ -28,6 +28,7 @@ WINE_TEXTS = {
     "Path not found.": "The system cannot find the path specified.",
     "File name is too long.": "The filename or extension is too long.",
     "Insufficient buffer.": "The data area passed to a system call is too small.",
+    "Invalid name.": "The filename, directory name, or volume label syntax is incorrect.",
 }
 
 # Every case: its configuration, the files it adds (relative path: bytes), the runtimes it
@@ -97,6 +98,14 @@ CASES = {
                    "application": {"jar": "app.jar", "arguments": "a" * 32760}},
         "tail": "--pvx-debug",
     },
+    # A folder named in characters the system's code page (1252) lacks: the launcher's 8-bit
+    # calls name it with "?", which no file name may hold, so the launch fails.
+    "cyrillic-folder": {
+        "config": {"runtime": {"bundled": "jre"}, "application": {"jar": "app.jar"}},
+        "folder": "Программы Моё",
+        "wide": True,
+        "tail": "--pvx-debug",
+    },
     "no-registered-runtime": {
         "config": {"runtime": {"min_version": "1.6.0", "max_version": "1.7.0"},
                    "application": {"jar": "app.jar"}},
@@ -152,13 +161,13 @@ class Preview(LaunchCase):
         self.assertEqual(0, self.wine_reg("export", key, self.session.windows_path(path), "/y"), key)
         return path
 
-    def start_environment(self, app, variables):
+    def start_environment(self, app, variables, wide=False):
         """The variables a launch starts with, as the recording runtime sees them when the
         starter starts it in the launcher's place."""
         runtime = app.windows_path("jre/bin/javaw.exe") if (app.dir / "jre").is_dir() else None
         if runtime is None:
             runtime = app.add_runtime("probe")
-        outcome = app.launch(cmdline=f'"{runtime}"', windows_env=variables)
+        outcome = app.launch(cmdline=f'"{runtime}"', windows_env=variables, wide=wide)
         record = outcome.child()
         path = app.state / "start-environment.txt"
         path.write_bytes("".join(f"{name}={value}\n" for name, value in record.env.items()).encode("latin-1"))
@@ -179,7 +188,8 @@ class Preview(LaunchCase):
         case = CASES[label]
         config = dict(case["config"])
         config["messages"] = MESSAGES
-        app = self.make_app(runtime=None if "runtimes" in case or label.startswith("no-") else "jre")
+        app = self.make_app(runtime=None if "runtimes" in case or label.startswith("no-") else "jre",
+                            folder=case.get("folder", "cases"))
         app.configure(config, files=case.get("config_files"))
         for relative, data in case.get("files", {}).items():
             path = app.dir / relative.replace("{name}", app.name)
@@ -190,10 +200,10 @@ class Preview(LaunchCase):
         exports = self.register(app, case["registry"]) if "registry" in case else []
         for key, name, data in case.get("values", []):
             exports.append(self.write_value(app, key, name, data))
-        env_file, start_env = self.start_environment(app, case.get("env", {}))
+        env_file, start_env = self.start_environment(app, case.get("env", {}), case.get("wide", False))
         # The preview first: it must meet the folder as the real launch does.
         code, shown = self.preview(app, case["tail"], env_file, exports)
-        outcome = app.launch(case["tail"], windows_env=case.get("env", {}))
+        outcome = app.launch(case["tail"], windows_env=case.get("env", {}), wide=case.get("wide", False))
         report = f"{label}\npreview: {json.dumps(shown, indent=1)}\nwine: {outcome}"
 
         self.assertEqual(outcome.exit_code, code, report)
@@ -217,7 +227,7 @@ class Preview(LaunchCase):
                          [(b["caption"], b["text"]) for b in shown["message_boxes"]], report)
         if shown["opened_pages"]:
             self.assertEqual(shown["opened_pages"], outcome.wait_urls(len(shown["opened_pages"])), report)
-        self.assertEqual(comparable(outcome.log.lines), comparable(shown["debug_log"]), report)
+        self.assertEqual(comparable(outcome.log.lines if outcome.log else []), comparable(shown["debug_log"]), report)
         return shown
 
     def test_shipped_runtime(self):
@@ -257,6 +267,13 @@ class Preview(LaunchCase):
         shown = self.run_case("argument-text-too-long")
         self.assertEqual(STARTUP_ERROR + "\n\nThe filename or extension is too long.\r\n",
                          shown["message_boxes"][0]["text"], shown)
+
+    def test_a_folder_outside_the_code_page(self):
+        shown = self.run_case("cyrillic-folder")
+        self.assertIsNone(shown["child"], shown)
+        self.assertTrue(shown["message_boxes"][0]["text"].endswith("The filename, directory name, or volume label "
+                                                                   "syntax is incorrect.\r\n"), shown)
+        self.assertTrue(shown["warnings"][0].startswith("the executable's path holds characters"), shown)
 
     def test_no_registered_runtime_in_range(self):
         shown = self.run_case("no-registered-runtime")

@@ -146,11 +146,31 @@ class BuildCase(unittest.TestCase):
         self.assertEqual(ran.returncode, 0, ran.stderr)
         self.assertEqual(ran.stdout.strip(), GREETING.format(title=self.title))
 
+    def check_the_files_own_keys_stand(self, build):
+        """A key the file sets, quoted or not, stands against the project's version, and a file
+        that names its jar gets no artifact embedded: the tool decides by its TOML reader."""
+        project = self.project(self.example + "-own-keys")
+        config = project / "src" / "main" / "pravonix" / "pravonix.toml"
+        config.write_text(config.read_text().replace("[application]\n", '[application]\n"jar" = "lib/app.jar"\n')
+                          .replace("[version]\n", '[version]\n"file_version" = "3.0"\n'))
+        result = build(project)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        exe = project / self.exe
+        shown = run([Context.tool(), "show", exe], cwd=project)
+        parsed = tomllib.loads(shown.stdout)
+        self.assertEqual(parsed["version"]["file_version"], "3.0")
+        self.assertEqual(parsed["version"]["product_version"], VERSION)
+        self.assertEqual(parsed["application"]["jar"], "lib\\app.jar")
+        self.assertNotIn("jar_is_executable", parsed["application"])
+        self.assertNotIn("embed_jar:", shown.stdout)
+        with self.assertRaises(zipfile.BadZipFile):
+            zipfile.ZipFile(exe)
+
     def check_broken(self, project, result):
         config = project / "src" / "main" / "pravonix" / "pravonix.toml"
         line = len(config.read_text().splitlines())   # the appended mutex
         self.assertNotEqual(result.returncode, 0, result.stdout)
-        self.assertIn(f"{config}:{line}: single_instance.mutex: wrong type: an integer (a string)", result.stdout + result.stderr)
+        self.assertIn(f"{config}:{line}: single_instance.mutex: wrong type: expected a string, found an integer", result.stdout + result.stderr)
         self.assertFalse((project / self.exe).exists())
 
 
@@ -185,7 +205,9 @@ class MavenExample(BuildCase):
             "<messages.title>Hello ${project.version}</messages.title>"
             "</overrides></configuration>", 1))
         config = project / "src" / "main" / "pravonix" / "pravonix.toml"
-        config.write_text(config.read_text().replace("[version]\n", '[version]\nfile_version = "2.0"\n'))
+        # Without the embedded jar the file names its own: a file that names none is refused.
+        config.write_text(config.read_text().replace("[version]\n", '[version]\nfile_version = "2.0"\n')
+                          .replace("[application]\n", '[application]\njar = "hello.jar"\n'))
         result = maven(project, "package", **{"pravonix.embed": "false"})
         self.assertEqual(result.returncode, 0, result.stdout)
         shown = run([Context.tool(), "show", project / self.exe], cwd=project)
@@ -195,6 +217,9 @@ class MavenExample(BuildCase):
         self.assertEqual(parsed["version"]["file_version"], "2.0")   # the file's, not the project's
         self.assertEqual(parsed["version"]["product_version"], VERSION)
         self.assertNotIn("main_class", parsed.get("application", {}))
+
+    def test_the_files_own_keys_stand(self):
+        self.check_the_files_own_keys_stand(lambda project: maven(project, "package"))
 
     def test_skip_and_a_missing_tool(self):
         project = self.project("maven-options")
@@ -210,6 +235,8 @@ class MavenExample(BuildCase):
         project = self.project("maven-snapshot")
         pom = project / "pom.xml"
         pom.write_text(pom.read_text().replace(f"<version>{VERSION}</version>", "<version>2.5-SNAPSHOT</version>", 1))
+        config = project / "src" / "main" / "pravonix" / "pravonix.toml"
+        config.write_text(config.read_text().replace("[application]\n", '[application]\njar = "hello.jar"\n'))
         result = maven(project, "package", **{"pravonix.embed": "false"})
         self.assertEqual(result.returncode, 0, result.stdout)
         shown = run([Context.tool(), "show", project / "target" / "hello-2.5-SNAPSHOT.exe"], cwd=project)
@@ -236,6 +263,9 @@ class GradleExample(BuildCase):
         self.assertRegex(changed.stdout, r"(?m)^:wrapExe$")
         shown = run([Context.tool(), "show", project / self.exe], cwd=project)
         self.assertEqual(tomllib.loads(shown.stdout)["messages"]["title"], "Hello again")
+
+    def test_the_files_own_keys_stand(self):
+        self.check_the_files_own_keys_stand(lambda project: gradle(project, "assemble"))
 
     def test_without_the_tool_the_build_says_what_to_do(self):
         project = self.project("gradle-no-tool")

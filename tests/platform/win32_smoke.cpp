@@ -594,6 +594,11 @@ static int cdeclFourteen(SMOKE_FOURTEEN) { return SMOKE_WEIGHTED; }
 #endif
 
 static volatile LONG threadRan;
+static DWORD setUpThreadId;
+static int setUpOnItsThread(void* argument) {
+    setUpThreadId = GetCurrentThreadId();
+    return (int)(INT_PTR)argument != 0;
+}
 static void markThread(void* argument) {
     InterlockedExchange(&threadRan, (LONG)(INT_PTR)argument);
 }
@@ -667,10 +672,27 @@ static void checkLibraries(ModuleHandle instance) {
     }
     check(setAppUserModelId("Pravonix.Smoke") == 1 && GetModuleHandleA("shell32.dll"),
           "the AppUserModelID is set, through shell32");
-    static ThreadStart start = {markThread, (void*)(INT_PTR)5};
+    static ThreadStart start = {markThread, (void*)(INT_PTR)5, nullptr};
     int started = startThread(&start);
     for (int i = 0; i < 300 && !threadRan; i++) Sleep(10);
     check(started && threadRan == 5, "a started thread runs its work");
+    threadRan = 0;
+    static ThreadStart declined = {markThread, (void*)(INT_PTR)0, setUpOnItsThread};
+    check(startThread(&declined) == -1 && setUpThreadId && setUpThreadId != GetCurrentThreadId(),
+          "a set-up that declines is answered, from its own thread");
+    setUpThreadId = 0;
+    static ThreadStart withSetUp = {markThread, (void*)(INT_PTR)6, setUpOnItsThread};
+    started = startThread(&withSetUp);
+    check(started == 1 && setUpThreadId && setUpThreadId != GetCurrentThreadId(),
+          "startThread returns after the set-up ran on the new thread");
+    for (int i = 0; i < 300 && !threadRan; i++) Sleep(10);
+    check(threadRan == 6, "after its set-up the thread runs its work");
+    check(setOwnPriorityClass(BELOW_NORMAL_PRIORITY_CLASS) == 1, "the own priority class is set");
+    setOwnPriorityClass(NORMAL_PRIORITY_CLASS);
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    check(searchDllsInAddedFolders() == 1 && addDllFolder(system) == 1,
+          "the search is narrowed to added folders, and a folder is added");
 }
 
 int launcherMain(ModuleHandle instance, const char* tail, int) {

@@ -8,7 +8,7 @@ import time
 from pathlib import Path
 
 from .config import toml
-from .records import DebugLog, parse_boxes, parse_child_records, parse_start_result
+from .records import DebugLog, parse_boxes, parse_child_records, parse_start_pid, parse_start_result
 
 LOG_NAME = "pravonix.log"
 
@@ -38,6 +38,7 @@ class Outcome:
         self.number = number
         self.status = status        # "exit", "timeout" or "error" (the starter's view)
         self.exit_code = code if status == "exit" else None
+        self.pid = None             # the started launcher's process id (set by App)
         self.boxes = boxes
         self.watch_end = watch_end  # how the box watcher ended: "stop" when all went well
         self.children = children
@@ -300,7 +301,9 @@ class App:
             job = _read(self.state / f"job{number}.txt")[:200]
             raise AssertionError(f"the starter left no result for the job {job!r}")
         records = parse_child_records(_read(self.state / f"children{number}.txt"))
-        return Outcome(self, number, status, code, boxes, watch_end, records, stderr, console)
+        outcome = Outcome(self, number, status, code, boxes, watch_end, records, stderr, console)
+        outcome.pid = parse_start_pid(_read(self.state / f"result{number}.txt"))
+        return outcome
 
     def session_urls(self):
         return [line for line in _read(self.session.url_file).decode("latin-1").split("\n") if line]

@@ -58,6 +58,12 @@ class ChildRecord:
     alone: int = None                           # PVX_OPEN_ALONE: last-error code of the last try, 0 opened
     stdin: str = None                           # PVX_READ_STDIN: what standard input held
     ctrl: int = None                            # PVX_CTRL_C: the Ctrl+C events this process took
+    # The recording jli.dll's call (kind "jli-launch"): the process's image, and the other
+    # arguments of JLI_Launch by their names (javaw, pname, ...), as texts.
+    kind: str = ""
+    image: str = ""
+    call: dict = field(default_factory=dict)
+    loaded: int = None                          # PVX_LOAD_LIBRARY: last-error code of the load, 0 loaded
 
     def getenv(self, name, wide=False):
         """An environment variable, found regardless of case as Windows does; WIDE: as the
@@ -81,7 +87,7 @@ def parse_child_records(data):
             if current is not None:
                 current.complete = True
             current = None
-        elif key in ("window", "visible", "exit", "alone", "stdin", "ctrl"):
+        elif key in ("window", "visible", "exit", "alone", "stdin", "ctrl", "loaded"):
             record = by_pid.get(int(parts[1]))
             if record is None:
                 raise ValueError(f"record file: {key} line for unknown process {parts[1]!r}")
@@ -96,6 +102,8 @@ def parse_child_records(data):
                 record.stdin = value
             elif key == "ctrl":
                 record.ctrl = int(value)
+            elif key == "loaded":
+                record.loaded = int(value)
             else:
                 record.exit_code = int(value)
         elif current is not None and key.startswith("w"):
@@ -126,6 +134,10 @@ def parse_child_records(data):
                 current.module = value
             elif key == "jli":
                 current.jli = value
+            elif key == "kind":
+                current.kind = value
+            elif key == "image":
+                current.image = value
             elif key == "priority":
                 current.priority = int(value)
             elif key == "acp":
@@ -137,6 +149,8 @@ def parse_child_records(data):
                     current.env[value] = ""
                 else:
                     current.env[value[:split_at]] = value[split_at + 1:]
+            else:
+                current.call[key] = value
     return records
 
 
@@ -163,6 +177,14 @@ def parse_boxes(data):
         elif parts[0] == b"done":
             done = parts[2].decode()
     return boxes, done
+
+
+def parse_start_pid(data):
+    """The process id of the program the starter started, or None."""
+    for parts in _lines(data):
+        if parts[0] == b"pid":
+            return int(parts[1])
+    return None
 
 
 def parse_start_result(data):

@@ -1,18 +1,20 @@
 # The Windows programs of the end-to-end tests: the recording runtime (installed by the
 # harness as a test runtime's bin\javaw.exe, with its launcher library jli.dll beside it),
 # the message-box watcher, the starter that reports full 32-bit exit codes, the splash
-# window probe, and a library to plant where none may be loaded from. Plain C, small;
+# window probe, a library to plant where none may be loaded from, and a native library with
+# a dependency of its own (nativelib, nativedep) for the in-process form's library search. Plain C, small;
 # apart from the recorder's jli.dll they import only system DLLs.
-# The 64-bit build makes only the two libraries: a 64-bit process cannot load a 32-bit
+# The 64-bit build makes only the libraries: a 64-bit process cannot load a 32-bit
 # one, so only a planted library of its own machine shows that the 64-bit launcher never
 # loads it, and only a jli.dll of its own machine can run in its process. Every other
 # helper stays 32-bit, since either launcher starts either kind of program.
-foreach(library jli planted)
+foreach(library jli planted nativedep nativelib)
   add_library(${library} SHARED ${CMAKE_CURRENT_LIST_DIR}/${library}.c)
   set_target_properties(${library} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_compile_options(${library} PRIVATE -Os -Wall -Wextra)
   target_link_options(${library} PRIVATE -s)
 endforeach()
+target_link_libraries(nativelib PRIVATE nativedep)
 # JLI_Launch under its declared name as well as its stdcall-decorated one (32-bit; the
 # 64-bit names carry no decoration).
 target_link_options(jli PRIVATE -Wl,--add-stdcall-alias)

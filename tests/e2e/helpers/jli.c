@@ -16,6 +16,8 @@
                            titled PVX_WINDOW_TITLE (default "Pravonix test window"):
                            "window\tPID\tTITLE"; messages are pumped until PVX_STAY_MS
                            (default 3000) after the call began
+       PVX_WINDOW_HIDDEN   1: that window is created hidden, and "visible\tPID\tTITLE"
+                           is recorded once someone else has shown it
        PVX_EXIT_CODE       the code to return (decimal or 0x hex, default 0)
        PVX_EXIT_PROCESS    1: end the process with that code by ExitProcess instead, as
                            System.exit does
@@ -102,9 +104,10 @@ static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 static void showWindowAndStay(DWORD start, DWORD showMs, DWORD stayMs)
 {
-    char title[256];
+    char title[256], hidden[8];
     WNDCLASSA windowClass;
     HWND window;
+    int seen = 0;
     if (!*setting("PVX_WINDOW_TITLE", title, sizeof title))
         lstrcpyA(title, "Pravonix test window");
     while (GetTickCount() - start < showMs)
@@ -116,8 +119,11 @@ static void showWindowAndStay(DWORD start, DWORD showMs, DWORD stayMs)
     RegisterClassA(&windowClass);
     window = CreateWindowA("PvxJliWindow", title, WS_OVERLAPPEDWINDOW, 10, 10, 320, 200, NULL, NULL,
                            windowClass.hInstance, NULL);
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
+    if (!(*setting("PVX_WINDOW_HIDDEN", hidden, sizeof hidden) && hidden[0] == '1')) {
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+        seen = 1;
+    }
     event("window", title);
     while (GetTickCount() - start < stayMs) {
         MSG message;
@@ -125,6 +131,10 @@ static void showWindowAndStay(DWORD start, DWORD showMs, DWORD stayMs)
         while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
+        }
+        if (!seen && IsWindowVisible(window)) {
+            seen = 1;
+            event("visible", title);
         }
     }
     DestroyWindow(window);

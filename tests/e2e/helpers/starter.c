@@ -9,7 +9,8 @@
    that become the child's standard handles (inherited; "stdin" is read, the others are
    created anew). The result is
    "exit\tCODE" after the child ended, "timeout\t1" when it was still running at the limit
-   (it is then terminated), or "error\tLASTERROR" when it could not be started.
+   (it is then terminated), or "error\tLASTERROR" when it could not be started; after a
+   start, "pid\tPID" follows with the started program's process id.
    A job whose first line is "utf8\t1" is UTF-8: its command line, folder and variables
    then go through the wide calls, so that they reach the child whatever the code page. */
 #include <windows.h>
@@ -90,7 +91,7 @@ int main(int argc, char **argv)
     const char *value;
     DWORD timeout = 20000, code = 0;
     STARTUPINFOA startup;
-    PROCESS_INFORMATION child;
+    PROCESS_INFORMATION child = {0};
 
     if (argc < 2 || !readJob(argv[1]))
         return 2;
@@ -125,6 +126,8 @@ int main(int argc, char **argv)
         GetExitCodeProcess(child.hProcess, &code);
         recordNumberField(&out, "exit", code);
     }
+    if (child.dwProcessId)
+        recordNumberField(&out, "pid", child.dwProcessId);
     /* The result file is new for each job; an appended line could only come from here. */
     recordFlush(&out, resultPath);
     return 0;

@@ -35,8 +35,8 @@ public class WrapMojo extends AbstractMojo {
                defaultValue = "${project.build.directory}/${project.build.finalName}.exe")
     private File output;
 
-    /** The jar to embed in the executable; by default the project's main artifact, unless the
-     *  configuration names one itself. */
+    /** The jar to embed in the executable; by default the project's main artifact. Either is
+     *  embedded only when the configuration names no jar, main class or jar to embed itself. */
     @Parameter(property = "pravonix.embedJar")
     private File embedJar;
 
@@ -45,7 +45,7 @@ public class WrapMojo extends AbstractMojo {
     private boolean embed;
 
     /** Configuration keys set from the build, such as {@code <messages.title>My App</messages.title>}:
-     *  each becomes {@code --set KEY=VALUE} and wins over the file and the project's version. */
+     *  each becomes {@code --set KEY=VALUE} and wins over the file and the project's version and jar. */
     @Parameter
     private Map<String, String> overrides;
 
@@ -94,7 +94,7 @@ public class WrapMojo extends AbstractMojo {
         projectHelper.attachArtifact(project, "exe", classifier, output);
     }
 
-    private List<String> command() throws MojoExecutionException {
+    private List<String> command() {
         List<String> command = new ArrayList<>();
         command.add(tool);
         command.add("wrap");
@@ -105,40 +105,43 @@ public class WrapMojo extends AbstractMojo {
             command.add("--launcher");
             command.add(launcher.getAbsolutePath());
         }
-        for (Map.Entry<String, String> entry : settings().entrySet()) {
-            command.add("--set");
+        // The tool decides, by its own reading of the file, where a default applies: the
+        // project's version and jar only where the file (and the overrides) give none.
+        for (Map.Entry<String, String> entry : defaults().entrySet()) {
+            command.add("--default");
             command.add(entry.getKey() + "=" + entry.getValue());
+        }
+        if (overrides != null) {
+            for (Map.Entry<String, String> entry : overrides.entrySet()) {
+                command.add("--set");
+                command.add(entry.getKey() + "=" + (entry.getValue() == null ? "" : entry.getValue()));
+            }
         }
         return command;
     }
 
-    // The project's version and jar first, so that the user's overrides replace them.
-    private Map<String, String> settings() throws MojoExecutionException {
-        Map<String, String> settings = new LinkedHashMap<>();
-        Map<String, String> given = overrides == null ? new LinkedHashMap<>() : overrides;
-        ConfiguredKeys file = ConfiguredKeys.read(config);
+    // The project's version, and its jar to embed, which the tool applies only where the
+    // file names no jar, main class or jar to embed of its own.
+    private Map<String, String> defaults() {
+        Map<String, String> defaults = new LinkedHashMap<>();
         String version = project.getVersion();
-        if (!given.containsKey("version.file_version") && !file.has("version", "file_version")) {
-            settings.put("version.file_version", Versions.fileVersion(version));
+        defaults.put("version.file_version", Versions.fileVersion(version));
+        defaults.put("version.product_version", version);
+        if (embed) {
+            File jar = jarToEmbed();
+            if (jar != null) defaults.put("application.embed_jar", jar.getAbsolutePath());
         }
-        if (!given.containsKey("version.product_version") && !file.has("version", "product_version")) {
-            settings.put("version.product_version", version);
-        }
-        if (embed && !given.containsKey("application.embed_jar") && !file.has("application", "embed_jar")) {
-            settings.put("application.embed_jar", jarToEmbed().getAbsolutePath());
-        }
-        for (Map.Entry<String, String> entry : given.entrySet()) {
-            settings.put(entry.getKey(), entry.getValue() == null ? "" : entry.getValue());
-        }
-        return settings;
+        return defaults;
     }
 
-    private File jarToEmbed() throws MojoExecutionException {
+    // The jar named with <embedJar>, else the project's artifact once the jar plugin has
+    // written it; none before that, when the tool says what the file lacks if it needs one.
+    private File jarToEmbed() {
         if (embedJar != null) return embedJar;
         File artifact = project.getArtifact().getFile();
         if (artifact == null || !artifact.isFile()) {
-            throw new MojoExecutionException("the project has no jar to embed yet: run pravonix:wrap in the "
-                    + "package phase after the jar plugin, name one with <embedJar>, or set <embed>false</embed>");
+            getLog().debug("pravonix:wrap: the project has no jar yet; none is offered to embed");
+            return null;
         }
         return artifact;
     }
