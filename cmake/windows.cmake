@@ -23,7 +23,7 @@ function(launcher_build_settings target)
   # does not import.
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti ${PRAVONIX_UNWIND_TABLES}
-    -ffunction-sections -fno-ident -fno-tree-loop-distribute-patterns -Wall -Wextra -Werror=return-type>)
+    -ffunction-sections -fomit-frame-pointer -fno-ident -fno-tree-loop-distribute-patterns -Wall -Wextra -Werror=return-type>)
   # No C run-time start-up code: the process starts in win32_start.cpp; the launcher
   # calls kernel32 only.
   target_link_options(${target} PRIVATE
