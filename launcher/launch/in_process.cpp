@@ -158,7 +158,7 @@ int buildInProcessArguments(const char* exePath, const char* argumentText, InPro
     arguments->argv[0] = exePath;
     arguments->argc = 1;
     return fits && splitArguments(argumentText, arguments->text, sizeof arguments->text, arguments->argv,
-                          InProcessArgumentCapacity, &arguments->argc);
+                                  InProcessArgumentCapacity, &arguments->argc);
 }
 
 static uintptr_t word(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }

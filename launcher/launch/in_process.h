@@ -46,8 +46,8 @@ struct InProcessArguments {
     char text[TextCapacity];                      // the arguments after argv[0], each ended by NUL
     int argc;
     // The text argv was split from, as a command line: the quoted executable path, a blank
-    // and the argument text. The runtime's library on Windows takes it by JLI_CmdToArgs and
-    // may keep pointers into it, so it lives as long as the arguments.
+    // and the argument text. The runtime's library on Windows takes it by JLI_CmdToArgs; it
+    // lives as long as the arguments, whatever the library keeps of it.
     char commandLine[InProcessCommandLineCapacity];
 };
 
