@@ -56,6 +56,7 @@ test: all fuzz-build
 	@+cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS)
 
 bench: all
+	@./tools/setup.sh bench
 	@+cmake --build $(BUILD)/host --target bench-programs $(BUILD_JOBS)
 	@+cmake --build $(BUILD)/windows --target bench-programs $(BUILD_JOBS)
 	@/usr/bin/python3 bench/run.py --build $(BUILD)

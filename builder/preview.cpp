@@ -154,7 +154,18 @@ std::vector<Change> changedVariables(const Machine& machine, const fake::Child& 
   return changes;
 }
 
-std::string describeRunMode(const RunMode& mode, const std::optional<BitmapSummary>& bitmap) {
+// Why the runtime does not run in the launcher's process, as the debug log's last
+// "In process:" line gives it; empty when it runs there or the configuration does not ask.
+std::string inProcessReason(const Result& result) {
+  if (!result.inProcessConfigured || result.inProcess) return "";
+  const std::string prefix = "In process:\tno, ";
+  std::string reason;
+  for (const std::string& line : logLines(result.log))
+    if (line.compare(0, prefix.size(), prefix) == 0) reason = line.substr(prefix.size());
+  return reason.empty() ? "the debug log says why" : reason;
+}
+
+std::string describeRunMode(const RunMode& mode, const std::optional<BitmapSummary>& bitmap, bool inProcess) {
   std::string text;
   if (mode.splash) {
     text = "splash picture";
@@ -166,8 +177,9 @@ std::string describeRunMode(const RunMode& mode, const std::optional<BitmapSumma
   } else {
     text = "no splash; ";
   }
-  text += mode.stayAlive ? "the launcher stays alive until the application ends and passes its exit code on"
-                         : "the launcher ends once the application has started";
+  text += inProcess       ? "the application runs in the launcher's process, whose exit code is the application's"
+          : mode.stayAlive ? "the launcher stays alive until the application ends and passes its exit code on"
+                           : "the launcher ends once the application has started";
   return text;
 }
 
@@ -185,7 +197,30 @@ void renderText(const Report& report, const Carried& carried, std::ostream& out)
   const Result& result = report.result;
   out << "executable:   " << report.options.at << "\n";
   out << "command line: " << shown(report.commandLine) << "\n";
-  if (!result.children.empty()) {
+  const auto variables = [&](const fake::Child& process) {
+    out << "variables set or changed:\n";
+    for (const Change& change : changedVariables(report.machine, process)) {
+      out << "  " << shown(change.name) << "=" << shown(change.value);
+      if (change.before) out << "   (was " << shown(*change.before) << ")";
+      else out << "   (new)";
+      out << "\n";
+    }
+  };
+  if (result.inProcess) {
+    const InProcessCall& call = *result.inProcess;
+    out << "runtime:      " << shown(runtimeHomeOf(call.library)) << "\n";
+    out << "in process:   yes, JLI_Launch of " << shown(call.library) << " in the launcher's own process ("
+        << (call.javaw ? "javaw" : "java") << " form)\n";
+    out << "JLI_CmdToArgs gets:\n  " << (call.commandLine.empty() ? std::string("(not called)") : shown(call.commandLine))
+        << "\n";
+    out << "arguments, as JLI_Launch gets them:\n";
+    for (std::size_t i = 0; i < call.arguments.size(); ++i)
+      out << "  [" << i << "] " << shown(call.arguments[i]) << "\n";
+    out << "working directory: " << shown(call.process.currentDir) << "\n";
+    variables(call.process);
+    out << "run mode:     " << describeRunMode(result.mode, carried.bitmap, true) << "\n";
+  } else if (!result.children.empty()) {
+    if (result.inProcessConfigured) out << "in process:   no, " << shown(inProcessReason(result)) << "\n";
     const fake::Child& child = result.children.front();
     const std::string program = programOf(child.commandLine);
     out << "runtime:      " << shown(runtimeHomeOf(program)) << "\n";
@@ -200,19 +235,14 @@ void renderText(const Report& report, const Carried& carried, std::ostream& out)
       std::snprintf(flags, sizeof flags, "0x%lX", child.creationFlags);
       out << "creation flags: " << flags << " (the priority class)\n";
     }
-    out << "variables set or changed:\n";
-    for (const Change& change : changedVariables(report.machine, child)) {
-      out << "  " << shown(change.name) << "=" << shown(change.value);
-      if (change.before) out << "   (was " << shown(*change.before) << ")";
-      else out << "   (new)";
-      out << "\n";
-    }
-    out << "run mode:     " << describeRunMode(result.mode, carried.bitmap) << "\n";
+    variables(child);
+    out << "run mode:     " << describeRunMode(result.mode, carried.bitmap, false) << "\n";
     if (result.cache.configured) {
       out << "startup cache: " << shown(describeCache(result.cache)) << "\n";
       if (!result.cache.options.empty()) out << "  options: " << shown(result.cache.options) << "\n";
     }
   } else {
+    if (result.inProcessConfigured) out << "in process:   no, " << shown(inProcessReason(result)) << "\n";
     out << "no application is started\n";
   }
   for (const std::string& warning : report.warnings) out << "warning:      " << shown(warning) << "\n";
@@ -234,6 +264,23 @@ void renderJson(const Report& report, const Carried& carried, std::ostream& out)
     return text + "]";
   };
   const Result& result = report.result;
+  const auto variablesAndMode = [&](const fake::Child& process, bool inProcess) {
+    out << "    \"variables_changed\": [";
+    bool first = true;
+    for (const Change& change : changedVariables(report.machine, process)) {
+      out << (first ? "\n" : ",\n") << "      {\"name\": " << j(change.name) << ", \"value\": " << j(change.value)
+          << ", \"before\": " << (change.before ? j(*change.before) : std::string("null")) << "}";
+      first = false;
+    }
+    out << (first ? "],\n" : "\n    ],\n");
+    const RunMode& mode = result.mode;
+    out << "    \"run_mode\": {\"splash\": " << (mode.splash ? "true" : "false")
+        << ", \"splash_seconds\": " << (mode.splash ? mode.splashSeconds : 0)
+        << ", \"splash_until_window\": " << (mode.splash && mode.untilWindow ? "true" : "false")
+        << ", \"timeout_is_failure\": " << (mode.splash && mode.untilWindow && mode.timeoutFails ? "true" : "false")
+        << ", \"stay_alive\": " << (mode.stayAlive && !inProcess ? "true" : "false")
+        << ", \"text\": " << jsonString(describeRunMode(mode, carried.bitmap, inProcess)) << "}\n";
+  };
   out << "{\n";
   out << "  \"executable\": " << jsonString(wellFormedUtf8(report.options.at)) << ",\n";
   out << "  \"command_line\": " << j(report.commandLine) << ",\n";
@@ -250,24 +297,28 @@ void renderJson(const Report& report, const Carried& carried, std::ostream& out)
     out << "    \"arguments\": " << list(split) << ",\n";
     out << "    \"working_directory\": " << j(child.currentDir) << ",\n";
     out << "    \"creation_flags\": " << child.creationFlags << ",\n";
-    out << "    \"variables_changed\": [";
-    bool first = true;
-    for (const Change& change : changedVariables(report.machine, child)) {
-      out << (first ? "\n" : ",\n") << "      {\"name\": " << j(change.name) << ", \"value\": " << j(change.value)
-          << ", \"before\": " << (change.before ? j(*change.before) : std::string("null")) << "}";
-      first = false;
-    }
-    out << (first ? "],\n" : "\n    ],\n");
-    const RunMode& mode = result.mode;
-    out << "    \"run_mode\": {\"splash\": " << (mode.splash ? "true" : "false")
-        << ", \"splash_seconds\": " << (mode.splash ? mode.splashSeconds : 0)
-        << ", \"splash_until_window\": " << (mode.splash && mode.untilWindow ? "true" : "false")
-        << ", \"timeout_is_failure\": " << (mode.splash && mode.untilWindow && mode.timeoutFails ? "true" : "false")
-        << ", \"stay_alive\": " << (mode.stayAlive ? "true" : "false")
-        << ", \"text\": " << jsonString(describeRunMode(mode, carried.bitmap)) << "}\n";
+    variablesAndMode(child, false);
     out << "  },\n";
   } else {
     out << "  \"child\": null,\n";
+  }
+  if (result.inProcess) {
+    const InProcessCall& call = *result.inProcess;
+    out << "  \"in_process\": {\n";
+    out << "    \"runs\": true,\n";
+    out << "    \"reason\": null,\n";
+    out << "    \"runtime_home\": " << j(runtimeHomeOf(call.library)) << ",\n";
+    out << "    \"library\": " << j(call.library) << ",\n";
+    out << "    \"javaw\": " << (call.javaw ? "true" : "false") << ",\n";
+    out << "    \"cmd_to_args\": " << (call.commandLine.empty() ? std::string("null") : j(call.commandLine)) << ",\n";
+    out << "    \"arguments\": " << list(call.arguments) << ",\n";
+    out << "    \"working_directory\": " << j(call.process.currentDir) << ",\n";
+    variablesAndMode(call.process, true);
+    out << "  },\n";
+  } else if (result.inProcessConfigured) {
+    out << "  \"in_process\": {\"runs\": false, \"reason\": " << j(inProcessReason(result)) << ", \"library\": null},\n";
+  } else {
+    out << "  \"in_process\": null,\n";
   }
   const CacheReport& cache = result.cache;
   if (cache.configured && !result.children.empty()) {

@@ -170,6 +170,8 @@ void setStartupShowCommand(int command);
 void setEnv(const std::string& name, const std::string& value);
 void unsetEnv(const std::string& name);
 std::optional<std::string> env(const std::string& name);
+// The process's variables as they stand, in the order of their first setting.
+const std::vector<std::pair<std::string, std::string>>& environment();
 // Sets the current directory directly (no check that it exists).
 void setCurrentDir(const std::string& path);
 const std::string& currentDir();
@@ -381,6 +383,10 @@ void addLibrary(const std::string& path, const std::vector<std::pair<std::string
 // library through the launcher's own code. Only a test names one; nothing else loads host
 // code.
 void setHostLibrary(const std::string& path, const std::string& hostPath);
+// From now on every file that addLibrary and setHostLibrary did not name loads as a
+// library that exports these entries (`pravonix preview`, which has the runtime's files but
+// runs none of their code).
+void setAnyFileLibrary(const std::vector<std::pair<std::string, LibraryEntry>>& exports);
 // The libraries loaded, by the path loadLibraryAt was given, in order.
 std::vector<std::string> loadedLibraries();
 // The ID setAppUserModelId set last; none when it was never set.

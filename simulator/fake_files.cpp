@@ -413,6 +413,7 @@ int readHeldFile(Handle file, char* buffer, unsigned count) {
     HeldFile& held = w().heldFiles[static_cast<size_t>(record->index)];
     auto found = w().entries.find(held.key);
     if (found == w().entries.end()) return 0;  // removed by the test under the handle
+    loadHostContent(&found->second);  // a file of a mapped host folder
     const Entry& entry = found->second;
     unsigned read = 0;
     while (read < count && held.position < entry.size) {

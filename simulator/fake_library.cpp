@@ -30,6 +30,11 @@ void addLibrary(const std::string& path, const std::vector<std::pair<std::string
     libraryFor(path).exports = exports;
 }
 
+void setAnyFileLibrary(const std::vector<std::pair<std::string, LibraryEntry>>& exports) {
+    w().anyFileLoads = true;
+    w().anyFileExports = exports;
+}
+
 void setHostLibrary(const std::string& path, const std::string& hostPath) { libraryFor(path).hostPath = hostPath; }
 
 std::vector<std::string> loadedLibraries() {
@@ -72,6 +77,9 @@ Library loadLibraryAt(const char* path) {
         setError(ErrorModNotFound);
         return nullptr;
     }
+    int known = 0;
+    for (const LibraryRecord& record : w().libraries) known = known || record.key == keyOf(full);
+    if (!known && w().anyFileLoads) libraryFor(full).exports = w().anyFileExports;
     for (size_t i = 0; i < w().libraries.size(); i++) {
         LibraryRecord& record = w().libraries[i];
         if (record.key != keyOf(full)) continue;

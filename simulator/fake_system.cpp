@@ -96,6 +96,8 @@ std::optional<std::string> env(const std::string& name) {
     return found->second;
 }
 
+const std::vector<std::pair<std::string, std::string>>& environment() { return w().environment; }
+
 void setCurrentDir(const std::string& path) { w().currentDir = path; }
 
 const std::string& currentDir() { return w().currentDir; }

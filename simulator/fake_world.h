@@ -247,6 +247,8 @@ struct World {
     // libraries, threads, identity
     unsigned ownMachine = MachineX86;
     std::vector<LibraryRecord> libraries;
+    bool anyFileLoads = false;  // setAnyFileLibrary: with these exports
+    std::vector<std::pair<std::string, LibraryEntry>> anyFileExports;
     std::vector<ThreadStart*> threads;  // started and not yet run
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, everything the build and the tests need.
 # Quiet and quick when all of it is already there; runs apt only for what is missing.
+#     tools/setup.sh [bench]     (bench: also what only `make bench` needs)
 set -euo pipefail
 
 need=()
@@ -42,6 +43,11 @@ for pkg in libmaven-clean-plugin-java libmaven-resources-plugin-java libmaven-co
   have_pkg "$pkg" || need+=("$pkg")
 done
 have_cmd gradle || need+=(gradle)
+# `make bench` alone (tools/setup.sh bench): a real Swing application from Debian's packages
+# for the start-up cache's figures.
+if [ "${1:-}" = bench ]; then
+  [ -f /usr/share/jedit/jedit.jar ] || need+=(jedit)
+fi
 
 [ ${#need[@]} -eq 0 ] && exit 0
 

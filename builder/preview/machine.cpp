@@ -140,6 +140,8 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
                      "(--no-wow64)");
   fake::setWow64(options.wow64 && !carried.launcher64);
   fake::setProcess64Bit(carried.launcher64);
+  // The machine the in-process form compares the runtime's library with.
+  fake::setOwnMachine(carried.launcher64 ? MachineX64 : MachineX86);
   fake::setAvailableMemory(options.freeMemoryMb << 20);
   fake::setModulePath(at);
   for (const auto& [id, bytes] : carried.values)
@@ -212,6 +214,26 @@ CacheReport startupCacheOf(const CachePlan& plan) {
   return cache;
 }
 
+// The call of the runtime's launcher library, as the stand-in records it.
+InProcessCall* recordedCall = nullptr;
+
+void previewCmdToArgs(char* commandLine) {
+  if (recordedCall) recordedCall->commandLine = commandLine;
+}
+
+int previewLaunch(int argc, char** argv, int, const char**, int, const char**, const char*, const char*,
+                  const char*, const char*, unsigned char, unsigned char, unsigned char javaw, int) {
+  if (!recordedCall) return 0;
+  recordedCall->arguments.assign(argv, argv + argc);
+  recordedCall->javaw = javaw != 0;
+  recordedCall->process.commandLine = recordedCall->commandLine;
+  recordedCall->process.currentDir = fake::currentDir();
+  recordedCall->process.environment = fake::environment();
+  recordedCall->process.creationFlags = 0;
+  // The application ends with exit code 0, as the simulated child does.
+  return 0;
+}
+
 }  // namespace
 
 Result runLauncher(const PreviewOptions& options, const Carried& carried, const std::string& commandLine,
@@ -230,8 +252,20 @@ Result runLauncher(const PreviewOptions& options, const Carried& carried, const 
     result.mode.timeoutFails = mode.timeoutFails != 0;
     result.mode.stayAlive = mode.stayAlive != 0;
   });
+  // A runtime's files are there, but none of their code runs: any library the launcher
+  // loads is the stand-in, with the two entries of a runtime's jli.dll.
+  fake::setAnyFileLibrary({{"JLI_Launch", reinterpret_cast<LibraryEntry>(&previewLaunch)},
+                           {"JLI_CmdToArgs", reinterpret_cast<LibraryEntry>(&previewCmdToArgs)}});
+  InProcessCall call;
+  recordedCall = &call;
   // As the launcher's process entry calls it.
   result.exitCode = launcherMain(ownModule(), commandLineTail(processCommandLine()), startupShowCommand());
+  recordedCall = nullptr;
+  result.inProcessConfigured = readConfigBool(::RuntimeInProcess) != 0;
+  if (state.inProcess.running && !call.arguments.empty()) {
+    call.library = state.inProcess.decision.library;
+    result.inProcess = call;
+  }
   if (!result.mode.entered) result.mode.stayAlive = runModeSummary().stayAlive != 0;
   result.cache = startupCacheOf(state.mode.cachePlan);
   result.children = fake::children();

@@ -79,8 +79,22 @@ struct CacheReport {
   std::string options;      // what the start adds to the JVM options
 };
 
+// The runtime's start in the launcher's own process (runtime.in_process): the preview's
+// stand-in for the library records the call that a runtime's jli.dll would get, as the
+// simulated child start records a child.
+struct InProcessCall {
+  std::string library;                // the library the launcher loaded
+  std::vector<std::string> arguments;  // JLI_Launch's argv, argv[0] the executable
+  std::string commandLine;            // what JLI_CmdToArgs got
+  bool javaw = false;                 // the GUI form's flag
+  // The launcher's process at the call: its command line is the one above.
+  fake::Child process;
+};
+
 struct Result {
   int exitCode = 0;
+  bool inProcessConfigured = false;        // runtime.in_process is on
+  std::optional<InProcessCall> inProcess;  // the runtime ran in the launcher's process
   std::vector<fake::Child> children;
   std::vector<fake::MessageBox> boxes;
   std::vector<std::string> urls;

@@ -299,6 +299,10 @@ int planStartupCache(const CacheInput* input, CachePlan* plan) {
     if (plan->mechanism == CacheNone) return plainStart(plan, "no cache for runtime version ", plan->version);
     if (optionsChooseSharing(input->jvmOptions))
         return plainStart(plan, "the JVM options choose class sharing themselves", "");
+    // A Java agent makes the dynamic archive's writing end the runtime before the
+    // application starts; the AOT cache of 25 and later leaves the agent's classes out.
+    if (plan->mechanism == CacheDynamicArchive && textFind(input->jvmOptions, "-javaagent:"))
+        return plainStart(plan, "a Java agent stops the archive's writing", "");
 
     int folderFits = input->folderSetting
                          ? textLength(input->folderSetting) < CachePathCapacity - 48 &&

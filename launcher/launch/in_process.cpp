@@ -148,28 +148,51 @@ int decideInProcess(int configured, const char* runtimeHome, const char* exePath
 }
 
 int buildInProcessArguments(const char* exePath, const char* argumentText, InProcessArguments* arguments) {
+    char* line = arguments->commandLine;
+    const int capacity = sizeof arguments->commandLine;
+    line[0] = 0;
+    // Quoted as the child's program is, so that the path's first blank does not end it.
+    int fits = textAppendChar(line, capacity, '"') && textAppend(line, capacity, exePath) &&
+               textAppendClosingQuote(line, capacity) &&
+               (!argumentText[0] || (textAppendChar(line, capacity, ' ') && textAppend(line, capacity, argumentText)));
     arguments->argv[0] = exePath;
     arguments->argc = 1;
-    return splitArguments(argumentText, arguments->text, sizeof arguments->text, arguments->argv,
-                          InProcessArgumentCapacity, &arguments->argc);
+    return fits && splitArguments(argumentText, arguments->text, sizeof arguments->text, arguments->argv,
+                                  InProcessArgumentCapacity, &arguments->argc);
 }
 
 static uintptr_t word(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 
-LibraryEntry loadJliLaunch(const char* library) {
+static LibraryEntry entryOf(Library loaded, const char* const* names, int count) {
+    LibraryEntry entry = nullptr;
+    for (int i = 0; i < count && !entry; i++) entry = libraryEntry(loaded, names[i]);
+    return entry;
+}
+
+JliEntries loadJliLaunch(const char* library) {
+    JliEntries entries = {nullptr, nullptr};
     Library loaded = loadLibraryAt(library);
     if (!loaded) {
         logLine("In process:\tno, %s cannot be loaded (error %d)\n", library, (int)lastError());
-        return nullptr;
+        return entries;
     }
-    LibraryEntry launch = nullptr;
-    for (const char* name : JliLaunchNames)
-        if (!launch) launch = libraryEntry(loaded, name);
-    if (!launch) logLine("In process:\tno, %s has no JLI_Launch\n", library);
-    return launch;
+    entries.launch = entryOf(loaded, JliLaunchNames, sizeof JliLaunchNames / sizeof JliLaunchNames[0]);
+    if (!entries.launch) {
+        logLine("In process:\tno, %s has no JLI_Launch\n", library);
+        return entries;
+    }
+    entries.cmdToArgs = entryOf(loaded, JliCmdToArgsNames, sizeof JliCmdToArgsNames / sizeof JliCmdToArgsNames[0]);
+    if (!entries.cmdToArgs) logLine("In process:\t%s has no JLI_CmdToArgs, JLI_Launch goes without it\n", library);
+    return entries;
 }
 
-int callJliLaunch(LibraryEntry launch, const InProcessArguments& arguments, int javaw, const char* fullVersion) {
+int callJliLaunch(const JliEntries& entries, const InProcessArguments& arguments, int javaw, const char* fullVersion) {
+    // As the runtime's own java.exe does first: the library saves the arguments it splits
+    // from the command line, the same the vector holds, for its own later use.
+    if (entries.cmdToArgs) {
+        const uintptr_t line[1] = {word(arguments.commandLine)};
+        callLibraryEntry(entries.cmdToArgs, line, 1);
+    }
     const char* program = javaw ? "javaw" : "java";
     // What the runtime's own launcher passes: no built-in options or main class of its own,
     // "0.0" for the version that selected runtimes once, class-path wildcards expanded,
@@ -185,14 +208,14 @@ int callJliLaunch(LibraryEntry launch, const InProcessArguments& arguments, int 
         (uintptr_t)(javaw ? 1 : 0),
         0,                        // ergo
     };
-    return callLibraryEntry(launch, words, JliLaunchWords);
+    return callLibraryEntry(entries.launch, words, JliLaunchWords);
 }
 
 int runRuntimeInProcess(const char* library, const InProcessArguments& arguments, int javaw,
                         const char* fullVersion, int* exitCode) {
-    LibraryEntry launch = loadJliLaunch(library);
-    if (!launch) return 0;
-    *exitCode = callJliLaunch(launch, arguments, javaw, fullVersion);
+    JliEntries entries = loadJliLaunch(library);
+    if (!entries.launch) return 0;
+    *exitCode = callJliLaunch(entries, arguments, javaw, fullVersion);
     return 1;
 }
 

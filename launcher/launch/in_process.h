@@ -37,20 +37,40 @@ int decideInProcess(int configured, const char* runtimeHome, const char* exePath
 // executable's path, every argument (one character and a blank each at the most), the null.
 const int InProcessArgumentCapacity = 1 + TextCapacity / 2 + 1;
 
+// Room for the command line of any executable path and argument text: the path in quotes,
+// a blank, the text and the terminator. Unlike a child's, it is bound by no system limit.
+const int InProcessCommandLineCapacity = PathCapacity + 2 + TextCapacity;
+
 struct InProcessArguments {
     const char* argv[InProcessArgumentCapacity];  // argv[0] is the executable; null behind the last
     char text[TextCapacity];                      // the arguments after argv[0], each ended by NUL
     int argc;
+    // The text argv was split from, as a command line: the quoted executable path, a blank
+    // and the argument text. The runtime's library on Windows takes it by JLI_CmdToArgs; it
+    // lives as long as the arguments, whatever the library keeps of it.
+    char commandLine[InProcessCommandLineCapacity];
 };
 
 // argv[0] = exePath, then argumentText (the text the child would get behind its program)
-// split as the runtime's launcher splits a command line. 1 when all of it fit.
+// split as the runtime's launcher splits a command line, and the command line of both.
+// 1 when all of it fit.
 int buildInProcessArguments(const char* exePath, const char* argumentText, InProcessArguments* arguments);
 
 // The number of words JLI_Launch takes, and the names a library may export it under: as
 // declared, and the two decorations of a 32-bit stdcall function.
 const int JliLaunchWords = 14;
 const char* const JliLaunchNames[] = {"JLI_Launch", "_JLI_Launch@56", "JLI_Launch@56"};
+// The Windows library's JLI_CmdToArgs(char* cmdline), which the runtime's own java.exe
+// calls with its command line before JLI_Launch: the library reads the arguments it saves
+// when it builds the application's String[] and expands class-path wildcards. Older
+// releases lack it.
+const char* const JliCmdToArgsNames[] = {"JLI_CmdToArgs", "_JLI_CmdToArgs@4", "JLI_CmdToArgs@4"};
+
+// The library's two entries the launcher calls; cmdToArgs null when it lacks one.
+struct JliEntries {
+    LibraryEntry launch;
+    LibraryEntry cmdToArgs;
+};
 
 // Loads library and calls its JLI_Launch with arguments, as the runtime's own java.exe
 // (javaw 0) or javaw.exe (javaw 1) would, naming the runtime fullVersion. JLI_Launch
@@ -61,9 +81,11 @@ const char* const JliLaunchNames[] = {"JLI_Launch", "_JLI_Launch@56", "JLI_Launc
 int runRuntimeInProcess(const char* library, const InProcessArguments& arguments, int javaw,
                         const char* fullVersion, int* exitCode);
 // runRuntimeInProcess in its two halves, for a caller with steps between them: the
-// library's JLI_Launch, or null (logged as above); then the call and its result.
-LibraryEntry loadJliLaunch(const char* library);
-int callJliLaunch(LibraryEntry launch, const InProcessArguments& arguments, int javaw, const char* fullVersion);
+// library's entries, launch null when it has no JLI_Launch (logged as above; a missing
+// JLI_CmdToArgs is logged and the call goes on without it); then JLI_CmdToArgs with the
+// command line, when the library has it, JLI_Launch and its result.
+JliEntries loadJliLaunch(const char* library);
+int callJliLaunch(const JliEntries& entries, const InProcessArguments& arguments, int javaw, const char* fullVersion);
 
 // Adds to the library search of a process whose search is narrowed to the system folder
 // and added folders (searchDllsInAddedFolders) <runtimeHome>\bin and every absolute

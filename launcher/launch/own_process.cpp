@@ -13,8 +13,8 @@ static int privateProcessNameWanted(const char* tail) {
 }
 
 // The decision and what the call needs before anything of the process changes: 1 with the
-// library's entry in *launch, 0 (logged) for the child.
-static int chooseInProcess(LibraryEntry* launch) {
+// library's entries in *entries, 0 (logged) for the child.
+static int chooseInProcess(JliEntries* entries) {
     InProcessState& own = state.inProcess;
     const ExecutableState& exe = state.exe;
     int configured = readConfigBool(RuntimeInProcess);
@@ -33,8 +33,8 @@ static int chooseInProcess(LibraryEntry* launch) {
         logLine("In process:\tno, the arguments do not fit the argument vector\n");
         return 0;
     }
-    *launch = loadJliLaunch(own.decision.library);
-    if (!*launch) return 0;
+    *entries = loadJliLaunch(own.decision.library);
+    if (!entries->launch) return 0;
     // Before the first folder is added the search is what it was, the system folder alone.
     if (!searchDllsInAddedFolders()) {
         logLine("In process:\tno, the library search cannot be narrowed (error %d)\n", (int)lastError());
@@ -61,8 +61,8 @@ static void addLibraryFolders() {
 
 int runInOwnProcess(ModuleHandle instance, const char* tail, int showCommand, int* exitCode) {
     InProcessState& own = state.inProcess;
-    LibraryEntry launch = nullptr;
-    if (!chooseInProcess(&launch)) return 0;
+    JliEntries entries = {nullptr, nullptr};
+    if (!chooseInProcess(&entries)) return 0;
     own.running = 1;
     own.processId = ownProcessId();
     if (!setUpRunModeInProcess(instance, tail, showCommand)) {
@@ -84,6 +84,6 @@ int runInOwnProcess(ModuleHandle instance, const char* tail, int showCommand, in
     // System.exit ends the process inside the call: no handle of the launcher stays open
     // into the application's life, and the log is complete now.
     stopDebugLog();
-    *exitCode = callJliLaunch(launch, own.arguments, !state.exe.consoleMode, own.decision.version);
+    *exitCode = callJliLaunch(entries, own.arguments, !state.exe.consoleMode, own.decision.version);
     return 1;
 }

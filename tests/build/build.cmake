@@ -9,8 +9,9 @@ set(PRAVONIX_LAUNCHER_EXE ${default_launcher}
   CACHE FILEPATH "The built 32-bit launcher that the build checks examine")
 set(PRAVONIX_LAUNCHER_X64_EXE ${default_launcher_x64}
   CACHE FILEPATH "The built 64-bit launcher that the build checks examine")
-set(PRAVONIX_LAUNCHER_SIZE_LIMIT 57344 CACHE STRING "Largest accepted 32-bit launcher size in bytes")
-set(PRAVONIX_LAUNCHER_X64_SIZE_LIMIT 65536 CACHE STRING "Largest accepted 64-bit launcher size in bytes")
+# Plain variables, not cache entries: a build tree keeps no stale limit when the bar moves.
+set(PRAVONIX_LAUNCHER_SIZE_LIMIT 57344)  # largest accepted 32-bit launcher, in bytes
+set(PRAVONIX_LAUNCHER_X64_SIZE_LIMIT 65536)  # largest accepted 64-bit launcher, in bytes
 # Debian's own interpreter: python3-pefile installs there, whatever else is on PATH.
 find_program(PRAVONIX_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 

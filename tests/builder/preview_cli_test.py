@@ -102,6 +102,44 @@ class Preview(unittest.TestCase):
         self.assertEqual(1, text.returncode)
         self.assertIn("message box:  My App\n  | No runtime.\n", text.stdout)
 
+    def test_the_in_process_decision(self):
+        """The library the launcher would call with the vector and command line it would
+        pass, or the reason for the child, in both outputs."""
+        exe = self.wrap('[runtime]\nbundled = "jre"\nin_process = true\n[application]\njar = "app.jar"\n'
+                        '[messages]\nstartup_error = "Failed."\n')
+        pe = bytearray(0x200)
+        pe[0:2], pe[0x3c], pe[0x80:0x84], pe[0x84:0x86] = b"MZ", 0x80, b"PE\0\0", (0x14c).to_bytes(2, "little")
+        (self.app / "jre" / "bin" / "jli.dll").write_bytes(bytes(pe))
+        release = self.app / "jre" / "release"
+        release.write_text('JAVA_VERSION="17.0.9"\n')
+        at = r"C:\Apps\MyApp\MyApp.exe"
+        library = r"C:\Apps\MyApp\jre\bin\jli.dll"
+        shown = self.preview(exe, "--at", at, "--", "one", "two words")
+        self.assertIsNone(shown["child"], shown)
+        call = shown["in_process"]
+        self.assertEqual((True, None, library, True), (call["runs"], call["reason"], call["library"], call["javaw"]))
+        self.assertEqual([at, "-jar", r"C:\Apps\MyApp\app.jar", "one", "two words"], call["arguments"])
+        self.assertEqual('"%s" -jar "C:\\Apps\\MyApp\\app.jar" one "two words"' % at, call["cmd_to_args"])
+        self.assertEqual(r"C:\Apps\MyApp", call["working_directory"])
+        self.assertIn("In process:\tyes, %s (runtime 17.0.9)" % library, shown["debug_log"])
+        text = run("preview", exe, "--at", at)
+        self.assertIn("in process:   yes, JLI_Launch of %s in the launcher's own process (javaw form)\n" % library,
+                      text.stdout)
+        self.assertIn("  [0] %s\n  [1] -jar\n" % at, text.stdout)
+
+        release.write_text('JAVA_VERSION="1.8.0_392"\n')
+        shown = self.preview(exe, "--at", at)
+        reason = "the runtime's version 1.8.0_392 is older than 9"
+        self.assertEqual({"runs": False, "reason": reason, "library": None}, shown["in_process"])
+        self.assertEqual(r"C:\Apps\MyApp\jre\bin\javaw.exe", shown["child"]["program"])
+        self.assertIn("in process:   no, %s\n" % reason, run("preview", exe, "--at", at).stdout)
+
+        # Without the key the report has no in-process part.
+        plain = self.wrap('[runtime]\nbundled = "jre"\n[application]\njar = "app.jar"\n'
+                          '[messages]\nstartup_error = "Failed."\n', runtime=False)
+        self.assertIsNone(self.preview(plain, "--at", at)["in_process"])
+        self.assertNotIn("in process:", run("preview", plain, "--at", at).stdout)
+
     def test_host_folders_are_never_written(self):
         exe = self.wrap('[runtime]\nbundled = "jre"\nprivate_process_name = true\n'
                         '[application]\njar = "app.jar"\n[messages]\nstartup_error = "Failed."\n')

@@ -8,6 +8,7 @@ import threading
 
 from harness.app import wait_until
 from harness.case import LaunchCase, merged
+from harness.records import split_command_line
 
 RELEASE = 'IMPLEMENTOR="Example"\nJAVA_VERSION="17.0.9"\n'
 BASE = {"runtime": {"bundled": "jre", "in_process": True}, "application": {"jar": "app.jar"},
@@ -47,6 +48,9 @@ class InProcess(LaunchCase):
         self.assertEqual(outcome.pid, record.pid, "the runtime ran in another process")
         self.assertEqual(outcome.app.exe_windows.lower(), record.image.lower(), outcome)
         self.assertEqual(outcome.app.windows_path("jre\\bin\\jli.dll").lower(), record.jli.lower(), outcome)
+        # JLI_CmdToArgs came first, once, with the text the vector splits from.
+        self.assertEqual("1", record.call.get("cmdtoargs"), outcome)
+        self.assertEqual(record.argv, split_command_line(record.call["cmdtoargsline"]), outcome)
         return record
 
     def assertChild(self, outcome):
@@ -88,6 +92,11 @@ class InProcess(LaunchCase):
                 child = self.assertChild(self.launch(app, tail))
                 self.assertEqual(child.argv[1:], in_process.argv[1:], f"row {label!r}")
                 self.assertEqual(app.exe_windows, in_process.argv[0])
+                # The library's saved arguments come from the child's own argument text.
+                line = in_process.call["cmdtoargsline"]
+                self.assertEqual('"%s"' % app.exe_windows, line[:len(app.exe_windows) + 2])
+                self.assertEqual(child.cmdline[child.cmdline.index('"', 1) + 1:].lstrip(" "),
+                                 line[len(app.exe_windows) + 2:].lstrip(" "), f"row {label!r}")
 
     def test_exit_codes_come_back_from_the_return_and_from_exit_process(self):
         for label, extra in (("returned", {}), ("ExitProcess", {"PVX_EXIT_PROCESS": "1"})):

@@ -187,6 +187,9 @@ TEST_P(ArgumentVector, SplitsAsTheRuntimeDoes) {
     EXPECT_EQ(got, row().arguments);
     EXPECT_EQ(arguments.argv[0], Exe) << "argv[0] is the executable's own path";
     EXPECT_EQ(arguments.argv[arguments.argc], nullptr);
+    // JLI_CmdToArgs gets the very text the vector was split from.
+    EXPECT_EQ(std::string(arguments.commandLine),
+              std::string("\"") + Exe + "\"" + (*row().text ? std::string(" ") + row().text : std::string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ArgumentVector, ::testing::ValuesIn(splitRows), RowName());
@@ -201,6 +204,12 @@ TEST_F(LauncherTest, TheLongestArgumentTextOfMostArgumentsFitsTheVector) {
     EXPECT_EQ(arguments.argc, 1 + TextCapacity / 2);
     EXPECT_STREQ(arguments.argv[arguments.argc - 1], "b");
     EXPECT_EQ(arguments.argv[arguments.argc], nullptr);
+    // With the longest path too, the command line holds all of it, beyond the system's limit
+    // for a child's: no child's command line is made from it.
+    const std::string longestExe = "C:\\" + std::string(PathCapacity - 8, 'x') + ".exe";
+    ASSERT_EQ(longestExe.size(), static_cast<size_t>(PathCapacity) - 1);
+    ASSERT_TRUE(buildInProcessArguments(longestExe.c_str(), text.c_str(), &arguments));
+    EXPECT_EQ(std::string(arguments.commandLine), "\"" + longestExe + "\" " + text);
 }
 
 // Too small a buffer or vector: 0, with the arguments that fit whole and a null behind them.
@@ -235,11 +244,17 @@ struct LaunchRecord {
     int javaArgs = -1, classPathWildcards = -1, javaw = -1, ergonomics = -1;
 };
 LaunchRecord launched;
+// The library's calls in their order: "cmdtoargs:" with the text it got, "launch".
+std::vector<std::string> jliCalls;
+
+void recordingCmdToArgs(char* cmdline) { jliCalls.push_back(std::string("cmdtoargs:") + cmdline); }
+LibraryEntry cmdToArgsEntry() { return reinterpret_cast<LibraryEntry>(&recordingCmdToArgs); }
 
 int recordingLaunch(int argc, char** argv, int jargc, const char** jargv, int appclassc, const char** appclassv,
                     const char* fullversion, const char* dotversion, const char* pname, const char* lname,
                     unsigned char javaargs, unsigned char cpwildcard, unsigned char javaw, int ergo) {
     launched.calls++;
+    jliCalls.push_back("launch");
     launched.argv.assign(argv, argv + argc);
     launched.argvEndsInNull = argv[argc] == nullptr;
     launched.jargc = jargc;
@@ -266,6 +281,7 @@ protected:
     void SetUp() override {
         LauncherTest::SetUp();
         launched = LaunchRecord();
+        jliCalls.clear();
         fake::setModulePath(Exe);
         ASSERT_TRUE(startDebugLog(Exe, ExeDirLength));
     }
@@ -319,11 +335,39 @@ TEST_F(Call, FindsTheDecoratedName) {
     }
 }
 
+// JLI_CmdToArgs, under any of its names, gets the vector's command line before JLI_Launch.
+TEST_F(Call, GivesJliCmdToArgsTheCommandLineFirst) {
+    for (const char* name : JliCmdToArgsNames) {
+        SCOPED_TRACE(name);
+        jliCalls.clear();
+        fake::addLibrary(Library, {{"JLI_Launch", recordingEntry()}, {name, cmdToArgsEntry()}});
+        ASSERT_TRUE(startDebugLog(Exe, ExeDirLength));
+        int exitCode = -1;
+        ASSERT_TRUE(run(1, &exitCode));
+        EXPECT_EQ(exitCode, 42);
+        EXPECT_EQ(jliCalls, (std::vector<std::string>{
+                                "cmdtoargs:\"C:\\Apps\\MyApp\\MyApp.exe\" -Xmx64m -jar \"C:\\Apps\\MyApp\\my app.jar\" one",
+                                "launch"}));
+        EXPECT_EQ(logText().find("JLI_CmdToArgs"), std::string::npos) << logText();
+    }
+}
+
+// Older releases lack it: logged, and JLI_Launch runs all the same.
+TEST_F(Call, ALibraryWithoutJliCmdToArgsIsCalledWithoutIt) {
+    fake::addLibrary(Library, {{"JLI_Launch", recordingEntry()}, {"JLI_CmdToArgsW", cmdToArgsEntry()}});
+    int exitCode = -1;
+    ASSERT_TRUE(run(1, &exitCode));
+    EXPECT_EQ(jliCalls, std::vector<std::string>{"launch"});
+    EXPECT_EQ(logText(),
+              "In process:\tC:\\Apps\\MyApp\\jre\\bin\\jli.dll has no JLI_CmdToArgs, JLI_Launch goes without it\n");
+}
+
 TEST_F(Call, ALibraryWithoutTheEntryLeavesTheChildToStart) {
-    fake::addLibrary(Library, {{"JLI_Launch2", recordingEntry()}});
+    fake::addLibrary(Library, {{"JLI_Launch2", recordingEntry()}, {"JLI_CmdToArgs", cmdToArgsEntry()}});
     int exitCode = -1;
     EXPECT_FALSE(run(1, &exitCode));
     EXPECT_EQ(launched.calls, 0);
+    EXPECT_EQ(jliCalls, std::vector<std::string>{}) << "nothing of the library runs";
     EXPECT_EQ(exitCode, -1);
     EXPECT_EQ(logText(), "In process:\tno, C:\\Apps\\MyApp\\jre\\bin\\jli.dll has no JLI_Launch\n");
 }

@@ -27,6 +27,15 @@ const char* const Library = "C:\\App\\jre\\bin\\jli.dll";
 int calls = 0;
 bool logOpenAtCall = true;
 
+// What JLI_CmdToArgs got, and whether JLI_Launch had been called by then.
+std::vector<std::string> cmdToArgsLines;
+bool cmdToArgsAfterLaunch = false;
+
+void cmdToArgsEntry(char* cmdline) {
+    cmdToArgsLines.push_back(cmdline);
+    cmdToArgsAfterLaunch = cmdToArgsAfterLaunch || calls > 0;
+}
+
 int launchEntry(int, char**, int, const char**, int, const char**, const char*, const char*, const char*,
                 const char*, unsigned char, unsigned char, unsigned char, int) {
     calls++;
@@ -40,6 +49,8 @@ protected:
         LauncherTest::SetUp();
         calls = 0;
         logOpenAtCall = true;
+        cmdToArgsLines.clear();
+        cmdToArgsAfterLaunch = false;
         configureShippedRuntime();
         config(RuntimeInProcess, "true");
         fake::addFile(Library, peImage(MachineX86));
@@ -73,6 +84,21 @@ TEST_F(OwnProcess, CallsJliLaunchAfterPreparingItsOwnProcess) {
     std::string log = logText();
     EXPECT_NE(log.find("In process:\tyes, C:\\App\\jre\\bin\\jli.dll (runtime 17.0.9)\n"), std::string::npos) << log;
     EXPECT_NE(log.find("In process:\tcalling JLI_Launch\n"), std::string::npos) << log;
+}
+
+// The library's saved arguments, which become the application's String[], are those of the
+// vector: the command line is the child's argument text behind the executable's path.
+TEST_F(OwnProcess, GivesJliCmdToArgsTheArgumentTextBeforeJliLaunch) {
+    config(JvmOptions, "-Dname=\"with blank\"");
+    fake::addLibrary(Library, {{"JLI_Launch", reinterpret_cast<LibraryEntry>(&launchEntry)},
+                               {"JLI_CmdToArgs", reinterpret_cast<LibraryEntry>(&cmdToArgsEntry)}});
+    EXPECT_EQ(runLauncher("--pvx-debug one \"two words\""), 0x1234) << logText();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(cmdToArgsLines, std::vector<std::string>{"\"" + fake::modulePath() + "\" " +
+                                                       std::string(state.child.childArgs)});
+    EXPECT_FALSE(cmdToArgsAfterLaunch);
+    EXPECT_NE(std::string(state.child.childArgs).find("one \"two words\""), std::string::npos)
+        << state.child.childArgs;
 }
 
 TEST_F(OwnProcess, SettingsWithoutEffectAreLoggedAndTheLaunchGoesOn) {

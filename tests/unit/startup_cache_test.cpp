@@ -60,6 +60,17 @@ TEST(StartupCacheVersion, FeatureVersionAndMechanism) {
     }
 }
 
+// Java 17 ends at once when it is to write its archive with an agent loaded; Java 25's AOT
+// cache takes the agent.
+TEST_F(StartupCacheTest, AJavaAgentMeansAPlainStartBefore25) {
+    options = "-javaagent:C:\\App\\agent.jar -Dhello=1";
+    EXPECT_EQ(plan().step, CacheOff);
+    EXPECT_NE(logText().find("Startup cache:\toff, a Java agent stops the archive's writing\n"), std::string::npos)
+        << logText();
+    release("25.0.3");
+    EXPECT_EQ(plan().step, CacheMake);
+}
+
 TEST_F(StartupCacheTest, FirstStartOfJava17RecordsIntoItsOwnFileAndCreatesTheFolder) {
     CachePlan made = plan();
     ASSERT_EQ(made.step, CacheMake);

@@ -32,6 +32,53 @@ def _lines(data):
             yield line.split(b"\t")
 
 
+def split_command_line(line):
+    """A command line split into arguments as a Windows program's C run-time and the
+    runtime's launcher library split it. The program name runs to the closing quote when it
+    starts with one, else to the first blank or tab, with no backslash rule. In each later
+    argument 2n backslashes before a quote give n and the quote opens or closes a quoted
+    part, but two quotes inside a quoted part give one; 2n + 1 give n and a literal quote;
+    other backslashes stay. Blanks and tabs outside
+    a quoted part separate arguments."""
+    at, argv = 0, []
+    if line.startswith('"'):
+        end = line.find('"', 1)
+        end = len(line) if end < 0 else end
+        argv.append(line[1:end])
+        at = end + 1
+    else:
+        while at < len(line) and line[at] not in " \t":
+            at += 1
+        argv.append(line[:at])
+    while True:
+        while at < len(line) and line[at] in " \t":
+            at += 1
+        if at >= len(line):
+            return argv
+        argument, quoted = "", False
+        while at < len(line) and (quoted or line[at] not in " \t"):
+            backslashes = 0
+            while at < len(line) and line[at] == "\\":
+                backslashes += 1
+                at += 1
+            if at < len(line) and line[at] == '"':
+                argument += "\\" * (backslashes // 2)
+                if backslashes % 2:
+                    argument += '"'
+                elif quoted and line[at + 1:at + 2] == '"':
+                    argument += '"'
+                    at += 1
+                else:
+                    quoted = not quoted
+                at += 1
+            else:
+                argument += "\\" * backslashes
+                if at < len(line) and (quoted or line[at] not in " \t"):
+                    argument += line[at]
+                    at += 1
+        argv.append(argument)
+
+
 @dataclass
 class ChildRecord:
     """How one process of the recording runtime was started, and what it did after."""

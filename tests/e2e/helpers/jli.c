@@ -8,7 +8,11 @@
      beside the process's image): "begin\tPID", "kind\tjli-launch", "pid", "image" (the
      process's image path), "jli" (this library's path), "cwd", "argc" and each "arg", the
      other arguments by their names in java.h ("jargc", "appclassc", "fullversion",
-     "dotversion", "pname", "lname", "javaargs", "cpwildcard", "javaw", "ergo"), "end\tPID".
+     "dotversion", "pname", "lname", "javaargs", "cpwildcard", "javaw", "ergo"), then
+     "cmdtoargs" (how often JLI_CmdToArgs was called before this call) and, when it was,
+     "cmdtoargsline" (the text its last call got), "end\tPID".
+   - JLI_CmdToArgs(char* cmdline), which the runtime's own java.exe calls with its command
+     line before JLI_Launch, keeps a copy of the text for that record.
      Then it does what the environment asks, as the recording runtime reads it:
        PVX_LOAD_LIBRARY    a native library to load (by LoadLibraryA, as the runtime loads a
                            JNI library): "loaded\tPID\tERROR" (0: loaded)
@@ -47,6 +51,14 @@ static char recordData[1 << 18];
 static RecordBuffer out = {recordData, 0, sizeof recordData};
 static char recordPath[MAX_PATH];
 static char text[32768];
+static char cmdToArgsLine[32768];
+static unsigned long cmdToArgsCalls;
+
+__declspec(dllexport) void WINAPI JLI_CmdToArgs(char *cmdline)
+{
+    lstrcpynA(cmdToArgsLine, cmdline ? cmdline : "(null)", sizeof cmdToArgsLine);
+    cmdToArgsCalls++;
+}
 
 static const char *setting(const char *name, char *buffer, DWORD capacity)
 {
@@ -177,6 +189,9 @@ __declspec(dllexport) int WINAPI JLI_Launch(int argc, char **argv, int jargc, co
     recordNumberField(&out, "cpwildcard", cpwildcard);
     recordNumberField(&out, "javaw", javaw);
     recordNumberField(&out, "ergo", (unsigned long)ergo);
+    recordNumberField(&out, "cmdtoargs", cmdToArgsCalls);
+    if (cmdToArgsCalls)
+        recordField(&out, "cmdtoargsline", cmdToArgsLine);
     recordNumberField(&out, "end", pid);
     recordFlush(&out, recordPath);
 
