@@ -341,6 +341,13 @@ def wine_figures(build, work, runs, arch, fresh):
             hello_spawner = f'"{hello.windows_path("spawner.exe")}" {children["launcher"]}'
             figures["example_times"], _ = bench.launch_times(
                 hello, [("launcher", hello_cmd), ("spawner", hello_spawner)], EXAMPLE_RUNS, 1)
+            # The same with splash.runtime_first, against the plain launch: the runtime's start
+            # no longer waits for the splash's window and bitmap.
+            first = bench.app("hello-first", (example / "hello.toml").read_text().replace(
+                "[splash]\n", "[splash]\nruntime_first = true\n", 1), files=files)
+            figures["runtime_first_times"], _ = bench.launch_times(
+                first, [("splash_first", hello_cmd), ("runtime_first", f'"{first.exe_windows}"'),
+                        ("plain", launcher_cmd)], EXAMPLE_RUNS, 1)
 
         memory = {}
         for label, cmdline in (("launcher", launcher_cmd), ("spawner", spawner_cmd)):
@@ -443,6 +450,11 @@ def main():
         example = wine["example_times"]
         row(f"  example configuration (splash first), launcher / spawner (median of {len(example['launcher'])})",
             f"{median_ms(example['launcher']):.1f} / {median_ms(example['spawner']):.1f} ms")
+    if "runtime_first_times" in wine:
+        first = wine["runtime_first_times"]
+        row(f"  example with splash.runtime_first / splash first / plain launch (median of {len(first['plain'])})",
+            f"{median_ms(first['runtime_first']):.1f} / {median_ms(first['splash_first']):.1f} / "
+            f"{median_ms(first['plain']):.1f} ms")
     system_only = all(name in SYSTEM_DLLS for name in at_load + delayed + lazily)
     row("launcher file size", f"{size} bytes ({kib(size)})", "<= 56 KiB", size <= GOAL_SIZE)
     row("  DLLs imported at load", " ".join(at_load), "system DLLs only", system_only)

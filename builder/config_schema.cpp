@@ -137,6 +137,12 @@ const std::vector<KeySpec>& allKeys() {
        "the longest time the splash is shown, in seconds (1 to 900)", "60", false},
       {"splash", "timeout_fails", 7, "SplashTimeoutFails", K::Flag, false, "off",
        "with until_window, a time-out without a window is reported as a failure", "false", false},
+      {"splash", "runtime_first", 114, "SplashRuntimeFirst", K::Flag, false,
+       "off: the splash is set up before the runtime starts, and a splash that cannot be set up fails the launch",
+       "start the runtime first and set up the splash behind it, so that the application starts as early as "
+       "without a splash (recommended); a splash that cannot be set up then is logged, and the launch goes on "
+       "without it",
+       "true", true},
 
       {"single_instance", "mutex", 23, "InstanceMutexName", K::Text, false,
        "no single-instance check",
@@ -164,6 +170,11 @@ const std::vector<KeySpec>& allKeys() {
        "messages.startup_error is shown",
        "the message when the registered runtime's launcher is missing",
        "\"The Java runtime named in the registry has no bin\\\\javaw.exe.\"", false},
+      {"messages", "icon", 115, "MessageIcon", K::MessageIcon, false,
+       "a box without an icon, which may open behind other windows",
+       "the icon of failure message boxes: \"error\", \"warning\" or \"information\"; a box with an icon is "
+       "also brought to the front",
+       "\"error\"", true},
       {"messages", "download_url", 21, "DownloadUrl", K::Text, false, "no page is opened for it",
        "the web page opened after a failed registry search", "\"https://example.com/java\"", false},
       {"messages", "support_url", 22, "SupportUrl", K::Text, false, "no page is opened",

@@ -30,6 +30,7 @@ enum class ValueKind {
   SourceList,     // runtime sources by name, joined with ";"
   VersionOrder,   // "text" or "numeric"
   Architecture,   // "x86" or "x64": which launcher build wrap copies
+  MessageIcon,    // an icon name of the launcher's table (config/choices.h)
 };
 
 struct KeySpec {

@@ -518,6 +518,40 @@ void readArchitecture(const KeySpec& def, const toml::node& node, ValueInput& in
 
 const ValueCodec architectureCodec{ValueKind::Architecture, readArchitecture, nullptr, noForm};
 
+// --- MessageIcon: a name of the launcher's table, stored as written ----------------------
+
+const Strings& messageIconNames() {
+  static const Strings names = [] {
+    Strings list;
+    for (const MessageIconName& icon : messageIcons) list.push_back(icon.name);
+    return list;
+  }();
+  return names;
+}
+
+void readMessageIcon(const KeySpec& def, const toml::node& node, ValueInput& input) {
+  std::string allowed;
+  for (const std::string& name : messageIconNames()) allowed += (allowed.empty() ? "\"" : ", \"") + name + "\"";
+  const std::string* text = stringOf(def, node, input, allowed);
+  if (!text) return;
+  const Strings& names = messageIconNames();
+  if (std::find(names.begin(), names.end(), *text) == names.end()) {
+    input.report(input.lineOf(node), fullName(def), quoted(*text) + " is not an icon", nearestName(*text, names), false);
+    return;
+  }
+  input.store(def, input.lineOf(node), *text);
+}
+
+void showMessageIcon(const KeySpec& def, const std::string&, const std::string& text, TableView& table) {
+  const Strings& names = messageIconNames();
+  if (std::find(names.begin(), names.end(), text) != names.end())
+    table.entries.push_back({def.key, text});
+  else
+    cannotWrite(def, text, table, "the launcher shows the box without an icon");
+}
+
+const ValueCodec messageIconCodec{ValueKind::MessageIcon, readMessageIcon, showMessageIcon, noForm};
+
 // --- InputFile: a file next to the configuration, embedded as a resource ----------------
 // `show` describes the resources themselves.
 
@@ -570,7 +604,7 @@ const ValueCodec& codecOf(ValueKind kind) {
       &numberCodec,      &splashTimeoutCodec, &preferenceCodec,   &priorityCodec,
       &classPathCodec,   &commandLineCodec,   &environmentCodec,  &inputFileCodec,
       &codePageCodec,    &versionNumberCodec, &versionTextCodec,  &sourceListCodec,
-      &versionOrderCodec, &architectureCodec};
+      &versionOrderCodec, &architectureCodec, &messageIconCodec};
   const std::size_t index = static_cast<std::size_t>(kind);
   if (index >= sizeof codecs / sizeof codecs[0] || codecs[index]->kind != kind)
     throw std::logic_error("the codecs are out of step with ValueKind");

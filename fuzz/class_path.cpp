@@ -86,9 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool hasMainClass = flags & 2;
     std::string mainClass = asRead(fields.at(4), 129);
     unsigned error = state.messages.failure.code;
+    // A one-file application under a folder with ";" needs the path's short form: the
+    // query's own failure gives its error (an executable path the fake does not know, or
+    // one the system would refuse), and a volume without short names (the fake keeps none
+    // unless a test gives them) fails without a system error, the message saying why.
+    bool unsplittable = hasMainClass && (flags & 1) && std::string(state.exe.exePath).find(';') != std::string::npos;
     if (!result) {
         FUZZ_CHECK(error == ErrorFilenameTooLong || error == ErrorInsufficientBuffer ||
-                       (hasMainClass && !(flags & 4) && error == 0),
+                       (hasMainClass && !(flags & 4) && error == 0) || unsplittable,
                    "the assembly failed with error %u", error);
     } else {
         FUZZ_CHECK(!hasMainClass || (flags & 4), "a main class without a class path succeeded");

@@ -41,7 +41,7 @@ namespace fake {
     X(CurrentDirectory) X(ChangeDirectory) X(AvailablePhysicalMemory) X(RunningUnderWow64) \
     X(CreateInstanceMutex) X(CreateChildProcess) X(ProcessExitCode) X(ProcessHasEnded) \
     X(CloseHandle) \
-    X(QueryFileStatus) X(MakeFolder) X(DeleteFile) X(CopyFile) \
+    X(QueryFileStatus) X(ShortPathName) X(MakeFolder) X(DeleteFile) X(CopyFile) \
     X(OpenTextFile) X(ReadTextFile) X(CloseFile) \
     X(OpenListing) X(NextListingEntry) X(CloseListing) \
     X(EntryKind) X(HoldFile) X(ReadHeldFile) \
@@ -236,6 +236,9 @@ void addFolder(const std::string& path);
 void addFile(const std::string& path, unsigned long long size);
 void addFile(const std::string& path, const std::string& content);
 void removeEntry(const std::string& path);  // a folder with everything below it
+// shortPathName answers shortPath for the entry at path, which must exist; an entry
+// without one is answered with its own full path, as a volume without short names does.
+void setShortPath(const std::string& path, const std::string& shortPath);
 bool fileExists(const std::string& path);    // a file, not a folder
 bool folderExists(const std::string& path);
 unsigned long long fileSize(const std::string& path);  // 0 when absent
@@ -362,6 +365,7 @@ bool consoleInterruptsIgnored();
 struct MessageBox {
     std::string text;
     std::string caption;
+    unsigned iconStyle;  // as showMessageBox was given it: 0, or an MB_ICON* value
 };
 std::vector<MessageBox> messageBoxes();
 std::vector<std::string> openedUrls();

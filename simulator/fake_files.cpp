@@ -144,6 +144,11 @@ std::string fileContent(const std::string& path) {
                        '\0');
 }
 
+void setShortPath(const std::string& path, const std::string& shortPath) {
+    std::string full;
+    if (scriptedPath(path, &full) && findEntry(full)) findEntry(full)->shortPath = shortPath;
+}
+
 void lockFile(const std::string& path) {
     std::string full;
     if (scriptedPath(path, &full) && findEntry(full)) findEntry(full)->locked = true;
@@ -261,6 +266,21 @@ int queryFileStatus(const char* path, FileStatus* status) {
     status->size = entry->isFolder ? 0 : entry->size;
     status->isFolder = entry->isFolder ? 1 : 0;
     return 1;
+}
+
+unsigned shortPathName(const char* path, char* buffer, unsigned capacity) {
+    if (injected(Call::ShortPathName)) return 0;
+    std::string full;
+    if (!systemPath(path, &full)) return 0;
+    Entry* entry = findEntry(full);
+    if (!entry) {
+        setError(missingError(full));
+        return 0;
+    }
+    const std::string& answer = entry->shortPath.empty() ? full : entry->shortPath;
+    if (answer.size() + 1 > capacity) return static_cast<unsigned>(answer.size() + 1);
+    copyCut(buffer, capacity, answer);
+    return static_cast<unsigned>(answer.size());
 }
 
 int makeFolder(const char* path) {

@@ -80,7 +80,7 @@ std::vector<MessageBox> messageBoxes() {
     std::vector<MessageBox> boxes;
     for (const Happening& happening : w().happenings)
         if (happening.what == What::MessageBox)
-            boxes.push_back(MessageBox{happening.text, happening.second});
+            boxes.push_back(MessageBox{happening.text, happening.second, (unsigned)happening.x});
     return boxes;
 }
 
@@ -318,10 +318,12 @@ void postQuitMessage() {
     happen(What::Quit);
 }
 
-void showMessageBox(const char* text, const char* caption) {
+void showMessageBox(const char* text, const char* caption, unsigned iconStyle) {
     if (injected(Call::ShowMessageBox)) return;
     World& world = w();
-    happen(What::MessageBox, text ? text : "").second = caption ? caption : "";
+    Happening& box = happen(What::MessageBox, text ? text : "");
+    box.second = caption ? caption : "";
+    box.x = (int)iconStyle;
     // The box's modal loop dispatches the thread's timer messages too; a box shown from
     // within such a tick does not dispatch again.
     if (world.boxDepth > 0) return;

@@ -68,6 +68,7 @@ struct Entry {
     std::string hostPath;  // non-empty: the content is this host file's, read on first use
     unsigned long long writeTime = 0;  // fileWriteTime's answer (a FILETIME)
     bool readOnly = false;  // as a runtime leaves its archives
+    std::string shortPath;  // shortPathName's answer; empty: the full path itself
 };
 
 struct Rule {
@@ -162,7 +163,8 @@ struct Happening {
     std::string second;
     bool hasSecond = true;  // SetEnvironment: false when the call gave no value
     uintptr_t window = 0;   // SplashCreate and the calls on a window: the window
-    int x = 0, y = 0;       // Show: the command in x; Move: the position; Tick: its number in x
+    int x = 0, y = 0;       // Show: the command in x; Move: the position; Tick: its number in x;
+                            // MessageBox: the icon style in x
     fake::RegistryOpen registry{RegLocalMachine, "", false, 0};  // RegistryOpen
     size_t child = 0;       // Spawn: the child's place in World::children
 };

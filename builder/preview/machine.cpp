@@ -175,8 +175,9 @@ Machine prepareMachine(const PreviewOptions& options, const Carried& carried, co
     }
   }
   // A user's profile folders exist on every Windows machine (the start-up cache's default
-  // folder lies below the local one).
-  for (const char* profile : {"APPDATA", "LOCALAPPDATA"}) {
+  // folder lies below the local one; the debug log goes to TEMP where the executable's
+  // folder takes no file).
+  for (const char* profile : {"APPDATA", "LOCALAPPDATA", "TEMP"}) {
     const auto found = machine.variables.find(profile);
     if (found != machine.variables.end() && found->second.second.size() >= 3 && found->second.second[1] == ':')
       fake::addFolder(found->second.second);

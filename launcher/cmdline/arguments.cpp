@@ -23,7 +23,7 @@ int appendExpansion(char* dst, int capacity, char* src, const ExpansionContext& 
     char* end = src + wellFormedLength(src);
     char kept = *end;
     *end = 0;
-    int complete = expandPlaceholders(dst, capacity, src, context);
+    int complete = expandCommandLineText(dst, capacity, src, context);
     *end = kept;
     return complete && textLength(dst) < capacity - 1;
 }
@@ -115,8 +115,9 @@ int assembleArguments(const char* tail) {
             return fail(ErrorInsufficientBuffer, "ResourceBytes", "15");
         // The first entry is the application's jar as configured: not expanded, not joined
         // to the executable's folder.
-        if (!appendClassPathForm(args, capacity, context, executableIsJar ? context.exePath : jarPath,
-                                 mainClass))
+        char executable[PathCapacity];
+        if (executableIsJar && !executableClassPathEntry(context.exePath, executable, sizeof executable)) return 0;
+        if (!appendClassPathForm(args, capacity, context, executableIsJar ? executable : jarPath, mainClass))
             return 0;
     } else if (!appendJarForm(args, capacity, context.exePath, context.exeDirLength, jarPath,
                               executableIsJar)) {

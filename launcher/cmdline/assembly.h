@@ -19,10 +19,17 @@ const int OptionsTextLimit = configMaxLength(JvmOptions) + 1;
 // complete placeholder when the text holds an odd number of them, else the whole text.
 int wellFormedLength(const char* src);
 
-// Appends the expansion of src to dst (capacity bytes): 0 only when the expanded text does
+// Appends the expansion of src, a command-line text, to dst (capacity bytes; see
+// expandCommandLineText): 0 only when the expanded text does
 // not fit. A lone percent sign merely ends the expansion, and the assembly goes on. src is
 // restored before the call returns.
 int appendExpansion(char* dst, int capacity, char* src, const ExpansionContext& context);
+
+// The executable's path as the first class-path entry of a one-file application, into entry
+// (capacity bytes): the path itself, or, when it holds a ";" (which Java reads as a
+// separator), its short (8.3) form. 0 (a failure recorded) when there is no such form:
+// the message then says why, in place of a system text.
+int executableClassPathEntry(const char* exePath, char* entry, int capacity);
 
 // Appends "-classpath", the quoted entries and the main class to args (capacity bytes),
 // with first (the application's jar as configured; empty: none) as the first entry: 1 when

@@ -38,7 +38,13 @@ static int appendWildcardEntry(const char* entry) {
     char name[PathCapacity];
     char path[PathCapacity];
     Listing listing = openListing(entry, name, sizeof name);
-    if (!listing) return 1;  // matches nothing: adds nothing
+    if (!listing) {
+        // Adds nothing; said in the log, since a class path that lost every jar this way
+        // (a pattern relative to another working directory) starts a runtime that finds
+        // no main class.
+        logLine("No match:\t%s\n", entry);
+        return 1;
+    }
     int folderLength = folderPartLength(entry);
     int fits = 1;
     do {
@@ -105,6 +111,28 @@ static int expandClassPath(const char* src, const ExpansionContext& context) {
         classPathText[used] = 0;
         at = end + 1;
     }
+    return 1;
+}
+
+// Why a one-file application cannot start from its folder, in place of a system text: no
+// call failed, the name itself is the trouble.
+static const char* const NoShortNameReason =
+    "The application's folder has a \";\" in its path, which Java reads as a separator of the "
+    "class path, and its drive keeps no short (8.3) names to avoid it. Install the application "
+    "in a folder without \";\".";
+
+int executableClassPathEntry(const char* exePath, char* entry, int capacity) {
+    if (!textFindChar(exePath, ';')) return textCopy(entry, capacity, exePath);
+    unsigned length = shortPathName(exePath, entry, (unsigned)capacity);
+    if (length == 0) return fail(lastError(), "ShortPathName", exePath);
+    if (length >= (unsigned)capacity) return fail(ErrorFilenameTooLong, "ShortPathName", exePath);
+    if (textFindChar(entry, ';')) {
+        char* message = state.messages.errorMessage;
+        textAppend(message, sizeof state.messages.errorMessage, "\n\n");
+        textAppend(message, sizeof state.messages.errorMessage, NoShortNameReason);
+        return fail(ErrorSuccess, "ShortPathName", entry);
+    }
+    logLine("Short path:\t%s\n", entry);
     return 1;
 }
 

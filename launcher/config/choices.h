@@ -1,5 +1,5 @@
-// The named choices of three configuration values: the runtime preference, the sources of
-// the installed-runtime search and the priority classes. The launcher acts on them,
+// The named choices of four configuration values: the runtime preference, the sources of
+// the installed-runtime search, the priority classes and the failure message's icon. The launcher acts on them,
 // `pravonix wrap` reads their names, `show` writes them back, and a test holds
 // docs/configuration.md and the README to these tables.
 #pragma once
@@ -49,6 +49,20 @@ constexpr bool everySourceHasAName() {
     return true;
 }
 static_assert(everySourceHasAName(), "a runtime source without a name");
+
+// MessageIcon (115): the icons a failure message may show, as MessageBox's MB_ICON* styles.
+// A box with an icon is also brought to the foreground (MB_SETFOREGROUND). Any other name,
+// or none, shows the plain box.
+struct MessageIconName {
+    const char* name;  // as messages.icon takes it
+    unsigned style;
+};
+
+constexpr MessageIconName messageIcons[] = {
+    {"error", 0x10},        // MB_ICONERROR
+    {"warning", 0x30},      // MB_ICONWARNING
+    {"information", 0x40},  // MB_ICONINFORMATION
+};
 
 // PriorityClass (20): the six priority classes of process creation, the only creation flags
 // the child gets; 0 leaves the choice to the system.

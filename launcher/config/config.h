@@ -45,6 +45,8 @@ enum ConfigId {
     StartupCache = 111,        // "true": the start-up cache is made and used
     StartupCacheFolder = 112,  // the cache's folder, with placeholders
     UserOptionsFile = 113,     // a user's own options file, with placeholders
+    SplashRuntimeFirst = 114,  // "true": the runtime starts before the splash is set up
+    MessageIcon = 115,         // "error", "warning" or "information": the failure box's icon
 };
 
 // The UTF-8 code page, as TextCodePage names it and GetACP answers it.
@@ -82,6 +84,12 @@ struct ExpansionContext {
 // last complete placeholder), and 0 as well when the expansion did not fit (dst then keeps
 // everything before the piece that did not fit); the argument assembly relies on the latter.
 int expandPlaceholders(char* dst, int capacity, const char* src, const ExpansionContext& context);
+// The same for a command-line text (the JVM options and the options files): the
+// backslashes a value ends in that come to stand before a double quote of src, directly or
+// behind further backslashes or placeholders that give only backslashes or nothing, are
+// doubled, by the rules the runtime splits its command line with, so that the value
+// reaches it unchanged and the quote still opens or closes.
+int expandCommandLineText(char* dst, int capacity, const char* src, const ExpansionContext& context);
 // Expands the count characters at src, a text that names a path, behind the first *used
 // characters of dst (*used must be the length of dst; it grows by what is appended), with
 // the result of expandPlaceholders. Sets *rootOnlyByEmptyPlaceholder when the text starts

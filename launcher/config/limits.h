@@ -66,6 +66,8 @@ constexpr ConfigLimit configLimits[] = {
     // is not read, and the log says so; the launch itself goes on.
     {StartupCacheFolder, 259, RefusedBeyond},
     {UserOptionsFile, 259, RefusedBeyond},
+    {SplashRuntimeFirst, NumberLength, CutBeyond},
+    {MessageIcon, NumberLength, CutBeyond},  // the longest name takes 11
 };
 
 // The line for id, or null when it has none. Sizing a buffer for an id without a line

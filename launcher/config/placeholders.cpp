@@ -134,44 +134,89 @@ static const char* findCharBefore(const char* from, const char* end, char c) {
     return nullptr;
 }
 
+// The count of backslashes that end the length characters at text.
+static int trailingBackslashes(const char* text, int length) {
+    int count = 0;
+    while (count < length && text[length - 1 - count] == '\\') count++;
+    return count;
+}
+
+// How an expansion treats the backslashes its values put in. A command-line text (the JVM
+// options, the options files) reads 2n backslashes before a double quote as n and the
+// quote as one that opens or closes, 2n + 1 as n and a literal quote: a value's
+// backslashes that come to stand before a quote of the text ("-Dhome=%JAVA_HOME%" with
+// JAVA_HOME ending in "\") are doubled there, so that the value arrives as it is and the
+// quote keeps its meaning. Any other text takes the values as they are.
+struct Expansion {
+    char* dst;
+    int capacity;
+    int* used;
+    const ExpansionContext& context;
+    int commandLine;
+    int valueBackslashes;  // backslashes at the end of dst that values put in, and only
+                           // backslashes behind them
+};
+
+// Appends a piece of the configured text itself, whole or not at all: 1 when it fitted.
+static int appendLiteral(Expansion& expansion, const char* piece, int length) {
+    int leading = 0;
+    while (leading < length && piece[leading] == '\\') leading++;
+    int doubles = 0;
+    if (expansion.commandLine && leading < length && piece[leading] == '"') doubles = expansion.valueBackslashes;
+    if (leading < length) expansion.valueBackslashes = 0;
+    // The doubles and the piece go in together or not at all. The whole run is backslashes:
+    // the doubles may stand anywhere in it.
+    if (doubles + length > expansion.capacity - 1 - *expansion.used) return 0;
+    for (int i = 0; i < doubles; i++) expansion.dst[(*expansion.used)++] = '\\';
+    *expansion.used += appendWhole(expansion.dst, expansion.capacity, *expansion.used, piece, length);
+    return 1;
+}
+
 // Text before, between and after the placeholders goes in whole or not at all, like the
 // placeholders' own texts: a destination that fills up ends the expansion with 0 and
 // keeps everything before the piece that did not fit. Expands src up to end behind the
 // first *used characters of dst, and counts what it appends in *used.
-static int expandRange(char* dst, int capacity, int* used, const char* src, const char* end,
-                       const ExpansionContext& context) {
+static int expandRange(Expansion& expansion, const char* src, const char* end) {
+    char* dst = expansion.dst;
+    int* used = expansion.used;
     const char* scan = src;
     while (scan < end) {
         const char* open = findCharBefore(scan, end, '%');
-        if (!open) {
-            int rest = appendWhole(dst, capacity, *used, scan, (int)(end - scan));
-            if (rest < 0) return 0;
-            *used += rest;
-            return 1;
-        }
+        if (!open) return appendLiteral(expansion, scan, (int)(end - scan));
         const char* close = findCharBefore(open + 1, end, '%');
         if (!close) return 0;  // a lone percent sign: the rest of the text is dropped
-        int plain = appendWhole(dst, capacity, *used, scan, (int)(open - scan));
-        if (plain < 0) return 0;
-        *used += plain;
+        if (!appendLiteral(expansion, scan, (int)(open - scan))) return 0;
         char name[PlaceholderNameCapacity];
         name[0] = 0;
         int resolved = 0;
         if (textAppendPart(name, sizeof name, open + 1, (int)(close - open) - 1))
-            resolved = resolveName(name, dst, capacity, *used, context);
+            resolved = resolveName(name, dst, expansion.capacity, *used, expansion.context);
         logLine("Substitute:\t%s = %s\n", name, resolved > 0 ? dst + *used : "");
         if (resolved < 0) return 0;
+        if (resolved > 0) {
+            int backslashes = trailingBackslashes(dst + *used, resolved);
+            expansion.valueBackslashes = backslashes == resolved ? expansion.valueBackslashes + backslashes : backslashes;
+        }
         *used += resolved;
         scan = close + 1;
     }
     return 1;
 }
 
-int expandPlaceholders(char* dst, int capacity, const char* src, const ExpansionContext& context) {
+static int expandText(char* dst, int capacity, const char* src, const ExpansionContext& context, int commandLine) {
     // A destination without a terminator is terminated at its end and takes nothing more.
     if (!textAppendPart(dst, capacity, "", 0)) return 0;
     int used = textLength(dst);
-    return expandRange(dst, capacity, &used, src, src + textLength(src), context);
+    Expansion expansion = {dst, capacity, &used, context, commandLine, 0};
+    return expandRange(expansion, src, src + textLength(src));
+}
+
+int expandPlaceholders(char* dst, int capacity, const char* src, const ExpansionContext& context) {
+    return expandText(dst, capacity, src, context, 0);
+}
+
+int expandCommandLineText(char* dst, int capacity, const char* src, const ExpansionContext& context) {
+    return expandText(dst, capacity, src, context, 1);
 }
 
 // The length of the run of complete placeholders at the start of the count characters at
@@ -191,8 +236,9 @@ int expandPathText(char* dst, int capacity, int* used, const char* src, int coun
     *rootOnlyByEmptyPlaceholder = 0;
     int lead = leadingPlaceholdersLength(src, count);
     int before = *used;
-    if (!expandRange(dst, capacity, used, src, src + lead, context)) return 0;
+    Expansion expansion = {dst, capacity, used, context, 0, 0};
+    if (!expandRange(expansion, src, src + lead)) return 0;
     if (lead > 0 && *used == before && lead < count && (src[lead] == '\\' || src[lead] == '/'))
         *rootOnlyByEmptyPlaceholder = 1;
-    return expandRange(dst, capacity, used, src + lead, src + count, context);
+    return expandRange(expansion, src + lead, src + count);
 }

@@ -22,7 +22,7 @@ void presentMessage(const char* text) {
     if (state.exe.consoleMode)
         writeStandardError(text);
     else
-        showMessageBox(text, state.messages.messageTitle);
+        showMessageBox(text, state.messages.messageTitle, state.messages.iconStyle);
 }
 
 // The configured text, an empty line and the system's description. When the whole does

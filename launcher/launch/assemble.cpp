@@ -47,10 +47,22 @@ void detectWow64() {
     logLine("WOW64:\t\t%s\n", state.exe.isWow64 ? "yes" : "no");
 }
 
+// The icon by its name; an unknown name (the tool refuses it) is logged and shows none.
+static unsigned readMessageIcon() {
+    char name[configReadCapacity(MessageIcon)];
+    zeroFill(name, sizeof name);
+    if (!readConfigString(MessageIcon, name, sizeof name)) return 0;
+    for (const MessageIconName& icon : messageIcons)
+        if (textEqual(name, icon.name)) return icon.style;
+    logLine("Message icon:\t%s ignored\n", name);
+    return 0;
+}
+
 // The start-up text is the one message every failure needs: without it the launch ends,
 // showing the empty text.
 static int readMessageTexts() {
     MessageState& messages = state.messages;
+    messages.iconStyle = readMessageIcon();
     readConfigString(SupportUrl, messages.errorUrl, sizeof messages.errorUrl);
     readConfigString(MessageTitle, messages.messageTitle, sizeof messages.messageTitle);
     if (readConfigString(StartupErrorText, messages.errorMessage, sizeof messages.errorMessage)) return 1;

@@ -49,6 +49,7 @@ int launcherMain(ModuleHandle instance, const char* tail, int showCommand) {
         reportFailure();
         return 1;
     }
+    showSplashAfterStart(instance, tail, showCommand);
     if (!state.mode.showSplash && !state.mode.stayAlive) {
         logLine("Exit code:\t0\n");
         releaseChild();

@@ -39,7 +39,13 @@ void applyEnvironmentAssignments();
 int spawnRuntime();
 void releaseChild();
 
+// The run mode: what the options and the configuration ask for, and the splash unless it
+// follows the start (SplashRuntimeFirst). 1 to go on; 0 (a failure recorded) when the
+// splash before the start cannot be set up.
 int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand);
+// With SplashRuntimeFirst, right after the child's creation: sets up the splash. A set-up
+// that fails is logged ("No splash:") and the launch goes on without it.
+void showSplashAfterStart(ModuleHandle instance, const char* tail, int showCommand);
 // The run mode of the in-process form: no staying alive, and the splash, when shown, on a
 // thread of its own with its own message loop. 1 to go on; 0 with the failure recorded.
 int setUpRunModeInProcess(ModuleHandle instance, const char* tail, int showCommand);

@@ -37,34 +37,50 @@ static void hideSplashForReport() {
     showWindow(state.mode.splashWindow, ShowCommandHide);
 }
 
-static int showSplashBitmap(ModuleHandle instance, const char* tail, int showCommand) {
+// The call of the splash's set-up that failed, and what it was about.
+struct SplashFailure {
+    const char* call;
+    const char* subject;
+};
+
+static void splashTimerTick(Window window);
+
+// The window, the bitmap and the timer: 1 when the splash shows and ticks; 0 with *failed
+// set (the last-error code tells why), the splash then hidden.
+static int setUpSplash(ModuleHandle instance, const char* tail, int showCommand, SplashFailure* failed) {
+    // Without a window there is neither a splash nor a timer to wait with.
+    state.mode.splashWindow = createSplashWindow(instance);
+    if (!state.mode.splashWindow) {
+        *failed = SplashFailure{"CreateSplashWindow", ""};
+        return 0;
+    }
     readSplashTimeout();
     state.mode.timeoutIsError = readConfigBool(SplashTimeoutFails) && !hasOption(tail, "--pvx-no-splash-err");
     state.mode.waitForWindow = readConfigBool(SplashUntilWindow);
     Bitmap bitmap = loadSplashBitmap(instance);
-    if (!bitmap) return fail(lastError(), "LoadSplashBitmap", "1");
+    if (!bitmap) {
+        *failed = SplashFailure{"LoadSplashBitmap", "1"};
+        return 0;
+    }
     setWindowBitmap(state.mode.splashWindow, bitmap);  // the control takes the bitmap's size
     centreOnScreen(state.mode.splashWindow);
     showWindow(state.mode.splashWindow, showCommand);
     updateWindow(state.mode.splashWindow);
+    if (!startTimer(state.mode.splashWindow, splashTimerTick)) {
+        *failed = SplashFailure{"StartTimer", ""};
+        unsigned error = lastError();
+        hideSplashForReport();
+        setLastError(error);
+        return 0;
+    }
     return 1;
 }
 
-static void splashTimerTick(Window window);
-
-// The splash window, its picture and its timer, on the calling thread, which then runs
-// the message loop.
+// The same on the calling thread, which then runs the message loop, as the launch's own
+// step: a failure is recorded with its call and the system's reason.
 static int setUpSplash(ModuleHandle instance, const char* tail, int showCommand) {
-    // Without a window there is neither a splash nor a timer to wait with: the launch
-    // fails here, with the system's reason for the failed creation.
-    state.mode.splashWindow = createSplashWindow(instance);
-    if (!state.mode.splashWindow) return fail(lastError(), "CreateSplashWindow", "");
-    if (!showSplashBitmap(instance, tail, showCommand)) return 0;
-    if (!startTimer(state.mode.splashWindow, splashTimerTick)) {
-        fail(lastError(), "StartTimer", "");
-        hideSplashForReport();
-        return 0;
-    }
+    SplashFailure failed;
+    if (!setUpSplash(instance, tail, showCommand, &failed)) return fail(lastError(), failed.call, failed.subject);
     return 1;
 }
 
@@ -79,11 +95,28 @@ int setUpRunMode(ModuleHandle instance, const char* tail, int showCommand) {
     // process, so the UI library is never loaded and the exit code passes on the moment
     // the application ends.
     if (!state.mode.showSplash) return 1;
+    // Setting up the window and the bitmap takes a while (user32's first load among it):
+    // with SplashRuntimeFirst the runtime starts first, and the splash follows it.
+    if (readConfigBool(SplashRuntimeFirst)) {
+        state.mode.splashAfterStart = 1;
+        return 1;
+    }
+    // Before the start, a splash that cannot be set up fails the launch.
     return setUpSplash(instance, tail, showCommand);
+}
+
+void showSplashAfterStart(ModuleHandle instance, const char* tail, int showCommand) {
+    if (!state.mode.splashAfterStart) return;
+    SplashFailure failed;
+    if (setUpSplash(instance, tail, showCommand, &failed)) return;
+    // The application runs already: the launch goes on as one without a splash.
+    logLine("No splash:\t%s %s (%u)\n", failed.call, failed.subject, lastError());
+    state.mode.showSplash = 0;
 }
 
 // The splash thread of the in-process form: its set-up answers before the runtime starts,
 // so that a splash that cannot be shown fails the launch as it does before a child's start.
+// SplashRuntimeFirst does not apply there: the runtime's start does not return.
 static int setUpSplashThread(void*) {
     InProcessState& own = state.inProcess;
     return setUpSplash(own.splashInstance, own.splashTail, own.splashShowCommand);

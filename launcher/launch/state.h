@@ -35,6 +35,7 @@ struct MessageState {
     char messageTitle[configReadCapacity(MessageTitle)] = {};  // caption of failure messages: "Pravonix", or MessageTitle
     char errorMessage[MessageCapacity] = {};                   // text shown on failure (StartupErrorText, runtime texts)
     char errorUrl[UrlCapacity] = {};                           // page opened after a failure; empty: none
+    unsigned iconStyle = 0;                                    // the box's icon (MessageIcon, line 5); 0: none
     Failure failure;                                           // set by fail() and failWithoutCall() (diag/diag.h)
 };
 
@@ -66,6 +67,7 @@ struct RunModeState {
     int otherInstanceRuns = 0;              // another instance holds the mutex: the pass ended for that
     Window splashWindow = nullptr;          // the splash window, owner of the timer; null without a splash
     int showSplash = 0;                     // the splash is shown
+    int splashAfterStart = 0;               // SplashRuntimeFirst: the splash is set up after the start
     int stayAlive = 0;                      // the launcher waits until the child ends
     int waitForWindow = 0;                  // the splash ends when the child shows a window
     int timeoutIsError = 0;                 // the splash time-out is reported as a failure

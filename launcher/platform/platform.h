@@ -152,6 +152,10 @@ void closeHandle(Handle handle);
 // (a folder's size is 0). A bare drive ("C:") and a path ending in a separator not after
 // a colon do not exist.
 int queryFileStatus(const char* path, FileStatus* status);
+// GetShortPathNameA: the short (8.3) form of an existing path into buffer (capacity bytes):
+// its length when it fits, the size needed when it does not, 0 on failure. On a volume that
+// keeps no short names the path comes back as it is.
+unsigned shortPathName(const char* path, char* buffer, unsigned capacity);
 // CreateDirectoryA of one folder: 1 on success.
 int makeFolder(const char* path);
 // Deletes a file; the outcome is not reported.
@@ -284,8 +288,9 @@ void writeStandardError(const char* text);
 // the children's own handling is not changed).
 void ignoreConsoleInterrupts();
 
-// MessageBoxA with no owner and MB_OK.
-void showMessageBox(const char* text, const char* caption);
+// MessageBoxA with no owner and MB_OK. iconStyle 0 shows the plain box; an MB_ICON* value
+// (config/choices.h, messageIcons) adds that icon and MB_SETFOREGROUND.
+void showMessageBox(const char* text, const char* caption, unsigned iconStyle);
 // ShellExecuteA "open" with SW_SHOWNORMAL; the outcome is not reported.
 void openWebPage(const char* url);
 

@@ -32,6 +32,10 @@ int queryFileStatus(const char* path, FileStatus* status) {
     return 1;
 }
 
+unsigned shortPathName(const char* path, char* buffer, unsigned capacity) {
+    return GetShortPathNameA(path, buffer, capacity);
+}
+
 int makeFolder(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
 
 void deleteFile(const char* path) { DeleteFileA(path); }

@@ -183,15 +183,17 @@ void postQuitMessage() {
 static wchar_t wideMessage[1024];
 static wchar_t wideCaption[128];
 
-void showMessageBox(const char* text, const char* caption) {
+void showMessageBox(const char* text, const char* caption, unsigned iconStyle) {
     const LazyEntries& user32 = user32Entries();
+    // A box with an icon also comes to the front, rather than opening behind other windows.
+    UINT style = MB_OK | (iconStyle ? (iconStyle & MB_ICONMASK) | MB_SETFOREGROUND : 0);
     if (textsAreUtf8() && user32.messageBoxWide) {
         utf8ToWide(text, wideMessage, sizeof wideMessage / sizeof wideMessage[0]);
         utf8ToWide(caption, wideCaption, sizeof wideCaption / sizeof wideCaption[0]);
-        user32.messageBoxWide(nullptr, wideMessage, wideCaption, MB_OK);
+        user32.messageBoxWide(nullptr, wideMessage, wideCaption, style);
         return;
     }
-    if (user32.messageBox) user32.messageBox(nullptr, text, caption, MB_OK);
+    if (user32.messageBox) user32.messageBox(nullptr, text, caption, style);
 }
 
 void openWebPage(const char* url) {

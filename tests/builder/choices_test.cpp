@@ -95,6 +95,20 @@ TEST(Choices, TheSourcesAreTheLauncherOnesInItsOrder) {
       << "README: " << figure;
 }
 
+TEST(Choices, TheMessageIconsAreTheLauncherOnes) {
+  std::string names;  // "error", "warning" or "information"
+  const std::size_t count = sizeof messageIcons / sizeof messageIcons[0];
+  for (std::size_t i = 0; i < count; i++)
+    names += std::string(i == 0 ? "\"" : i + 1 == count ? " or \"" : ", \"") + messageIcons[i].name + "\"";
+  EXPECT_NE(sourceFile("docs/configuration.md").find("The icon of failure message boxes: " + names + "."),
+            std::string::npos)
+      << "docs/configuration.md's row of messages.icon should list " << names;
+  EXPECT_NE(sourceFile("README.md").find("With `messages.icon` the box shows that icon (" + names + ")"),
+            std::string::npos)
+      << "the README should list " << names;
+  EXPECT_NE(meaningOf("messages", "icon").find(names), std::string::npos) << meaningOf("messages", "icon");
+}
+
 TEST(Choices, ThePriorityClassesAreTheLauncherOnes) {
   std::string named;  // "idle" (64), "below-normal" (16384), ...
   std::string names;  // "idle", "below-normal", ...

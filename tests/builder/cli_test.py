@@ -601,7 +601,7 @@ class Starter(ToolTest):
                                         r"[^\n]*full.toml:\d+: application.embed_jar: warning: application.jar is "
                                         r"not used: the executable itself is the jar\n$")
         parsed = tomllib.loads(full.read_text())
-        self.assertEqual(sum(len(table) for table in parsed.values()), 53)
+        self.assertEqual(sum(len(table) for table in parsed.values()), 55)
 
     def test_init_dash_writes_to_standard_output(self):
         printed = run("init", "-", cwd=self.dir)

@@ -105,6 +105,8 @@ TEST(Show, FormsTheToolDoesNotWriteBecomeComments) {
       // The time-out is read through 9 characters, and outside 1 to 900 means 60.
       {6, "0000000090", 1252, "the launcher reads it as 9", "timeout ="},
       {6, "1000", 1252, "the launcher reads it as 1000, outside 1 to 900, so it uses 60", "timeout ="},
+      {115, "Error", 1252, "# icon is stored as \"Error\", a form this tool does not write; the launcher shows the box "
+                          "without an icon", "icon ="},
   };
   for (const ForeignCase& row : table) {
     SCOPED_TRACE(row.note);
@@ -115,6 +117,13 @@ TEST(Show, FormsTheToolDoesNotWriteBecomeComments) {
       EXPECT_EQ(shown.find("\n" + row.absentLine), std::string::npos) << shown;
     }
   }
+}
+
+TEST(Show, TheNewSplashAndMessageKeysInTheirTables) {
+  const std::string shown = showConfiguration(
+      withValues({{114, {text("true"), 1252}}, {115, {text("warning"), 1252}}}), ShowFormat::Toml);
+  EXPECT_NE(shown.find("\n[splash]\nruntime_first = true\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\n[messages]\nicon = \"warning\"\n"), std::string::npos) << shown;
 }
 
 TEST(Show, RuntimeSearchBecomesItsListAndOrder) {

@@ -159,3 +159,18 @@ class CommandLine(LaunchCase):
                     self.assertEqual(32766, len(outcome.child().cmdline), outcome)
                 else:
                     self.assertFailureBox(outcome, "Pravonix", too_long)
+
+    def test_placeholder_values_ending_in_a_backslash_keep_the_next_arguments(self):
+        """JAVA_HOME as installers set it, with a backslash at its end, and %OLDPWD% started
+        from a drive root: each value arrives whole, and the options behind it stay apart."""
+        app = self.make_app({
+            "runtime": {"bundled": "jre"},
+            "application": {"jar": "app.jar",
+                            "jvm_options": ["-Dapp.jdk=%JAVA_HOME%", "-Dapp.old=%OLDPWD%", "-Xss2m"]},
+            "messages": {"startup_error": STARTUP_ERROR},
+        })
+        home = "C:\\Program Files\\Java\\jdk-17\\"
+        outcome = app.launch("user", cwd="C:\\", windows_env={"JAVA_HOME": home})
+        self.assertStarted(outcome, 0)
+        self.assertEqual([f"-Dapp.jdk={home}", "-Dapp.old=C:\\", "-Xss2m", "-jar", app.windows_path("app.jar"), "user"],
+                         outcome.child().argv[1:], outcome)

@@ -127,3 +127,39 @@ class EmbeddedJar(LaunchCase):
         outcome = app.launch("one")
         self.assertStarted(outcome)
         self.assertEqual(greeting, self.run_on_host(app, outcome))
+
+    def test_a_folder_with_a_semicolon_goes_in_as_its_short_form(self):
+        """Java splits a class path at ";": the executable's path, below a folder with one,
+        goes in as its 8.3 form, which Wine's own path lookup maps back to the file, and the
+        host's java runs the application from it."""
+        # The runtime lies elsewhere: Wine's loader does not find the recording runtime's
+        # jli.dll in a folder whose path holds a ";" (it ends with 0xC0000135).
+        app = self.make_app(folder="apps;one", runtime=None)
+        runtime = self.session.drive_c / "runtimes" / app.name
+        app.add_runtime(runtime)
+        app.configure({"runtime": {"bundled": self.session.windows_path(runtime)}, "application": {"embed_jar": "app.jar"},
+                       "messages": {"startup_error": STARTUP_ERROR}},
+                      files={"app.jar": (self.work / "app.jar").read_bytes()})
+        shutil.copytree(self.work / "lib", app.dir / "lib")
+        self.assertIn(";", app.exe_windows)
+        outcome = app.launch("--pvx-debug one")
+        self.assertStarted(outcome)
+        argv = outcome.child().argv
+        self.assertEqual(["-classpath", outcome.log.value("Short path"), "demo.Hello", "one"], argv[1:], outcome)
+        entry = argv[2]
+        self.assertNotIn(";", entry)
+        mapped = app.state / "winepath.txt"
+        with open(mapped, "wb") as out:
+            subprocess.run(["winepath", "-u", entry], env=self.session.env(), stdout=out, stderr=subprocess.DEVNULL,
+                           stdin=subprocess.DEVNULL, timeout=60, check=True)
+        host = mapped.read_text().strip()
+        self.assertEqual(app.exe.resolve(), Path(host).resolve())
+        # The host's java turns class-path entries into URLs, where ";" is no plain character:
+        # it runs the same file through a link to its folder.
+        link = app.state / "app-folder"
+        link.symlink_to(app.dir, target_is_directory=True)
+        result = subprocess.run([find_program("java"), "-classpath", str(link / app.exe.name), "demo.Hello", "one"],
+                                cwd=app.dir,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(0, result.returncode, result.stderr)
+        self.assertEqual("Hello from the embedded jar; the Class-Path jar answers; args one\n", result.stdout)

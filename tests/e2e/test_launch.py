@@ -301,18 +301,21 @@ class DebugLog(LaunchCase):
         self.assertStarted(outcome)
         self.assertFalse((app.dir / "pravonix.log").exists(), outcome)
 
-    def test_log_that_cannot_be_opened_fails_first(self):
-        # A folder in the log's place makes the open fail before any configuration is
-        # read: the default title, an empty text completed by the system's description.
+    def test_log_that_cannot_be_created_fails_first(self):
+        # A folder in the log's place, and a TEMP that names no folder, make both opens fail
+        # before any configuration is read: the default title, the path tried beside the
+        # executable and the one in TEMP, and the system's description.
         app = self.make_app(merged(BASE, {"messages": {"title": TITLE}}))
         (app.dir / "pravonix.log").mkdir()
-        outcome = app.launch("--pvx-debug", children=0)
+        outcome = app.launch("--pvx-debug", children=0, windows_env={"TEMP": "C:\\no-such-folder"})
         self.assertEqual(("exit", 1), (outcome.status, outcome.exit_code), outcome)
         self.assertEqual(1, len(outcome.boxes), outcome)
         box = outcome.boxes[0]
         self.assertEqual("Pravonix", box.caption, outcome)
-        self.assertTrue(box.text.startswith("\n\n") and len(box.text.strip()) > 0,
-                        f"expected an empty text and the system's description: {box.text!r}")
+        named = (f"The debug log could not be created:\n{app.windows_path('pravonix.log')}\n"
+                 f"C:\\no-such-folder\\{app.name}.log\n\n")
+        self.assertTrue(box.text.startswith(named) and len(box.text[len(named):].strip()) > 0,
+                        f"expected the paths tried and the system's description: {box.text!r}")
         self.assertEqual([], outcome.children, outcome)
 
 

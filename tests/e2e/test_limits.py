@@ -262,8 +262,8 @@ class ExecutablePath(LaunchCase):
          ("start", r"{abs}\bin\javaw.exe", r'-Dfrom.file=1 -jar "{dir}\app.jar"')),
         ("254: the log's path has 259 characters", 254, "abs", {}, "--pvx-debug",
          ("start", r"{abs}\bin\javaw.exe", r'-Dfrom.file=1 -jar "{dir}\app.jar"')),
-        ("255: no room for the log's name", 255, "abs", {}, "--pvx-debug",
-         ("box", "Pravonix", "\n\n" + TOO_LONG)),
+        ("255: no room for the log's name beside it: the log goes to TEMP", 255, "abs", {}, "--pvx-debug",
+         ("start", r"{abs}\bin\javaw.exe", r'-Dfrom.file=1 -jar "{dir}\app.jar"')),
         ("255: the options file's path has 259 characters", 255, "abs", {}, "",
          ("start", r"{abs}\bin\javaw.exe", r'-Dfrom.file=1 -jar "{dir}\app.jar"')),
         ("256: no room for the options file's name, which is not read", 256, "abs", {}, "",
@@ -316,9 +316,13 @@ class ExecutablePath(LaunchCase):
                     # loader starts it from the host.
                     outcome = app.launch_from_host(exe, tail, children=0)
                 else:
+                    (app.dir / "temp").mkdir(exist_ok=True)
                     outcome = app.launch(cmdline=f'"{exe_windows}" {tail}'.rstrip(),
-                                         children=1 if expected[0] == "start" else 0)
+                                         children=1 if expected[0] == "start" else 0,
+                                         windows_env={"TEMP": app.windows_path("temp")})
                 log_file = folder / "pravonix.log"
+                if not log_file.is_file():  # no room for its name beside the executable
+                    log_file = app.dir / "temp" / "app.log"
                 log = DebugLog(log_file.read_bytes()) if log_file.is_file() else None
                 row = f"row {label!r}\n{outcome}\nlog:\n{log.text if log else None}"
                 if expected[0] == "box":

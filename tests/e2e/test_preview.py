@@ -271,8 +271,9 @@ class Preview(LaunchCase):
     def test_a_folder_outside_the_code_page(self):
         shown = self.run_case("cyrillic-folder")
         self.assertIsNone(shown["child"], shown)
-        self.assertTrue(shown["message_boxes"][0]["text"].endswith("The filename, directory name, or volume label "
-                                                                   "syntax is incorrect.\r\n"), shown)
+        # The debug log cannot be made in a folder whose name came as "?" (Windows refuses
+        # the name): it goes to TEMP, and the launcher does not find its shipped runtime there.
+        self.assertEqual(BUNDLED_ERROR, shown["message_boxes"][0]["text"], shown)
         self.assertTrue(shown["warnings"][0].startswith("the executable's path holds characters"), shown)
 
     def test_no_registered_runtime_in_range(self):

@@ -319,3 +319,22 @@ class Splash(LaunchCase):
         self.assertTrue(re.match(re.escape(STARTUP_ERROR) + r"\n\n.+", text, re.S), repr(text))
         self.assertEqual([], outcome.children, outcome)
         self.assertFalse(any(s[1] for s in probe.splash_states()), probe.splash_states())
+
+    def test_runtime_first_starts_the_runtime_and_then_shows_the_splash(self):
+        app = self.splash_app({"runtime_first": True, "timeout": 1})
+        probe = SplashProbe(self, app)
+        outcome = app.launch("--pvx-debug", env=app.child_env(stay=True), timeout=20)
+        probe.finish()
+        self.assertStarted(outcome, 259)
+        self.assertIn(probe.visibility(), ([True, False, "gone"], [True, "gone"]), probe.lines_of(None))
+        self.assertNotIn("No splash", outcome.log.names(), outcome)
+
+    def test_runtime_first_goes_on_without_a_splash_that_cannot_be_set_up(self):
+        # Without its bitmap the splash fails after the start: logged, and the launch ends
+        # as one without a splash, with no message.
+        app = self.splash_app({"runtime_first": True}, picture=False)
+        outcome = app.launch("--pvx-debug", timeout=20)
+        self.assertStarted(outcome, 0)
+        self.assertEqual([], outcome.boxes, outcome)
+        self.assertRegex(outcome.log.value("No splash"), r"^LoadSplashBitmap 1 \(18\d\d\)$", outcome)
+        self.assertEqual("0", outcome.log.value("Exit code"), outcome)

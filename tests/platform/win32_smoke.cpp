@@ -436,6 +436,66 @@ static void checkConsole() {
     deleteFile(path);
 }
 
+// What a console shows of one writeStandardError: the characters from the cursor's place
+// before the call, in UTF-16.
+static int consoleShows(HANDLE console, const char* text, wchar_t* shown, int count) {
+    CONSOLE_SCREEN_BUFFER_INFO before;
+    if (!GetConsoleScreenBufferInfo(console, &before)) return 0;
+    writeStandardError(text);
+    DWORD read = 0;
+    return ReadConsoleOutputCharacterW(console, shown, (DWORD)count, before.dwCursorPosition, &read) &&
+           (int)read == count;
+}
+
+// A console as standard error shows the text in the texts' code page, whatever its own
+// output code page (here 437, the OEM page of Western systems, where 0xE9 is a Greek theta):
+// the text goes through WriteConsoleW. Redirected, the bytes stayed as they were (above).
+static void checkConsoleWindow() {
+    // A GUI program starts without a console; the one it makes is its own to read back.
+    int allocated = AllocConsole();
+    if (!allocated && ownMachine() == MachineX64) {
+        // Wine 8 refuses the 64-bit build a console of its own (error 6); the 32-bit build
+        // runs the same code in both prefixes.
+        fprintf(results, "note the console as standard error is not checked in the 64-bit build: AllocConsole "
+                         "failed with %lu\n", (unsigned long)GetLastError());
+        return;
+    }
+    HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    DWORD mode = 0;
+    char what[96];
+    snprintf(what, sizeof what, "a console to write to (allocated %d, error %lu)", allocated,
+             allocated ? 0ul : (unsigned long)GetLastError());
+    check(console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode), what);
+    HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, console);
+    SetConsoleOutputCP(437);
+    const wchar_t expected[] = {L'(', 0xE9, L' ', 0xFC, L' ', 0xDF, L')', 0};  // (é ü ß)
+    wchar_t shown[8] = {};
+    check(GetACP() == 1252 && consoleShows(console, "(\xE9 \xFC \xDF)", shown, 7) && !memcmp(shown, expected, 14),
+          "standard error as a console: the ANSI text shows as written");
+    setTextsAreUtf8(1);
+    wchar_t shownUtf8[8] = {};
+    check(consoleShows(console, "(\xC3\xA9 \xC3\xBC \xC3\x9F)", shownUtf8, 7) && !memcmp(shownUtf8, expected, 14),
+          "standard error as a console: the UTF-8 text shows as written");
+    // A long text is written in pieces that never split a character.
+    char longText[700];
+    int at = 0;
+    while (at + 2 < (int)sizeof longText - 1) {
+        longText[at++] = '\xC3';
+        longText[at++] = '\xA9';
+    }
+    longText[at] = 0;
+    wchar_t shownLong[340] = {};
+    int fine = consoleShows(console, longText, shownLong, 340);
+    for (int i = 0; i < 340; i++) fine = fine && shownLong[i] == 0xE9;
+    setTextsAreUtf8(0);
+    check(fine, "standard error as a console: a long UTF-8 text without a broken character");
+    SetStdHandle(STD_ERROR_HANDLE, saved);
+    CloseHandle(console);
+    if (allocated) FreeConsole();
+}
+
 static void readWhere(int view64, char* value, unsigned capacity, long* result) {
     RegKey key = nullptr;
     value[0] = 0;
@@ -710,6 +770,7 @@ int launcherMain(ModuleHandle instance, const char* tail, int) {
     checkFiles();
     checkHeldFiles(instance);
     checkConsole();
+    checkConsoleWindow();
     checkLazyLoading();
     checkRegistry();
     checkWindows(instance);

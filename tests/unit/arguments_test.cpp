@@ -13,7 +13,9 @@ std::string classPathLines(const std::string& log) {
     while (at < log.size()) {
         size_t end = log.find('\n', at);
         std::string line = log.substr(at, end - at + 1);
-        if (line.rfind("Add classpath:", 0) == 0 || line.rfind("      \"", 0) == 0) out += line;
+        if (line.rfind("Add classpath:", 0) == 0 || line.rfind("      \"", 0) == 0 ||
+            line.rfind("No match:", 0) == 0)
+            out += line;
         at = end + 1;
     }
     return out;
@@ -199,6 +201,25 @@ TEST_F(ClassPathForm, WildcardEntryListsItsFolderWithLogLines) {
     EXPECT_EQ(fake::listingsOpen(), 0);
 }
 
+// A pattern that matches nothing adds nothing, and the log names it: the only trace of a
+// class path that lost its jars (a relative pattern under another working directory).
+TEST_F(ClassPathForm, WildcardThatMatchesNothingIsNamedInTheLog) {
+    fake::addFile("C:\\App\\lib\\a.jar", 10);
+    config(ClassPath, "lib\\*.jar;%EXEDIR%\\lib\\*.jar;%EXEDIR%\\lib\\*.zip");
+    config(MainClass, "M");
+    int result = 0;
+    std::string log = assembleLogged("", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(args(), "-classpath \"C:\\App\\lib\\a.jar\" M");
+    EXPECT_EQ(classPathLines(log),
+              "Add classpath:\tlib\\*.jar\n"
+              "No match:\tlib\\*.jar\n"
+              "Add classpath:\tC:\\App\\lib\\*.jar\n"
+              "      \"      :\tC:\\App\\lib\\a.jar\n"
+              "Add classpath:\tC:\\App\\lib\\*.zip\n"
+              "No match:\tC:\\App\\lib\\*.zip\n");
+}
+
 // Every match in the order of the search, folders and the folder's own entries included.
 TEST_F(ClassPathForm, WildcardMatchesFilesAndFoldersAlike) {
     fake::addFile("C:\\App\\lib\\z.jar", 10);
@@ -376,3 +397,50 @@ const QuotingRow quotingRows[] = {
     {"plain jar", "app.jar", nullptr, {Javaw, "-jar", "C:\\App\\app.jar", "next"}},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, QuotedArguments, ::testing::ValuesIn(quotingRows), RowName());
+
+// A one-file application's executable is its first class-path entry, and Java splits the
+// class path at ";": a path that holds one goes in as its short form; where the volume
+// keeps no short names the launch fails, and the message says why.
+struct SemicolonFolderRow {
+    const char* name;
+    const char* exe;
+    const char* shortPath;  // nullptr: the volume keeps none
+    int result;
+    const char* args;
+    const char* logLine;
+};
+
+class SemicolonFolder : public TableTest<SemicolonFolderRow, AssemblyTest> {};
+
+TEST_P(SemicolonFolder, TakesTheShortFormOrSaysWhy) {
+    useExecutable(row().exe);
+    if (row().shortPath) fake::setShortPath(row().exe, row().shortPath);
+    config(ExecutableIsJar, "true");
+    config(ClassPath, "");
+    config(MainClass, "app.Main");
+    textCopy(state.messages.errorMessage, sizeof state.messages.errorMessage, "Start failed.");
+    int result = -1;
+    std::string log = assembleLogged("", &result);
+    EXPECT_EQ(result, row().result);
+    if (row().result) {
+        EXPECT_EQ(args(), row().args);
+        EXPECT_STREQ(state.messages.errorMessage, "Start failed.");
+    } else {
+        EXPECT_EQ(state.messages.failure.code, 0u);
+        EXPECT_EQ(std::string(state.messages.errorMessage).rfind("Start failed.\n\nThe application's folder has a \";\"", 0), 0u)
+            << state.messages.errorMessage;
+    }
+    if (row().logLine[0]) {
+        EXPECT_NE(log.find(row().logLine), std::string::npos) << log;
+    } else {
+        EXPECT_EQ(log.find("Short path:"), std::string::npos) << log;
+    }
+}
+
+const SemicolonFolderRow semicolonFolderRows[] = {
+    {"no semicolon: as it is", "C:\\App\\run.exe", "C:\\APP~1\\run.exe", 1, "-classpath \"C:\\App\\run.exe\" app.Main", ""},
+    {"the short form", "C:\\A;B\\run.exe", "C:\\AB~1\\run.exe", 1, "-classpath \"C:\\AB~1\\run.exe\" app.Main",
+     "Short path:\tC:\\AB~1\\run.exe\n"},
+    {"no short names on the volume", "C:\\A;B\\run.exe", nullptr, 0, "", "Failed:\tShortPathName C:\\A;B\\run.exe (0)\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SemicolonFolder, ::testing::ValuesIn(semicolonFolderRows), RowName());

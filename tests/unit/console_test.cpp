@@ -124,7 +124,7 @@ const ConsoleFailureRow consoleFailureRows[] = {
      "Start failed.\r\n\r\nSystem text for error 5.\r\n"},
     {"the debug log cannot be opened: before any message text is read", true,
      [] { fake::setUnopenable("C:\\App\\pravonix.log", 5); }, "--pvx-debug",
-     "\r\n\r\nSystem text for error 5.\r\n"},
+     "The debug log could not be created:\r\nC:\\App\\pravonix.log\r\n\r\nSystem text for error 5.\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, ConsoleFailure, ::testing::ValuesIn(consoleFailureRows), RowName());
 

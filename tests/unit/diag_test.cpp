@@ -2,6 +2,8 @@
 // log close, and the log's open, write and close rules.
 #include "fixture.h"
 
+#include <functional>
+
 #include "common/text.h"
 #include "diag/diag.h"
 
@@ -119,6 +121,56 @@ TEST_F(DebugLog, FolderTooLongForTheLogNameFailsLikeAnUnopenableLog) {
     EXPECT_EQ(fake::logStreamsOpened(), 1);
 }
 
+// Where the executable's folder cannot be written (C:\Program Files for a standard user)
+// the log goes to TEMP, named for the executable, and the launch it traces goes on.
+TEST_F(DebugLog, UnwritableFolderSendsTheLogToTemp) {
+    fake::addFolder("C:\\Users\\me\\Temp");
+    fake::setEnv("TEMP", "C:\\Users\\me\\Temp");
+    fake::denyWrites("C:\\App");
+    ASSERT_TRUE(startDebugLog("C:\\App\\My App.v2.exe", 6));
+    logLine("line\n");
+    stopDebugLog();
+    EXPECT_FALSE(fake::fileExists("C:\\App\\pravonix.log"));
+    EXPECT_EQ(fake::fileContent("C:\\Users\\me\\Temp\\My App.v2.log"), "line\r\n");
+}
+
+// When neither place takes the log, the message names every path tried, and the report
+// describes the last attempt's error.
+struct UncreatableLogRow {
+    const char* name;
+    std::function<void()> arrange;
+    unsigned code;
+    const char* message;
+};
+
+class UncreatableLog : public TableTest<UncreatableLogRow, DebugLog> {};
+
+TEST_P(UncreatableLog, NamesThePathsTried) {
+    fake::denyWrites("C:\\App");
+    row().arrange();
+    EXPECT_FALSE(startDebugLog("C:\\App\\run.exe", 6));
+    EXPECT_EQ(state.messages.failure.code, row().code);
+    EXPECT_STREQ(state.messages.errorMessage, row().message);
+    EXPECT_EQ(fake::logStreamsOpen(), 0);
+}
+
+const UncreatableLogRow uncreatableLogRows[] = {
+    {"no TEMP", [] {}, 5, "The debug log could not be created:\nC:\\App\\pravonix.log"},
+    {"TEMP names no folder", [] { fake::setEnv("TEMP", "C:\\Gone\\"); }, 3,
+     "The debug log could not be created:\nC:\\App\\pravonix.log\nC:\\Gone\\run.log"},
+    {"TEMP cannot be written either",
+     [] {
+         fake::addFolder("C:\\Temp");
+         fake::denyWrites("C:\\Temp");
+         fake::setEnv("TEMP", "C:\\Temp");
+     },
+     5, "The debug log could not be created:\nC:\\App\\pravonix.log\nC:\\Temp\\run.log"},
+    {"TEMP too long for the name",
+     [] { fake::setEnv("TEMP", "C:\\" + std::string(252, 't')); }, 5,
+     "The debug log could not be created:\nC:\\App\\pravonix.log"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, UncreatableLog, ::testing::ValuesIn(uncreatableLogRows), RowName());
+
 struct Wow64Row {
     const char* name;
     bool wow64;        // the system's answer to the WOW64 query
@@ -144,3 +196,34 @@ const Wow64Row wow64Rows[] = {{"32-bit Windows", false, false, false},
                               {"64-bit Windows", true, false, true},
                               {"the 64-bit launcher", false, true, true}};
 INSTANTIATE_TEST_SUITE_P(Rows, Wow64Detection, ::testing::ValuesIn(wow64Rows), RowName());
+
+// messages.icon: the box shows the named icon (and comes to the front); without the value,
+// or with a name the launcher does not know, the plain box as before.
+struct MessageIconRow {
+    const char* name;
+    const char* configured;  // nullptr: absent
+    unsigned iconStyle;
+    const char* log;
+};
+
+class FailureIcon : public TableTest<MessageIconRow> {};
+
+TEST_P(FailureIcon, IsTheNamedOne) {
+    fake::setConfig(StartupErrorText, "Start failed.");
+    if (row().configured) fake::setConfig(MessageIcon, row().configured);
+    EXPECT_EQ(launcherMain(fake::moduleHandle(), "--pvx-debug", ShowCommandShow), 1);
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].iconStyle, row().iconStyle);
+    std::string log = logText();
+    size_t line = log.find("Message icon:");
+    EXPECT_EQ(line == std::string::npos ? std::string() : log.substr(line, log.find('\n', line) + 1 - line), row().log);
+}
+
+const MessageIconRow messageIconRows[] = {
+    {"absent", nullptr, 0, ""},
+    {"error", "error", 0x10, ""},
+    {"warning", "warning", 0x30, ""},
+    {"information", "information", 0x40, ""},
+    {"unknown", "Error", 0, "Message icon:\tError ignored\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, FailureIcon, ::testing::ValuesIn(messageIconRows), RowName());

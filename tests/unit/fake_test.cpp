@@ -481,7 +481,7 @@ TEST_F(FakeTest, MessageBoxDispatchesTicksFromItsModalLoop) {
     fake::setTicksDuringMessageBox(5);
     loopTicks = 0;
     ASSERT_EQ(startTimer(createSplashWindow(ownModule()), quitAtOnce), 1);
-    showMessageBox("text", "title");
+    showMessageBox("text", "title", 0);
     EXPECT_EQ(loopTicks, 1);  // the quit ends the box's dispatching
     EXPECT_EQ(fake::events().back(), "quit");
     EXPECT_EQ(pumpMessage(), 0);

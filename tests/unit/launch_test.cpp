@@ -129,7 +129,9 @@ TEST_F(LaunchPass, UnopenableDebugLogFailsBeforeAnyConfigurationIsRead) {
     EXPECT_EQ(runLauncher("--pvx-debug"), 1);
     ASSERT_EQ(fake::messageBoxes().size(), 1u);
     EXPECT_EQ(fake::messageBoxes()[0].caption, "Pravonix");
-    EXPECT_EQ(fake::messageBoxes()[0].text, "\n\nSystem text for error 5.\r\n");
+    // Without TEMP there is no second place to try; the message names the one tried.
+    EXPECT_EQ(fake::messageBoxes()[0].text,
+              "The debug log could not be created:\nC:\\App\\pravonix.log\n\nSystem text for error 5.\r\n");
     // One value only, ConsoleMode: it decides where a failure is shown, also this one.
     EXPECT_EQ(fake::callCount(fake::Call::ResourceBytes), 1);
 }

@@ -1,8 +1,10 @@
 // Placeholder expansion: the scan and its malformed-text rule, the fixed names, registry
 // and environment placeholders, the limits of every buffer involved, and the log lines.
 #include "fixture.h"
+#include "argument_split.h"
 
 #include <string>
+#include <vector>
 
 #include "common/text.h"
 #include "config/config.h"
@@ -118,6 +120,73 @@ TEST_F(Placeholders, LogsEachPlaceholderWithItsText) {
               "Substitute:\tMISSING = \n"
               "Substitute:\t = \n"
               "Substitute:\tEXEDIR = C:\\App\n");
+}
+
+// In a command-line text a value's backslashes that come to stand before a double quote are
+// doubled, so that the runtime's split gives the value back whole; elsewhere, and in other
+// texts, values go in as they are. Each row's text is what the tool writes for list items.
+struct CommandLineRow {
+    const char* name;
+    const char* src;
+    const char* expanded;
+    std::vector<std::string> arguments;  // as the runtime splits the expansion
+};
+
+class CommandLineText : public TableTest<CommandLineRow, Placeholders> {
+protected:
+    void SetUp() override {
+        Placeholders::SetUp();
+        fake::setEnv("JAVA_HOME", "C:\\Program Files\\Java\\jdk-17\\");
+        fake::setEnv("TWO", "D:\\x\\\\");
+        fake::setEnv("SLASH", "\\");
+        fake::setEnv("PLAIN", "C:\\dir");
+        textCopy(state.child.oldWorkingDir, sizeof state.child.oldWorkingDir, "E:\\");
+    }
+};
+
+TEST_P(CommandLineText, KeepsEveryValueWhole) {
+    char dst[256] = {};
+    EXPECT_EQ(expandCommandLineText(dst, sizeof dst, row().src, expansionContext()), 1);
+    EXPECT_STREQ(dst, row().expanded);
+    std::vector<std::string> argv = splitCommandLine(std::string("p ") + dst);
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()), row().arguments);
+    // Any other text takes the values as they are.
+    char plain[256] = {};
+    expandPlaceholders(plain, sizeof plain, row().src, expansionContext());
+    std::string unchanged = plain;
+    if (std::string(row().expanded) != unchanged) {
+        EXPECT_NE(splitCommandLine(std::string("p ") + plain), argv) << "the row shows no fault";
+    }
+}
+
+const CommandLineRow commandLineRows[] = {
+    {"a home ending in a backslash", "\"-Dapp.jdk=%JAVA_HOME%\" -Xss2m",
+     "\"-Dapp.jdk=C:\\Program Files\\Java\\jdk-17\\\\\" -Xss2m",
+     {"-Dapp.jdk=C:\\Program Files\\Java\\jdk-17\\", "-Xss2m"}},
+    {"a drive root", "\"-Dold=%OLDPWD%\" -Xss2m", "\"-Dold=E:\\\\\" -Xss2m", {"-Dold=E:\\", "-Xss2m"}},
+    {"two backslashes", "\"%TWO%\" x", "\"D:\\x\\\\\\\\\" x", {"D:\\x\\\\", "x"}},
+    {"a literal backslash behind, doubled by the tool", "\"-Dx=%JAVA_HOME%\\\\\" y",
+     "\"-Dx=C:\\Program Files\\Java\\jdk-17\\\\\\\\\" y", {"-Dx=C:\\Program Files\\Java\\jdk-17\\\\", "y"}},
+    {"an empty placeholder between", "\"%OLDPWD%%NONE%\" y", "\"E:\\\\\" y", {"E:\\", "y"}},
+    {"values of backslashes only", "\"a%SLASH%%SLASH%\" y", "\"a\\\\\\\\\" y", {"a\\\\", "y"}},
+    {"a literal quote behind", "\"-Dq=%OLDPWD%\\\"q\"", "\"-Dq=E:\\\\\\\"q\"", {"-Dq=E:\\\"q"}},
+    {"an opening quote behind", "-Dx=%OLDPWD%\"a b\"", "-Dx=E:\\\\\"a b\"", {"-Dx=E:\\a b"}},
+    // Not before a quote: as they are.
+    {"unquoted", "-Dold=%OLDPWD% -Xss2m", "-Dold=E:\\ -Xss2m", {"-Dold=E:\\", "-Xss2m"}},
+    {"text behind the value", "\"%OLDPWD%x\" y", "\"E:\\x\" y", {"E:\\x", "y"}},
+    {"no backslash at the end", "\"%PLAIN%\" y", "\"C:\\dir\" y", {"C:\\dir", "y"}},
+    {"a value that starts a run", "\"%PLAIN%\\\\\" y", "\"C:\\dir\\\\\" y", {"C:\\dir\\", "y"}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, CommandLineText, ::testing::ValuesIn(commandLineRows), RowName());
+
+TEST_F(Placeholders, DoubledBackslashesGoInWithTheirQuoteOrNotAtAll) {
+    textCopy(state.child.oldWorkingDir, sizeof state.child.oldWorkingDir, "E:\\");
+    char dst[6] = {};  // room for "E:\ and the added backslash, not for the quote
+    EXPECT_EQ(expandCommandLineText(dst, sizeof dst, "\"%OLDPWD%\"", expansionContext()), 0);
+    EXPECT_STREQ(dst, "\"E:\\");
+    char wider[7] = {};
+    EXPECT_EQ(expandCommandLineText(wider, sizeof wider, "\"%OLDPWD%\"", expansionContext()), 1);
+    EXPECT_STREQ(wider, "\"E:\\\\\"");
 }
 
 // Names of up to 259 characters are looked up; a longer one is not looked up under a cut

@@ -407,3 +407,62 @@ TEST_F(Splash, FailedStartKeepsItsErrorWhenStoppingTheTimerFails) {
     EXPECT_EQ(fake::messageBoxes()[0].text, "Start failed.\n\nSystem text for error 2.\r\n");
     EXPECT_EQ(fake::callCount(fake::Call::StopTimer), 1);
 }
+
+// With SplashRuntimeFirst the child is created before the splash's window, bitmap and
+// timer, and the splash then runs as it does otherwise.
+TEST_F(Splash, RuntimeFirstStartsTheChildBeforeTheSplash) {
+    configureSplash("3");
+    config(SplashRuntimeFirst, "true");
+    config(StayAlive, "true");
+    fake::setChildExit(0, 2);
+    EXPECT_EQ(runLauncher("", 5), 0);
+    ASSERT_EQ(fake::children().size(), 1u);
+    int spawn = -1;
+    for (size_t i = 0; i < fake::events().size(); i++)
+        if (fake::events()[i].rfind("spawn:", 0) == 0) spawn = (int)i;
+    EXPECT_LT(spawn, eventIndex("splash-create"));
+    EXPECT_LT(eventIndex("splash-create"), eventIndex("splash-show:5"));
+    EXPECT_LT(eventIndex("splash-show:5"), eventIndex("timer-start"));
+    EXPECT_EQ(fake::ticks(), 2);
+    EXPECT_TRUE(fake::messageBoxes().empty());
+}
+
+// After the start, a splash that cannot be set up is logged, and the launch goes on as
+// one without a splash: no report, the application's exit code or 0.
+struct LateSplashFailureRow {
+    const char* name;
+    fake::Call failing;  // Call::Count: the bitmap is missing
+    bool stay;
+    int exitCode;
+    const char* logLine;
+    std::vector<int> shows;
+};
+
+class LateSplashFailure : public TableTest<LateSplashFailureRow, Splash> {};
+
+TEST_P(LateSplashFailure, IsLoggedAndTheLaunchGoesOn) {
+    config(ShowSplash, "true");
+    config(SplashRuntimeFirst, "true");
+    if (row().stay) config(StayAlive, "true");
+    if (row().failing != fake::Call::Count) {
+        fake::setSplashBitmap(300, 200);
+        fake::failCall(row().failing, 1, 1405);
+    }
+    fake::setChildExit(4, 1);
+    EXPECT_EQ(runLauncher("--pvx-debug", 5), row().exitCode);
+    EXPECT_EQ(fake::children().size(), 1u);
+    EXPECT_TRUE(fake::messageBoxes().empty());
+    EXPECT_FALSE(fake::timerRunning());
+    EXPECT_EQ(fake::windowInfo(fake::splashWindow()).showCommands, row().shows);
+    std::string log = logText();
+    EXPECT_NE(log.find(row().logLine), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Exit code:\t" + std::to_string(row().exitCode) + "\n"), std::string::npos) << log;
+}
+
+const LateSplashFailureRow lateSplashFailureRows[] = {
+    {"no window", fake::Call::CreateSplashWindow, false, 0, "No splash:\tCreateSplashWindow  (1405)\n", {}},
+    {"no bitmap", fake::Call::Count, true, 4, "No splash:\tLoadSplashBitmap 1 (1814)\n", {}},
+    {"no timer", fake::Call::StartTimer, true, 4, "No splash:\tStartTimer  (1405)\n", {5, 0}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, LateSplashFailure, ::testing::ValuesIn(lateSplashFailureRows), RowName());

@@ -210,6 +210,7 @@ class MessageBox:
     pid: int
     wide_caption: str = ""  # caption and text as the wide calls read them
     wide_text: str = ""
+    foreground: bool = False  # the box was the foreground window when the watcher saw it
 
 
 def parse_boxes(data):
@@ -220,7 +221,7 @@ def parse_boxes(data):
             buttons = tuple(int(b) for b in parts[3].split(b",") if b)
             boxes.append(MessageBox(unescape(parts[1]), unescape(parts[2]), buttons,
                                     parts[4] == b"1", int(parts[5]), unescape_utf8(parts[6]),
-                                    unescape_utf8(parts[7])))
+                                    unescape_utf8(parts[7]), parts[8] == b"1"))
         elif parts[0] == b"done":
             done = parts[2].decode()
     return boxes, done

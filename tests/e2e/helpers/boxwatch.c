@@ -2,9 +2,10 @@
    boxwatch.exe OUTFILE STOPFILE LIMIT_MS [COUNT]
    Watches for visible message boxes (class "#32770") until COUNT boxes have been handled
    (COUNT 0 or absent: no count), the file STOPFILE exists, or LIMIT_MS have passed. For
-   each box it appends "box\tCAPTION\tTEXT\tBUTTONS\tICON\tPID\tWCAPTION\tWTEXT" (BUTTONS: the
-   ids of the push buttons present, comma-separated; ICON: 1 when the box shows an icon;
-   WCAPTION and WTEXT: caption and text read through the wide calls, as UTF-8) and presses
+   each box it appends "box\tCAPTION\tTEXT\tBUTTONS\tICON\tPID\tWCAPTION\tWTEXT\tFRONT"
+   (BUTTONS: the ids of the push buttons present, comma-separated; ICON: 1 when the box shows
+   an icon; WCAPTION and WTEXT: caption and text read through the wide calls, as UTF-8;
+   FRONT: 1 when the box is the foreground window as the watcher finds it) and presses
    OK; at the end "done\tCOUNT\tREASON" with REASON count, stop or limit. */
 #include <windows.h>
 #include <stdlib.h>
@@ -66,6 +67,8 @@ static void describe(HWND box)
     wide[0] = 0;
     GetDlgItemTextW(box, BoxTextId, wide, sizeof wide / sizeof wide[0]);
     recordEscaped(&out, utf8Of(wide, text, sizeof text));
+    recordRaw(&out, "\t", 1);
+    recordNumber(&out, GetForegroundWindow() == box ? 1 : 0);
     recordRaw(&out, "\n", 1);
 }
 
