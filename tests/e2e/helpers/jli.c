@@ -60,32 +60,6 @@ __declspec(dllexport) void WINAPI JLI_CmdToArgs(char *cmdline)
     cmdToArgsCalls++;
 }
 
-static const char *setting(const char *name, char *buffer, DWORD capacity)
-{
-    DWORD length = GetEnvironmentVariableA(name, buffer, capacity);
-    if (length == 0 || length >= capacity)
-        buffer[0] = 0;
-    return buffer;
-}
-
-static unsigned long numberSetting(const char *name, unsigned long fallback)
-{
-    char value[64];
-    if (!*setting(name, value, sizeof value))
-        return fallback;
-    return strtoul(value, NULL, 0);
-}
-
-static void choosePath(void)
-{
-    char *slash;
-    if (*setting("PVX_RECORD", recordPath, sizeof recordPath))
-        return;
-    GetModuleFileNameA(NULL, recordPath, sizeof recordPath - 16);
-    slash = strrchr(recordPath, '\\');
-    lstrcpyA(slash ? slash + 1 : recordPath, "pvx-record.txt");
-}
-
 static void event(const char *key, const char *value)
 {
     recordText(&out, key);
@@ -164,7 +138,7 @@ __declspec(dllexport) int WINAPI JLI_Launch(int argc, char **argv, int jargc, co
     int i;
     (void)jargv;
     (void)appclassv;
-    choosePath();
+    chooseRecordPath(recordPath, sizeof recordPath);
     recordNumberField(&out, "begin", pid);
     recordField(&out, "kind", "jli-launch");
     recordNumberField(&out, "pid", pid);

@@ -4,6 +4,8 @@
 #define PVX_E2E_RECORD_H
 
 #include <windows.h>
+#include <stdlib.h>
+#include <string.h>
 
 /* An output buffer that is written to its file in one piece, so that several processes
    appending to the same file never interleave within a record. */
@@ -88,6 +90,35 @@ static inline const char *utf8Of(const WCHAR *wide, char *buffer, int capacity)
     if (!WideCharToMultiByte(CP_UTF8, 0, wide, -1, buffer, capacity, NULL, NULL))
         buffer[0] = 0;
     return buffer;
+}
+
+/* The value of an environment variable, or "" when it is not set or does not fit. */
+static inline const char *setting(const char *name, char *buffer, DWORD capacity)
+{
+    DWORD length = GetEnvironmentVariableA(name, buffer, capacity);
+    if (length == 0 || length >= capacity)
+        buffer[0] = 0;
+    return buffer;
+}
+
+/* A number setting (decimal, or hexadecimal with 0x), or fallback when it is not set. */
+static inline unsigned long numberSetting(const char *name, unsigned long fallback)
+{
+    char value[64];
+    if (!*setting(name, value, sizeof value))
+        return fallback;
+    return strtoul(value, NULL, 0);
+}
+
+/* The record file: PVX_RECORD, or pvx-record.txt beside the program. */
+static inline void chooseRecordPath(char *path, DWORD capacity)
+{
+    char *slash;
+    if (*setting("PVX_RECORD", path, capacity))
+        return;
+    GetModuleFileNameA(NULL, path, capacity - 16);
+    slash = strrchr(path, '\\');
+    lstrcpyA(slash ? slash + 1 : path, "pvx-record.txt");
 }
 
 /* Appends the buffer to the file in one write and empties it. */

@@ -44,33 +44,6 @@ static RecordBuffer out = {recordData, 0, sizeof recordData};
 static char recordPath[MAX_PATH];
 static char text[32768];
 
-/* The value of an environment variable, or "" when it is not set. */
-static const char *setting(const char *name, char *buffer, DWORD capacity)
-{
-    DWORD length = GetEnvironmentVariableA(name, buffer, capacity);
-    if (length == 0 || length >= capacity)
-        buffer[0] = 0;
-    return buffer;
-}
-
-static unsigned long numberSetting(const char *name, unsigned long fallback)
-{
-    char value[64];
-    if (!*setting(name, value, sizeof value))
-        return fallback;
-    return strtoul(value, NULL, 0);
-}
-
-static void choosePath(void)
-{
-    char *slash;
-    if (*setting("PVX_RECORD", recordPath, sizeof recordPath))
-        return;
-    GetModuleFileNameA(NULL, recordPath, sizeof recordPath - 16);
-    slash = strrchr(recordPath, '\\');
-    lstrcpyA(slash ? slash + 1 : recordPath, "pvx-record.txt");
-}
-
 /* What a runtime that reads its surroundings as wide characters sees, each text as UTF-8. */
 static void writeWideFields(void)
 {
@@ -348,7 +321,7 @@ int main(int argc, char **argv)
     DWORD start = GetTickCount();
     DWORD exitCode, stayMs, showMs;
 
-    choosePath();
+    chooseRecordPath(recordPath, sizeof recordPath);
     writeRecord(argc, argv);
     if ((storeCode = storeRun(argc, argv)) >= 0) {
         beginLine("exit");
