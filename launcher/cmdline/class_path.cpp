@@ -117,9 +117,8 @@ static int expandClassPath(const char* src, const ExpansionContext& context) {
 // Why a one-file application cannot start from its folder, in place of a system text: no
 // call failed, the name itself is the trouble.
 static const char* const NoShortNameReason =
-    "The application's folder has a \";\" in its path, which Java reads as a separator of the "
-    "class path, and its drive keeps no short (8.3) names to avoid it. Install the application "
-    "in a folder without \";\".";
+    "The folder's path holds a \";\", which Java takes for a class-path separator, and the drive "
+    "keeps no short (8.3) names. Install the application in a folder without \";\".";
 
 int executableClassPathEntry(const char* exePath, char* entry, int capacity) {
     if (!textFindChar(exePath, ';')) return textCopy(entry, capacity, exePath);

@@ -282,7 +282,8 @@ void postQuitMessage();
 // --- Console ----------------------------------------------------------------------------
 
 // Writes text to the standard error handle, each LF not after a CR as CR LF, with a line
-// end behind a text that lacks one; the outcome is not reported.
+// end behind a text that lacks one; the outcome is not reported. A console takes the text
+// through WriteConsoleW, converted from the texts' code page (its line ends as they are).
 void writeStandardError(const char* text);
 // From now on Ctrl+C and Ctrl+Break do not end the launcher (a handler that takes them;
 // the children's own handling is not changed).

@@ -427,7 +427,7 @@ TEST_P(SemicolonFolder, TakesTheShortFormOrSaysWhy) {
         EXPECT_STREQ(state.messages.errorMessage, "Start failed.");
     } else {
         EXPECT_EQ(state.messages.failure.code, 0u);
-        EXPECT_EQ(std::string(state.messages.errorMessage).rfind("Start failed.\n\nThe application's folder has a \";\"", 0), 0u)
+        EXPECT_EQ(std::string(state.messages.errorMessage).rfind("Start failed.\n\nThe folder's path holds a \";\"", 0), 0u)
             << state.messages.errorMessage;
     }
     if (row().logLine[0]) {
