@@ -59,6 +59,7 @@ bench: all
 	@./tools/setup.sh bench
 	@+cmake --build $(BUILD)/host --target bench-programs $(BUILD_JOBS)
 	@+cmake --build $(BUILD)/windows --target bench-programs $(BUILD_JOBS)
+	@+cmake --build $(BUILD)/windows64 --target bench-stand-ins $(BUILD_JOBS)
 	@/usr/bin/python3 bench/run.py --build $(BUILD)
 
 demo: all

@@ -39,6 +39,11 @@ GOAL_RATIO = 1.05
 EXAMPLE_RUNS = 20
 STAY_RUNS = 30          # stay-alive launches each of the launcher and the waiting spawner
 STAY_HOLD_MS = 200      # how long the stand-in holds them in their wait
+MEMORY_HOLD_MS = 400    # how long the stand-in holds a launch whose memory is read
+# A runtime the in-process form accepts: its release file names Java 9 or later.
+RUNTIME_RELEASE = 'IMPLEMENTOR="Pravonix bench"\nJAVA_VERSION="17.0.9"\n'
+# Each launcher build: its build folder, which also holds its stand-ins, and its file.
+LAUNCHER_BUILDS = {"x86": ("windows", "pravonix-launcher.exe"), "x64": ("windows64", "pravonix-launcher-x64.exe")}
 GOAL_SIZE = 58 * 1024
 # The system DLLs the launcher may use, as the build checks allow them.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "shell32.dll", "advapi32.dll"}
@@ -58,6 +63,10 @@ def kib(size):
 
 def mib(size):
     return f"{size / (1024 * 1024):.1f} MiB"
+
+
+def signed_kib(difference):
+    return f"{'+' if difference >= 0 else '-'}{abs(difference) / 1024:.0f} KiB"
 
 
 # --- The launcher file --------------------------------------------------------------------
@@ -210,6 +219,7 @@ class WineBench:
 
     def __init__(self, session, build, work):
         self.session = session
+        self.build = build
         self.programs = build / "windows" / "bench"
         self.work = work
         self.jobs = 0
@@ -230,6 +240,38 @@ class WineBench:
         shutil.copyfile(self.programs / "bench-stamp.exe", app.dir / "jre" / "bin" / "javaw.exe")
         shutil.copyfile(self.programs / "bench-spawner.exe", app.dir / "spawner.exe")
         shutil.copyfile(self.programs / "bench-waiter.exe", app.dir / "waiter.exe")
+        return app
+
+    def in_process_app(self, name, machine):
+        """NAME's folder for the in-process figures of MACHINE's launcher: a runtime holding
+        both stand-ins of that machine, the program (bin\\javaw.exe) and the launcher library
+        (bin\\jli.dll), with a release file, and three executables wrapped from
+        bench/plain.toml: child.exe as it is, inproc.exe with runtime.in_process = true,
+        stay.exe with application.stay_alive = true; the waiting spawner of that machine
+        beside them."""
+        folder, launcher = LAUNCHER_BUILDS[machine]
+        programs = self.build / folder / "bench"
+        app = App(self.session, name)
+        runtime = app.dir / "jre"
+        (runtime / "bin").mkdir(parents=True)
+        shutil.copyfile(programs / "bench-stamp.exe", runtime / "bin" / "javaw.exe")
+        shutil.copyfile(programs / "bench-jli.dll", runtime / "bin" / "jli.dll")
+        (runtime / "release").write_text(RUNTIME_RELEASE)
+        shutil.copyfile(programs / "bench-waiter.exe", app.dir / "waiter.exe")
+        plain = (HERE / "plain.toml").read_text()
+        forms = {"child": plain,
+                 "inproc": plain.replace('bundled = "jre"\n', 'bundled = "jre"\nin_process = true\n', 1),
+                 "stay": plain.replace("[heap]", "stay_alive = true\n\n[heap]", 1)}
+        for form, text in forms.items():
+            if form != "child" and text == plain:
+                raise BenchFailed(f"bench/plain.toml no longer has the place for the {form} form's key")
+            config = app.state / f"{form}.toml"
+            config.write_text(text)
+            result = subprocess.run([str(self.session.tool), "wrap", str(config), "-o", str(app.dir / f"{form}.exe"),
+                                     "--launcher", str(self.build / folder / launcher)],
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True)
+            if result.returncode != 0:
+                raise BenchFailed(f"pravonix wrap {config} failed ({result.returncode}): {result.stderr}")
         return app
 
     def _job(self, driver, lines, env=None, wine_debug=None, timeout=600):
@@ -271,8 +313,10 @@ class WineBench:
                 children[line[1]] = unescape(line[2].encode("latin-1"))
         return times, children
 
-    def memory(self, app, cmdline, env=None, wine_debug=None):
-        lines = [f"cmdline\t{cmdline}", f"cwd\t{app.dir_windows}", "interval\t1"]
+    def memory(self, app, cmdline, env=None, wine_debug=None, tree=False):
+        """The probe's result lines as {name: number}; with TREE it also counts the
+        processes the started one starts."""
+        lines = [f"cmdline\t{cmdline}", f"cwd\t{app.dir_windows}", "interval\t1"] + (["tree\t1"] if tree else [])
         result, stderr = self._job("memprobe", lines, env=env, wine_debug=wine_debug)
         values = {line[0]: int(line[1]) for line in result}
         if values.get("exit") != 0 or not values.get("samples"):
@@ -305,6 +349,42 @@ def paired_ratio_interval(launcher, spawner, rounds=2000):
         ratios.append(statistics.median(a for a, _ in sample) / statistics.median(b for _, b in sample))
     ratios.sort()
     return ratios[int(rounds * 0.025)], ratios[int(rounds * 0.975) - 1]
+
+
+def in_process_figures(bench, machine, runs):
+    """MACHINE's launcher in its two forms, on one runtime folder that holds both stand-ins:
+    start to the runtime's entry, the child form (javaw.exe's entry) against the in-process
+    form (JLI_Launch's entry), alternated as the launcher and the spawner are; and the working
+    set of the stay-alive launch (the launcher and its child, summed) against the in-process
+    launch (one process) while the stand-in holds each, with the floors of either shape."""
+    app = bench.in_process_app(f"inproc-{machine}", machine)
+    child_cmd, inproc_cmd, stay_cmd = (f'"{app.windows_path(exe)}"' for exe in ("child.exe", "inproc.exe", "stay.exe"))
+    times, children = bench.launch_times(app, [("child", child_cmd), ("in-process", inproc_cmd)], runs, 3)
+    # The in-process stand-in stamps the launcher's own command line: JLI_Launch ran in the
+    # launcher's process, not in a child the launcher fell back to.
+    javaw = f'"{app.windows_path("jre/bin/javaw.exe")}"'
+    if children.get("in-process") != inproc_cmd:
+        raise BenchFailed(f"{machine}: the in-process form's stand-in ran as {children.get('in-process')!r}, "
+                          f"not in the launcher {inproc_cmd}")
+    if not children.get("child", "").startswith(javaw):
+        raise BenchFailed(f"{machine}: the child form's stand-in ran as {children.get('child')!r}")
+
+    hold = {"PVX_BENCH_HOLD_MS": str(MEMORY_HOLD_MS)}
+    _, children = bench.launch_times(app, [("stay", stay_cmd)], 1, 1)
+    stand_in_cmd = children["stay"]
+    # Two processes each: the stay-alive launcher and the waiting spawner with the stand-in
+    # they wait for. One each: the in-process launcher and the stand-in alone.
+    shapes = (("stay", stay_cmd, 2), ("waiter", f'"{app.windows_path("waiter.exe")}" {stand_in_cmd}', 2),
+              ("in-process", inproc_cmd, 1), ("stand-in", stand_in_cmd, 1))
+    memory = {}
+    for label, cmdline, processes in shapes:
+        results = [bench.memory(app, cmdline, env=hold, tree=True)[0] for _ in range(3)]
+        counted = {r["processes"] for r in results}
+        if counted != {processes}:
+            raise BenchFailed(f"{machine}: the memory probe of {label} counted {sorted(counted)} processes, "
+                              f"not {processes}")
+        memory[label] = (max(r["sum_working_set"] for r in results), max(r["sum_peak_working_set"] for r in results))
+    return {"times": times, "memory": memory}
 
 
 def wine_figures(build, work, runs, arch, fresh):
@@ -371,6 +451,11 @@ def wine_figures(build, work, runs, arch, fresh):
         bench.launch_times(stay, [("launcher", stay_cmd), ("waiter", waiter_cmd)], STAY_RUNS, 2,
                            env={"PVX_BENCH_HOLD_MS": str(STAY_HOLD_MS)}, ends=ends)
         figures["stay_ends"] = ends
+        # The in-process form against the child: the x86 launcher in this prefix, and in a
+        # 64-bit prefix the x64 launcher too, each with a runtime of its own machine.
+        # Half the runs: the forms differ by a process start, far beyond the noise.
+        figures["in_process"] = {machine: in_process_figures(bench, machine, runs // 2)
+                                 for machine in (("x86", "x64") if arch == "win64" else ("x86",))}
         figures["wine"] = subprocess.run(["wine", "--version"], capture_output=True, text=True,
                                          env=session.env()).stdout.strip()
     finally:
@@ -472,6 +557,26 @@ def main():
         f"{mib(memory['launcher'])} (spawner {mib(memory['spawner'])}, +{kib(memory['launcher'] - memory['spawner'])})")
     row("  stay-alive, while it waits", f"{mib(memory['stay'])} (waiting spawner {mib(memory['waiter'])}, "
         f"{'+' if memory['stay'] >= memory['waiter'] else '-'}{kib(abs(memory['stay'] - memory['waiter']))})")
+    for machine, measured in wine["in_process"].items():
+        forms = measured["times"]
+        inside, child = median_ms(forms["in-process"]), median_ms(forms["child"])
+        low, high = paired_ratio_interval(forms["in-process"], forms["child"])
+        pairs = [a - b for a, b in zip(forms["in-process"], forms["child"])]
+        row(f"{machine} launcher, start to runtime entry: in-process (JLI_Launch) / child (javaw.exe) "
+            f"(median of {len(forms['child'])})", f"{inside:.1f} / {child:.1f} ms")
+        row("  ratio in-process / child (95 % interval)", f"{inside / child:.3f} ({low:.3f} to {high:.3f})")
+        row("  median of the paired differences", f"{statistics.median(pairs) / 1000:+.1f} ms")
+        held = measured["memory"]
+        row("  working set while the application runs, stay-alive: launcher + child, summed in one reading",
+            f"{mib(held['stay'][0])} (waiting spawner + stand-in {mib(held['waiter'][0])}, "
+            f"{signed_kib(held['stay'][0] - held['waiter'][0])})")
+        row("    in-process: the one process",
+            f"{mib(held['in-process'][0])} (the stand-in alone {mib(held['stand-in'][0])}, "
+            f"{signed_kib(held['in-process'][0] - held['stand-in'][0])}); "
+            f"{signed_kib(held['in-process'][0] - held['stay'][0])} against stay-alive")
+        row("    each process's peak, summed: stay-alive / in-process (their floors)",
+            f"{mib(held['stay'][1])} / {mib(held['in-process'][1])} "
+            f"({mib(held['waiter'][1])} / {mib(held['stand-in'][1])})")
     row(f"preparation pass, {sizes['jars']} jars, {sizes['assignments']} variables, "
         f"{int(sizes['options_file']) // 1024} KiB options file", "")
     row("  instructions in assembleLaunch (inclusive)", f"{inclusive:,}", "repeats",
