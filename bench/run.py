@@ -242,14 +242,14 @@ class WineBench:
         shutil.copyfile(self.programs / "bench-waiter.exe", app.dir / "waiter.exe")
         return app
 
-    def in_process_app(self, name, machine):
-        """NAME's folder for the in-process figures of MACHINE's launcher: a runtime holding
-        both stand-ins of that machine, the program (bin\\javaw.exe) and the launcher library
+    def in_process_app(self, name, build_kind):
+        """NAME's folder for the in-process figures of the BUILD_KIND launcher (x86 or x64): a runtime holding
+        both stand-ins of its machine, the program (bin\\javaw.exe) and the launcher library
         (bin\\jli.dll), with a release file, and three executables wrapped from
         bench/plain.toml: child.exe as it is, inproc.exe with runtime.in_process = true,
-        stay.exe with application.stay_alive = true; the waiting spawner of that machine
+        stay.exe with application.stay_alive = true; the waiting spawner of its machine
         beside them."""
-        folder, launcher = LAUNCHER_BUILDS[machine]
+        folder, launcher = LAUNCHER_BUILDS[build_kind]
         programs = self.build / folder / "bench"
         app = App(self.session, name)
         runtime = app.dir / "jre"
@@ -351,23 +351,23 @@ def paired_ratio_interval(launcher, spawner, rounds=2000):
     return ratios[int(rounds * 0.025)], ratios[int(rounds * 0.975) - 1]
 
 
-def in_process_figures(bench, machine, runs):
-    """MACHINE's launcher in its two forms, on one runtime folder that holds both stand-ins:
+def in_process_figures(bench, build_kind, runs):
+    """The BUILD_KIND launcher (x86 or x64) in its two forms, on one runtime folder that holds both stand-ins:
     start to the runtime's entry, the child form (javaw.exe's entry) against the in-process
     form (JLI_Launch's entry), alternated as the launcher and the spawner are; and the working
     set of the stay-alive launch (the launcher and its child, summed) against the in-process
     launch (one process) while the stand-in holds each, with the floors of either shape."""
-    app = bench.in_process_app(f"inproc-{machine}", machine)
+    app = bench.in_process_app(f"inproc-{build_kind}", build_kind)
     child_cmd, inproc_cmd, stay_cmd = (f'"{app.windows_path(exe)}"' for exe in ("child.exe", "inproc.exe", "stay.exe"))
     times, children = bench.launch_times(app, [("child", child_cmd), ("in-process", inproc_cmd)], runs, 3)
     # The in-process stand-in stamps the launcher's own command line: JLI_Launch ran in the
     # launcher's process, not in a child the launcher fell back to.
     javaw = f'"{app.windows_path("jre/bin/javaw.exe")}"'
     if children.get("in-process") != inproc_cmd:
-        raise BenchFailed(f"{machine}: the in-process form's stand-in ran as {children.get('in-process')!r}, "
+        raise BenchFailed(f"{build_kind}: the in-process form's stand-in ran as {children.get('in-process')!r}, "
                           f"not in the launcher {inproc_cmd}")
     if not children.get("child", "").startswith(javaw):
-        raise BenchFailed(f"{machine}: the child form's stand-in ran as {children.get('child')!r}")
+        raise BenchFailed(f"{build_kind}: the child form's stand-in ran as {children.get('child')!r}")
 
     hold = {"PVX_BENCH_HOLD_MS": str(MEMORY_HOLD_MS)}
     _, children = bench.launch_times(app, [("stay", stay_cmd)], 1, 1)
@@ -381,7 +381,7 @@ def in_process_figures(bench, machine, runs):
         results = [bench.memory(app, cmdline, env=hold, tree=True)[0] for _ in range(3)]
         counted = {r["processes"] for r in results}
         if counted != {processes}:
-            raise BenchFailed(f"{machine}: the memory probe of {label} counted {sorted(counted)} processes, "
+            raise BenchFailed(f"{build_kind}: the memory probe of {label} counted {sorted(counted)} processes, "
                               f"not {processes}")
         memory[label] = (max(r["sum_working_set"] for r in results), max(r["sum_peak_working_set"] for r in results))
     return {"times": times, "memory": memory}
@@ -454,8 +454,8 @@ def wine_figures(build, work, runs, arch, fresh):
         # The in-process form against the child: the x86 launcher in this prefix, and in a
         # 64-bit prefix the x64 launcher too, each with a runtime of its own machine.
         # Half the runs: the forms differ by a process start, far beyond the noise.
-        figures["in_process"] = {machine: in_process_figures(bench, machine, runs // 2)
-                                 for machine in (("x86", "x64") if arch == "win64" else ("x86",))}
+        figures["in_process"] = {kind: in_process_figures(bench, kind, runs // 2)
+                                 for kind in (("x86", "x64") if arch == "win64" else ("x86",))}
         figures["wine"] = subprocess.run(["wine", "--version"], capture_output=True, text=True,
                                          env=session.env()).stdout.strip()
     finally:
@@ -557,12 +557,12 @@ def main():
         f"{mib(memory['launcher'])} (spawner {mib(memory['spawner'])}, +{kib(memory['launcher'] - memory['spawner'])})")
     row("  stay-alive, while it waits", f"{mib(memory['stay'])} (waiting spawner {mib(memory['waiter'])}, "
         f"{'+' if memory['stay'] >= memory['waiter'] else '-'}{kib(abs(memory['stay'] - memory['waiter']))})")
-    for machine, measured in wine["in_process"].items():
+    for build_kind, measured in wine["in_process"].items():
         forms = measured["times"]
         inside, child = median_ms(forms["in-process"]), median_ms(forms["child"])
         low, high = paired_ratio_interval(forms["in-process"], forms["child"])
         pairs = [a - b for a, b in zip(forms["in-process"], forms["child"])]
-        row(f"{machine} launcher, start to runtime entry: in-process (JLI_Launch) / child (javaw.exe) "
+        row(f"{build_kind} launcher, start to runtime entry: in-process (JLI_Launch) / child (javaw.exe) "
             f"(median of {len(forms['child'])})", f"{inside:.1f} / {child:.1f} ms")
         row("  ratio in-process / child (95 % interval)", f"{inside / child:.3f} ({low:.3f} to {high:.3f})")
         row("  median of the paired differences", f"{statistics.median(pairs) / 1000:+.1f} ms")
