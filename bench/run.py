@@ -39,7 +39,7 @@ GOAL_RATIO = 1.05
 EXAMPLE_RUNS = 20
 STAY_RUNS = 30          # stay-alive launches each of the launcher and the waiting spawner
 STAY_HOLD_MS = 200      # how long the stand-in holds them in their wait
-GOAL_SIZE = 58 * 1024
+GOAL_SIZE = 48 * 1024
 # The system DLLs the launcher may use, as the build checks allow them.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "shell32.dll", "advapi32.dll"}
 
@@ -456,7 +456,7 @@ def main():
             f"{median_ms(first['runtime_first']):.1f} / {median_ms(first['splash_first']):.1f} / "
             f"{median_ms(first['plain']):.1f} ms")
     system_only = all(name in SYSTEM_DLLS for name in at_load + delayed + lazily)
-    row("launcher file size", f"{size} bytes ({kib(size)})", "<= 58 KiB", size <= GOAL_SIZE)
+    row("launcher file size", f"{size} bytes ({kib(size)})", "<= 48 KiB", size <= GOAL_SIZE)
     row("  DLLs imported at load", " ".join(at_load), "system DLLs only", system_only)
     row("  DLLs loaded on first use", " ".join(delayed + lazily) or "none")
     row("  DLLs a plain launch loads (Wine's loaddll trace)", " ".join(wine["plain_dlls"]),
