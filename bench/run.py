@@ -44,7 +44,7 @@ MEMORY_HOLD_MS = 400    # how long the stand-in holds a launch whose memory is r
 RUNTIME_RELEASE = 'IMPLEMENTOR="Pravonix bench"\nJAVA_VERSION="17.0.9"\n'
 # Each launcher build: its build folder, which also holds its stand-ins, and its file.
 LAUNCHER_BUILDS = {"x86": ("windows", "pravonix-launcher.exe"), "x64": ("windows64", "pravonix-launcher-x64.exe")}
-GOAL_SIZE = 58 * 1024
+GOAL_SIZE = 48 * 1024
 # The system DLLs the launcher may use, as the build checks allow them.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "shell32.dll", "advapi32.dll"}
 
@@ -541,7 +541,7 @@ def main():
             f"{median_ms(first['runtime_first']):.1f} / {median_ms(first['splash_first']):.1f} / "
             f"{median_ms(first['plain']):.1f} ms")
     system_only = all(name in SYSTEM_DLLS for name in at_load + delayed + lazily)
-    row("launcher file size", f"{size} bytes ({kib(size)})", "<= 58 KiB", size <= GOAL_SIZE)
+    row("launcher file size", f"{size} bytes ({kib(size)})", "<= 48 KiB", size <= GOAL_SIZE)
     row("  DLLs imported at load", " ".join(at_load), "system DLLs only", system_only)
     row("  DLLs loaded on first use", " ".join(delayed + lazily) or "none")
     row("  DLLs a plain launch loads (Wine's loaddll trace)", " ".join(wine["plain_dlls"]),

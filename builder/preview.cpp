@@ -155,14 +155,21 @@ std::vector<Change> changedVariables(const Machine& machine, const fake::Child& 
 }
 
 // Why the runtime does not run in the launcher's process, as the debug log's last
-// "In process:" line gives it; empty when it runs there or the configuration does not ask.
+// "In process:" line gives it; empty when it runs there, the configuration does not ask,
+// or the launch ended before the launcher decided (no runtime, a failure before it).
 std::string inProcessReason(const Result& result) {
   if (!result.inProcessConfigured || result.inProcess) return "";
   const std::string prefix = "In process:\tno, ";
   std::string reason;
   for (const std::string& line : logLines(result.log))
     if (line.compare(0, prefix.size(), prefix) == 0) reason = line.substr(prefix.size());
-  return reason.empty() ? "the debug log says why" : reason;
+  return reason;
+}
+
+// The text line of a decision against the in-process form.
+std::string inProcessRefusal(const Result& result) {
+  const std::string reason = inProcessReason(result);
+  return reason.empty() ? "not decided: the launch ended before it" : "no, " + reason;
 }
 
 std::string describeRunMode(const RunMode& mode, const std::optional<BitmapSummary>& bitmap, bool inProcess) {
@@ -220,7 +227,7 @@ void renderText(const Report& report, const Carried& carried, std::ostream& out)
     variables(call.process);
     out << "run mode:     " << describeRunMode(result.mode, carried.bitmap, true) << "\n";
   } else if (!result.children.empty()) {
-    if (result.inProcessConfigured) out << "in process:   no, " << shown(inProcessReason(result)) << "\n";
+    if (result.inProcessConfigured) out << "in process:   " << shown(inProcessRefusal(result)) << "\n";
     const fake::Child& child = result.children.front();
     const std::string program = programOf(child.commandLine);
     out << "runtime:      " << shown(runtimeHomeOf(program)) << "\n";
@@ -242,7 +249,7 @@ void renderText(const Report& report, const Carried& carried, std::ostream& out)
       if (!result.cache.options.empty()) out << "  options: " << shown(result.cache.options) << "\n";
     }
   } else {
-    if (result.inProcessConfigured) out << "in process:   no, " << shown(inProcessReason(result)) << "\n";
+    if (result.inProcessConfigured) out << "in process:   " << shown(inProcessRefusal(result)) << "\n";
     out << "no application is started\n";
   }
   for (const std::string& warning : report.warnings) out << "warning:      " << shown(warning) << "\n";
@@ -316,7 +323,9 @@ void renderJson(const Report& report, const Carried& carried, std::ostream& out)
     variablesAndMode(call.process, true);
     out << "  },\n";
   } else if (result.inProcessConfigured) {
-    out << "  \"in_process\": {\"runs\": false, \"reason\": " << j(inProcessReason(result)) << ", \"library\": null},\n";
+    const std::string reason = inProcessReason(result);
+    out << "  \"in_process\": {\"runs\": false, \"reason\": " << (reason.empty() ? std::string("null") : j(reason))
+        << ", \"library\": null},\n";
   } else {
     out << "  \"in_process\": null,\n";
   }

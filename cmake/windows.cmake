@@ -22,7 +22,7 @@ function(launcher_build_settings target)
   # loops into calls of the run-time library's strlen and memset, which the launcher
   # does not import.
   target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti ${PRAVONIX_UNWIND_TABLES}
+    $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti ${PRAVONIX_UNWIND_TABLES} ${PRAVONIX_STACK_FLAGS}
     -ffunction-sections -fomit-frame-pointer -fno-ident -fno-tree-loop-distribute-patterns -Wall -Wextra -Werror=return-type>)
   # No C run-time start-up code: the process starts in win32_start.cpp; the launcher
   # calls kernel32 only.
@@ -42,10 +42,19 @@ endfunction()
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(PRAVONIX_ENTRY_SYMBOL launcherProcessEntry)
   set(PRAVONIX_UNWIND_TABLES -fasynchronous-unwind-tables)
+  set(PRAVONIX_STACK_FLAGS)
   set(PRAVONIX_LAUNCHER_NAME pravonix-launcher-x64)
 else()
   set(PRAVONIX_ENTRY_SYMBOL _launcherProcessEntry)
   set(PRAVONIX_UNWIND_TABLES -fno-asynchronous-unwind-tables)
+  # The 32-bit build pushes each call's arguments rather than storing them into room laid
+  # out ahead, about 4 KiB of code less; the compiler allows that only without stack
+  # probes. A frame needs no probe when it is smaller than a page: Windows grows a thread's
+  # stack through the guard page below it, which such a frame cannot step over. The
+  # launcher's frames are held below 3 KiB, and a larger one fails the build. The 32-bit
+  # calling convention keeps the stack aligned to 4 bytes only, and so does this build,
+  # instead of re-aligning to 16 in its own functions (another 2.5 KiB).
+  set(PRAVONIX_STACK_FLAGS -mno-stack-arg-probe -mpreferred-stack-boundary=2 -Werror=frame-larger-than=3072)
   set(PRAVONIX_LAUNCHER_NAME pravonix-launcher)
 endif()
 set(PRAVONIX_NO_PSEUDO_RELOCATIONS ${CMAKE_SOURCE_DIR}/launcher/platform/no_pseudo_relocations.ld)

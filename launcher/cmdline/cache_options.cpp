@@ -93,7 +93,8 @@ void finishMakingStart() {
         return;
     }
     // The application's arguments are no longer needed: its class path is cut out of them.
+    // The scratch text, long done with, takes the runs' command lines.
     char* classPath = state.child.childArgs + state.mode.cacheClassPathAt;
     classPath[state.mode.cacheClassPathLength] = 0;
-    finishStartupCache(&plan, program, classPath);
+    finishStartupCache(&plan, program, classPath, state.scratch.text, sizeof state.scratch.text);
 }

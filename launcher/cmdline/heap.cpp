@@ -6,7 +6,7 @@
 #include "diag/diag.h"
 
 // Per cent, and bytes per MiB.
-static const unsigned long long PercentOfMebibyte = 100ull * 1048576ull;
+static const unsigned PercentOfMebibyte = 100u * 1048576u;
 // Just past the 32-bit range: a share this large is held at the range's end.
 static const unsigned long long BeyondIntRange = 2147483648ull;
 
@@ -17,13 +17,12 @@ static const unsigned long long BeyondIntRange = 2147483648ull;
 // memory or a percentage far above 100, is held at the range's end rather than wrapped,
 // which could turn a huge share into a small or negative one.
 static int heapShare(unsigned long long freeBytes, int percent) {
-    unsigned long long factor = percent < 0 ? 0ull - (unsigned long long)(long long)percent
-                                            : (unsigned long long)percent;
-    unsigned long long whole = freeBytes / PercentOfMebibyte;
-    unsigned long long rest = freeBytes % PercentOfMebibyte;  // times factor stays below 2^58
+    unsigned factor = percent < 0 ? 0u - (unsigned)percent : (unsigned)percent;
+    unsigned rest = 0;
+    unsigned long long whole = divideLong(freeBytes, PercentOfMebibyte, &rest);
     unsigned long long share = BeyondIntRange;
-    if (factor == 0 || whole <= BeyondIntRange / factor)
-        share = whole * factor + rest * factor / PercentOfMebibyte;
+    if (factor == 0 || whole <= divideLong(BeyondIntRange, factor, nullptr))  // rest times factor stays below 2^58
+        share = whole * factor + divideLong((unsigned long long)rest * factor, PercentOfMebibyte, nullptr);
     if (share > BeyondIntRange) share = BeyondIntRange;
     if (percent < 0) return share >= BeyondIntRange ? -2147483647 - 1 : -(int)share;
     return share >= BeyondIntRange ? 2147483647 : (int)share;

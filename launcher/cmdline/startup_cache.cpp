@@ -385,16 +385,18 @@ static void removeIfThere(const char* path) {
     if (entryKind(path) != EntryAbsent) removeFile(path);
 }
 
-int finishStartupCache(const CachePlan* plan, const char* runtimeProgram, const char* classPath) {
+int finishStartupCache(const CachePlan* plan, const char* runtimeProgram, const char* classPath, char* line,
+                       int lineCapacity) {
     if (plan->step != CacheMake) return plan->step == CacheUse;
     // The longest command line the system starts.
-    char line[32767];
+    const int LongestLine = 32767;
+    if (lineCapacity > LongestLine) lineCapacity = LongestLine;
     int made = plan->mechanism != CacheAotCache ||
-               createAotCache(plan, line, sizeof line, runtimeProgram, classPath);
+               createAotCache(plan, line, lineCapacity, runtimeProgram, classPath);
     removeIfThere(plan->configuration);
     unsigned long long size = 0;
     made = made && isPublished(plan->work, &size);  // a start that wrote nothing made nothing
-    int valid = made && validate(plan, line, sizeof line, runtimeProgram, classPath);
+    int valid = made && validate(plan, line, lineCapacity, runtimeProgram, classPath);
     removeIfThere(plan->errorFile);
     // The name carries the size, so that a later start sees a file cut after this point.
     char file[CachePathCapacity];

@@ -71,7 +71,10 @@ int planStartupCache(const CacheInput* input, CachePlan* plan);
 
 // After a making start ended: for the AOT cache, creates it from the recording; then
 // validates the new file with the runtime (a run that must use it or fail) and publishes it
-// by renaming. runtimeProgram is the runtime's bin\javaw.exe. Every run is hidden and its
-// output goes nowhere. 1 when a cache was published (by this start or, at the same time,
-// by another one); 0 otherwise, with nothing of this start's left behind.
-int finishStartupCache(const CachePlan* plan, const char* runtimeProgram, const char* classPath);
+// by renaming. runtimeProgram is the runtime's bin\javaw.exe. line holds each run's
+// command line, at most the 32766 characters the system starts whatever lineCapacity
+// says; a run whose line does not fit is not made. Every run is hidden and its output goes
+// nowhere. 1 when a cache was published (by this start or, at the same time, by another
+// one); 0 otherwise, with nothing of this start's left behind.
+int finishStartupCache(const CachePlan* plan, const char* runtimeProgram, const char* classPath, char* line,
+                       int lineCapacity);

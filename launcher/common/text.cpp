@@ -89,14 +89,29 @@ int textAppendChar(char* destination, int capacity, char character) {
     return textAppend(destination, capacity, one);
 }
 
+unsigned long long divideLong(unsigned long long n, unsigned d, unsigned* rest) {
+    unsigned long long quotient = 0, remainder = 0;
+    for (int bit = 63; bit >= 0; bit--) {
+        remainder = remainder << 1 | (n >> bit & 1);
+        quotient <<= 1;
+        if (remainder >= d) {
+            remainder -= d;
+            quotient |= 1;
+        }
+    }
+    if (rest) *rest = (unsigned)remainder;
+    return quotient;
+}
+
 int textAppendInt(char* destination, int capacity, long long value) {
     char digits[24];
     int n = 0;
     unsigned long long magnitude = value < 0 ? 0ull - (unsigned long long)value
                                              : (unsigned long long)value;
     do {
-        digits[n++] = (char)('0' + magnitude % 10);
-        magnitude /= 10;
+        unsigned digit = 0;
+        magnitude = divideLong(magnitude, 10, &digit);
+        digits[n++] = (char)('0' + digit);
     } while (magnitude);
     char text[24];
     int at = 0;

@@ -31,6 +31,10 @@ int textAppendPart(char* destination, int capacity, const char* source, int coun
 int textAppendChar(char* destination, int capacity, char character);
 // Appends value in decimal, with a minus sign when negative.
 int textAppendInt(char* destination, int capacity, long long value);
+// n divided by d (not 0), long-hand, with the remainder in *rest unless rest is null: the
+// 32-bit build then carries none of the compiler's 64-bit division routines, which take a
+// kilobyte and a section of their own.
+unsigned long long divideLong(unsigned long long n, unsigned d, unsigned* rest);
 // The one path-join rule: a backslash unless the text already ends in one (an empty
 // text counts as not ending in one), then the part.
 int appendPathComponent(char* destination, int capacity, const char* part);

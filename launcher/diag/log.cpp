@@ -48,7 +48,7 @@ int startDebugLog(const char* exePath, int exeDirLength) {
         textAppendChar(message, capacity, '\n');
         textAppend(message, capacity, path);
     }
-    return fail(error, "OpenLogStream", exePath);
+    return fail(error, "OpenLogStream", tried[1][0] ? tried[1] : tried[0]);
 }
 
 void stopDebugLog() {

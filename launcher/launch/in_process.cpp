@@ -1,6 +1,7 @@
 // The in-process form's own steps: the decision with its reasons, the argument vector, the
 // call of the runtime's launcher library, and the process's AppUserModelID.
 #include "launch/in_process.h"
+#include "launch/state.h"
 #include "cmdline/split.h"
 #include "config/config.h"
 #include "runtime/runtime.h"
@@ -9,7 +10,7 @@
 
 // The PE header's place is read from the file's first bytes: a header further in counts as
 // unreadable, and the launcher starts the child.
-static const int HeaderReadLimit = 4096;
+static const int HeaderReadLimit = FileBlockCapacity;
 
 static int readAll(Handle file, char* buffer, int capacity) {
     int got = 0;
@@ -31,8 +32,8 @@ static unsigned littleEndian(const char* bytes, int count) {
 static unsigned readPeMachine(const char* path) {
     Handle file = holdFile(path);
     if (!file) return 0;
-    char header[HeaderReadLimit];
-    int got = readAll(file, header, sizeof header);
+    char* header = state.scratch.fileBlock;
+    int got = readAll(file, header, HeaderReadLimit);
     closeHandle(file);
     if (got < 0x40 || header[0] != 'M' || header[1] != 'Z') return 0;
     unsigned at = littleEndian(header + 0x3c, 4);

@@ -133,7 +133,9 @@ int setUpRunModeInProcess(ModuleHandle instance, const char* tail, int showComma
     own.splashInstance = instance;
     own.splashTail = tail;
     own.splashShowCommand = showCommand;
-    own.splashThread = ThreadStart{runSplashThread, nullptr, setUpSplashThread};
+    own.splashThread.run = runSplashThread;
+    own.splashThread.argument = nullptr;
+    own.splashThread.setUp = setUpSplashThread;
     int started = startThread(&own.splashThread);
     if (started == 0) return fail(lastError(), "StartThread", "");
     return started == 1;  // -1: the set-up recorded its failure

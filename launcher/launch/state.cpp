@@ -2,6 +2,8 @@
 #include "launch/state.h"
 #include "common/text.h"
 
+#include <new>
+
 LaunchState state;
 
 void setInitialLaunchValues() {
@@ -10,7 +12,9 @@ void setInitialLaunchValues() {
 }
 
 void resetLaunchState() {
-    state = LaunchState();
+    // Built again in place: an assignment would build the new state beside it first, on
+    // the stack.
+    new (&state) LaunchState();
     setInitialLaunchValues();
 }
 

@@ -98,6 +98,10 @@ struct Scratch {
     TextEnd argsEnd = {};                 // end of childArgs while class-path entries go in (line 14)
     PrivateCopyPaths privatePaths = {};   // the private-copy step's paths (line 13)
     FileStatus fileStatus = {};           // result of the latest file-status query
+    // Bytes read by a step that judges them at once and keeps nothing of them (a release
+    // file, the head of jli.dll, the private copy's comparison): stack frames stay below a
+    // page, which the 32-bit build relies on (cmake/windows.cmake).
+    char fileBlock[FileBlockCapacity] = {};
     int utf8Texts = 0;                    // the texts are UTF-8 (line 4; common/text.cpp reads it)
 };
 

@@ -24,12 +24,14 @@ static void bindAdvapi32(HMODULE library) { PLATFORM_ADVAPI32_ENTRIES(PLATFORM_B
 struct LazyLibrary {
     const char* name;
     void (*bind)(HMODULE library);
-    int tried;  // loaded or found missing: either way never tried again
+    unsigned flag;  // its bit in triedLibraries
 };
 
-static LazyLibrary user32 = {"user32.dll", bindUser32, 0};
-static LazyLibrary shell32 = {"shell32.dll", bindShell32, 0};
-static LazyLibrary advapi32 = {"advapi32.dll", bindAdvapi32, 0};
+static const LazyLibrary user32 = {"user32.dll", bindUser32, 1};
+static const LazyLibrary shell32 = {"shell32.dll", bindShell32, 2};
+static const LazyLibrary advapi32 = {"advapi32.dll", bindAdvapi32, 4};
+// A library loaded or found missing: either way never tried again.
+static unsigned triedLibraries;
 
 // By its full path in the system folder: a bare name would be looked for in the
 // executable's folder first, and a library planted beside a downloaded application
@@ -42,9 +44,9 @@ static HMODULE loadFromSystemFolder(const char* name) {
     return LoadLibraryA(path);
 }
 
-static const LazyEntries& loadOnce(LazyLibrary* library) {
-    if (!library->tried) {
-        library->tried = 1;
+static const LazyEntries& loadOnce(const LazyLibrary* library) {
+    if (!(triedLibraries & library->flag)) {
+        triedLibraries |= library->flag;
         DWORD savedError = GetLastError();
         if (HMODULE module = loadFromSystemFolder(library->name)) library->bind(module);
         SetLastError(savedError);

@@ -66,11 +66,12 @@ static void cleanFolder() {
 // Byte by byte, in fixed buffers. A file's reads give full buffers up to its end, so a
 // difference in the count read is a difference in length.
 static int sameContents(Handle first, Handle second) {
-    char a[4096];
-    char b[4096];
+    const unsigned half = sizeof state.scratch.fileBlock / 2;
+    char* a = state.scratch.fileBlock;
+    char* b = a + half;
     for (;;) {
-        int countA = readHeldFile(first, a, sizeof a);
-        int countB = readHeldFile(second, b, sizeof b);
+        int countA = readHeldFile(first, a, half);
+        int countB = readHeldFile(second, b, half);
         if (countA < 0 || countB < 0 || countA != countB) return 0;
         if (countA == 0) return 1;
         for (int i = 0; i < countA; i++)

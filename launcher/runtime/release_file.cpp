@@ -6,7 +6,7 @@
 
 // The version line comes within the first few lines; the rest of the file (module lists,
 // source revisions) is not read.
-static const int ReleaseReadLimit = 4096;
+static const int ReleaseReadLimit = FileBlockCapacity;
 
 static int isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
@@ -48,8 +48,8 @@ int readReleaseVersion(const char* home, char* version, int capacity) {
     if (!textCopy(path, sizeof path, home) || !appendPathComponent(path, sizeof path, "release")) return 0;
     int file = openTextFile(path);
     if (file < 0) return 0;
-    char text[ReleaseReadLimit];
-    int got = readTextFile(file, text, sizeof text);
+    char* text = state.scratch.fileBlock;
+    int got = readTextFile(file, text, ReleaseReadLimit);
     if (got > ReleaseReadLimit) got = ReleaseReadLimit;
     // Text mode shortens each CR LF to LF, so only a further read tells whether the file
     // goes on behind the bytes taken.

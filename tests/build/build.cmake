@@ -1,7 +1,7 @@
 # Checks of the launcher as the Windows builds leave it, run from the host build's CTest
 # after that build (the fixtures windows-build and windows64-build, cmake/host.cmake). They
 # fail (never skip) when the launcher has not been built.
-# Both launchers: the 32-bit one (at most 58 KiB: it carries the in-process call and the
+# Both launchers: the 32-bit one (at most 48 KiB, with the in-process call and the
 # start-up cache) and the 64-bit one (at most 64 KiB).
 get_filename_component(default_launcher ${CMAKE_BINARY_DIR}/../windows/pravonix-launcher.exe ABSOLUTE)
 get_filename_component(default_launcher_x64 ${CMAKE_BINARY_DIR}/../windows64/pravonix-launcher-x64.exe ABSOLUTE)
@@ -10,7 +10,7 @@ set(PRAVONIX_LAUNCHER_EXE ${default_launcher}
 set(PRAVONIX_LAUNCHER_X64_EXE ${default_launcher_x64}
   CACHE FILEPATH "The built 64-bit launcher that the build checks examine")
 # Plain variables, not cache entries: a build tree keeps no stale limit when the bar moves.
-set(PRAVONIX_LAUNCHER_SIZE_LIMIT 59392)  # largest accepted 32-bit launcher, in bytes
+set(PRAVONIX_LAUNCHER_SIZE_LIMIT 49152)  # largest accepted 32-bit launcher, in bytes
 set(PRAVONIX_LAUNCHER_X64_SIZE_LIMIT 65536)  # largest accepted 64-bit launcher, in bytes
 # Debian's own interpreter: python3-pefile installs there, whatever else is on PATH.
 find_program(PRAVONIX_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)

@@ -140,6 +140,15 @@ class Preview(unittest.TestCase):
         self.assertIsNone(self.preview(plain, "--at", at)["in_process"])
         self.assertNotIn("in process:", run("preview", plain, "--at", at).stdout)
 
+        # A launch that ends before the decision (here: no runtime at all) has no reason.
+        exe = self.wrap('[runtime]\nbundled = "jre"\nin_process = true\n[application]\njar = "app.jar"\n'
+                        '[messages]\nstartup_error = "Failed."\n', runtime=False)
+        for name in ("javaw.exe", "jli.dll"):
+            (self.app / "jre" / "bin" / name).unlink()
+        shown = self.preview(exe, "--at", at, expect=1)
+        self.assertEqual({"runs": False, "reason": None, "library": None}, shown["in_process"])
+        self.assertIn("in process:   not decided: the launch ended before it\n", run("preview", exe, "--at", at).stdout)
+
     def test_host_folders_are_never_written(self):
         exe = self.wrap('[runtime]\nbundled = "jre"\nprivate_process_name = true\n'
                         '[application]\njar = "app.jar"\n[messages]\nstartup_error = "Failed."\n')

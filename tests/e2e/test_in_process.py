@@ -5,6 +5,7 @@ would get; the fall-backs start the recording runtime as a child, as without the
 
 import shutil
 import threading
+import time
 
 from harness.app import wait_until
 from harness.case import LaunchCase, merged
@@ -214,16 +215,18 @@ class InProcess(LaunchCase):
     def test_single_instance_activates_the_running_applications_window(self):
         app = self.app({"single_instance": {"mutex": "PvxE2E-" + app_name(self), "window_title": "InProc Window"}})
         env = dict(PVX_SHOW_WINDOW_MS="0", PVX_STAY_MS="8000", PVX_WINDOW_TITLE="The InProc Window",
-                   PVX_WINDOW_HIDDEN="1")
+                   PVX_WINDOW_BEHIND="1")
         results = {}
         first = threading.Thread(target=lambda: results.update(first=self.launch(app, env=env, timeout=30)))
         first.start()
         try:
             self.assertTrue(wait_until(lambda: any(r.windows for r in app.all_children()), 15), "no window")
+            time.sleep(0.2)
+            self.assertEqual([], app.all_children()[0].foreground, "the window behind came to the front by itself")
             second = self.launch(app, children=0)
             self.assertEqual(("exit", 2), (second.status, second.exit_code), second)
-            self.assertTrue(wait_until(lambda: app.all_children()[0].visible, 5),
-                            f"the running application's window was not shown\n{second}")
+            self.assertTrue(wait_until(lambda: app.all_children()[0].foreground, 5),
+                            f"the running application's window did not come to the front\n{second}")
         finally:
             first.join(60)
         self.assertInProcess(results["first"])

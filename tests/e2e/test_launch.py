@@ -208,6 +208,22 @@ class SingleInstance(LaunchCase):
                     time.sleep(0.3)
                 self.assertEqual([title] if shown else [], app.all_children()[0].visible, f"row {label!r}\n{second}")
 
+    def test_running_instance_window_comes_to_the_front(self):
+        """A window that is shown already but lies behind another one is brought forward."""
+        app = self.make_app()
+        app.configure(self.config(app, "Case Window"))
+        title = f"The Case Window of pvx {app.name}"
+        env = dict(app.child_env(stay=True, window_after_ms=0, window_title=title), PVX_WINDOW_BEHIND="1")
+        first = app.launch(env=env)
+        self.assertStarted(first, 0)
+        self.assertTrue(wait_until(lambda: app.all_children()[0].windows, 5), f"no window\n{first}")
+        time.sleep(0.2)
+        self.assertEqual([], app.all_children()[0].foreground, "the window behind came to the front by itself")
+        second = app.launch(children=0)
+        self.assertStarted(second, 2)
+        wait_until(lambda: app.all_children()[0].foreground, 5)
+        self.assertEqual([title], app.all_children()[0].foreground, second)
+
     def test_no_mutex_name_allows_side_by_side(self):
         for label, mutex in (("absent", None), ("empty", "")):
             with self.subTest(label):

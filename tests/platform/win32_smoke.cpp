@@ -300,7 +300,10 @@ static void checkListings() {
     const char* patterns[] = {"C:\\pravonix-smoke\\*.txt", "C:\\pravonix-smoke\\*", "C:\\pravonix-smoke\\o*.*",
                               "C:\\pravonix-smoke", "C:\\pravonix-smoke\\none*", "C:/pravonix-smoke/*.TXT"};
     for (const char* pattern : patterns) {
-        char oldNames[1024] = "", newNames[1024] = "";
+        // Static, like the larger buffers here: the test keeps its frames as small as the
+        // launcher's (cmake/windows.cmake).
+        static char oldNames[1024], newNames[1024];
+        oldNames[0] = newNames[0] = 0;
         struct _finddata_t found;
         intptr_t search = _findfirst(pattern, &found);
         for (int more = search != -1; more; more = _findnext(search, &found) == 0) {
@@ -716,7 +719,8 @@ static void checkLibraries(ModuleHandle instance) {
         int code = callLibraryEntry(launch, launchWords, 14);
         SetEnvironmentVariableA("PVX_RECORD", nullptr);
         SetEnvironmentVariableA("PVX_EXIT_CODE", nullptr);
-        char text[4096] = "";
+        static char text[4096];
+        zeroFill(text, sizeof text);
         HANDLE file = CreateFileA(record, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         DWORD got = 0;
         if (file != INVALID_HANDLE_VALUE) {

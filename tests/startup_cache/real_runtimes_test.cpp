@@ -30,6 +30,8 @@ const char* const Jdk17 = "/usr/lib/jvm/java-17-openjdk-amd64";
 const char* const Jdk25 = "/usr/lib/jvm/temurin-25-jdk-amd64";
 const char* const Home = "C:\\App\\jre";
 const char* const Javaw = "C:\\App\\jre\\bin\\javaw.exe";
+// Where the runs' command lines are built (the launcher lends its scratch text).
+char runLines[32768];
 const char* const Jar = "C:\\App\\app.jar";
 const char* const Folder = "C:\\Cache";
 
@@ -207,7 +209,7 @@ protected:
     bool finish(const CachePlan& made) {
         mirrorCache();
         size_t from = fake::events().size();
-        bool published = finishStartupCache(&made, Javaw, Jar) != 0;
+        bool published = finishStartupCache(&made, Javaw, Jar, runLines, sizeof runLines) != 0;
         replay(from);
         mirrorCache();
         return published;

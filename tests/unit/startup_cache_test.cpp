@@ -12,6 +12,8 @@ const char* const Home = "C:\\App\\jre";
 const char* const Jar = "C:\\App\\app.jar";
 const char* const Folder = "C:\\Users\\u\\AppData\\Local\\run\\startup";
 const char* const Javaw = "C:\\App\\jre\\bin\\javaw.exe";
+// Where the runs' command lines are built (the launcher lends its scratch text).
+char runLines[32768];
 
 class StartupCacheTest : public LauncherTest {
 protected:
@@ -185,7 +187,7 @@ TEST_F(StartupCacheTest, AMadeArchiveIsPublishedOnlyWhenTheRuntimeAcceptsIt) {
         fake::addFile(made.work, 139264ull);
         fake::setReadOnly(made.work);
         fake::onHiddenRun([&](const std::string&) { return verdict; });
-        EXPECT_EQ(finishStartupCache(&made, Javaw, Jar), verdict == 0);
+        EXPECT_EQ(finishStartupCache(&made, Javaw, Jar, runLines, sizeof runLines), verdict == 0);
         EXPECT_EQ(fake::fileExists(published(made, 139264)), verdict == 0);
         EXPECT_FALSE(fake::fileExists(made.work));
         ASSERT_EQ(fake::hiddenRuns().size(), 1u);
@@ -202,6 +204,35 @@ TEST_F(StartupCacheTest, AMadeArchiveIsPublishedOnlyWhenTheRuntimeAcceptsIt) {
     }
 }
 
+// A run's command line holds at most the 32766 characters that the system starts, however
+// large the buffer lent for it: one character more and the run is not made.
+TEST_F(StartupCacheTest, ARunLongerThanTheSystemStartsIsNotMadeWhateverTheBuffer) {
+    static char roomy[40000];
+    // What a class path of n more characters than the jar's path makes the run's line.
+    auto finishWith = [&](size_t extra, std::vector<std::string>* runs) {
+        TearDown();
+        fake::reset();
+        SetUp();
+        CachePlan made = plan();
+        fake::addFile(made.work, 139264ull);
+        fake::onHiddenRun([&](const std::string&) { return 0ul; });
+        std::string classPath = std::string(Jar) + std::string(extra, 'a');
+        int published = finishStartupCache(&made, Javaw, classPath.c_str(), roomy, sizeof roomy);
+        *runs = fake::hiddenRuns();
+        return published;
+    };
+    std::vector<std::string> runs;
+    ASSERT_EQ(finishWith(0, &runs), 1);
+    ASSERT_EQ(runs.size(), 1u);
+    size_t room = 32766 - runs[0].size();
+    EXPECT_EQ(finishWith(room, &runs), 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].size(), 32766u);
+    EXPECT_EQ(finishWith(room + 1, &runs), 0);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_TRUE(fake::folderEntries(Folder).empty());
+}
+
 TEST_F(StartupCacheTest, TheAotCacheIsCreatedAfterTheRecordingAndTheRecordingGoes) {
     release("25.0.3");
     CachePlan made = plan();
@@ -211,7 +242,7 @@ TEST_F(StartupCacheTest, TheAotCacheIsCreatedAfterTheRecordingAndTheRecordingGoe
         if (line.find("-XX:AOTMode=create") != std::string::npos) fake::addFile(work, 11177984ull);
         return 0ul;
     });
-    EXPECT_EQ(finishStartupCache(&made, Javaw, Jar), 1);
+    EXPECT_EQ(finishStartupCache(&made, Javaw, Jar, runLines, sizeof runLines), 1);
     EXPECT_TRUE(fake::fileExists(published(made, 11177984, ".aot")));
     EXPECT_FALSE(fake::fileExists(made.configuration));
     ASSERT_EQ(fake::hiddenRuns().size(), 2u);
@@ -227,7 +258,7 @@ TEST_F(StartupCacheTest, ACreationThatFailsOrMadeNothingLeavesNothing) {
         CachePlan made = plan();
         fake::addFile(made.configuration, 100ull);
         fake::onHiddenRun([&](const std::string&) { return exitCode; });  // writes no cache
-        EXPECT_EQ(finishStartupCache(&made, Javaw, Jar), 0);
+        EXPECT_EQ(finishStartupCache(&made, Javaw, Jar, runLines, sizeof runLines), 0);
         EXPECT_TRUE(fake::folderEntries(Folder).empty()) << exitCode;
     }
 }
@@ -242,8 +273,8 @@ TEST_F(StartupCacheTest, TwoFirstStartsLeaveOneCache) {
     textCopy(second.work, sizeof second.work, otherWork.c_str());
     fake::addFile(first.work, 139264ull);
     fake::addFile(second.work, 139264ull);
-    EXPECT_EQ(finishStartupCache(&first, Javaw, Jar), 1);
-    EXPECT_EQ(finishStartupCache(&second, Javaw, Jar), 1);
+    EXPECT_EQ(finishStartupCache(&first, Javaw, Jar, runLines, sizeof runLines), 1);
+    EXPECT_EQ(finishStartupCache(&second, Javaw, Jar, runLines, sizeof runLines), 1);
     EXPECT_EQ(fake::folderEntries(Folder),
               std::vector<std::string>{published(first, 139264).substr(std::string(Folder).size() + 1)});
 }

@@ -102,6 +102,21 @@ TEST(Text, AppendIntWritesSignedDecimal) {
     EXPECT_STREQ(buffer, "-9223372036854775808");
 }
 
+// The long-hand division against the host's own, at the ends of both ranges: a remainder
+// that reaches 2^32 while it is shifted must not be cut.
+TEST(Text, DivideLongAgreesWithTheMachinesDivision) {
+    const unsigned long long counts[] = {0, 9, 10, 4294967295ull, 4294967296ull, 104857599ull * 3,
+                                         9223372036854775808ull, 18446744073709551615ull};
+    const unsigned divisors[] = {1, 10, 104857600u, 2147483648u, 4294967295u};
+    for (unsigned long long n : counts)
+        for (unsigned d : divisors) {
+            unsigned rest = 12345;
+            EXPECT_EQ(divideLong(n, d, &rest), n / d) << n << " / " << d;
+            EXPECT_EQ(rest, n % d) << n << " % " << d;
+            EXPECT_EQ(divideLong(n, d, nullptr), n / d);
+        }
+}
+
 TEST(Text, TextEndAppendsWithoutMeasuringAndStopsForGoodAtTheCapacity) {
     char buffer[8] = "ab";
     TextEnd end = textEndOf(buffer, sizeof buffer);

@@ -94,6 +94,7 @@ class ChildRecord:
     complete: bool = False                      # the whole record arrived
     windows: list = field(default_factory=list)  # titles of windows created
     visible: list = field(default_factory=list)  # titles of windows seen visible
+    foreground: list = field(default_factory=list)  # titles of visible windows seen in the foreground
     exit_code: int = None                       # set once the process is about to end
     # What the wide calls answer (GetCommandLineW and its split, GetCurrentDirectoryW,
     # GetModuleFileNameW, GetEnvironmentStringsW), as Unicode text.
@@ -134,7 +135,7 @@ def parse_child_records(data):
             if current is not None:
                 current.complete = True
             current = None
-        elif key in ("window", "visible", "exit", "alone", "stdin", "ctrl", "loaded"):
+        elif key in ("window", "visible", "foreground", "exit", "alone", "stdin", "ctrl", "loaded"):
             record = by_pid.get(int(parts[1]))
             if record is None:
                 raise ValueError(f"record file: {key} line for unknown process {parts[1]!r}")
@@ -143,6 +144,8 @@ def parse_child_records(data):
                 record.windows.append(value)
             elif key == "visible":
                 record.visible.append(value)
+            elif key == "foreground":
+                record.foreground.append(value)
             elif key == "alone":
                 record.alone = int(value)
             elif key == "stdin":

@@ -22,6 +22,8 @@
                            (default 3000) after the call began
        PVX_WINDOW_HIDDEN   1: that window is created hidden, and "visible\tPID\tTITLE"
                            is recorded once someone else has shown it
+       PVX_WINDOW_BEHIND   1: a second window, shown after it, takes the foreground
+     A shown window is recorded as "foreground\tPID\tTITLE" once it is the foreground window.
        PVX_EXIT_CODE       the code to return (decimal or 0x hex, default 0)
        PVX_EXIT_PROCESS    1: end the process with that code by ExitProcess instead, as
                            System.exit does
@@ -90,10 +92,10 @@ static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 static void showWindowAndStay(DWORD start, DWORD showMs, DWORD stayMs)
 {
-    char title[256], hidden[8];
+    char title[256], hidden[8], behind[8];
     WNDCLASSA windowClass;
     HWND window;
-    int seen = 0;
+    int seen = 0, front = 0;
     if (!*setting("PVX_WINDOW_TITLE", title, sizeof title))
         lstrcpyA(title, "Pravonix test window");
     while (GetTickCount() - start < showMs)
@@ -110,6 +112,12 @@ static void showWindowAndStay(DWORD start, DWORD showMs, DWORD stayMs)
         UpdateWindow(window);
         seen = 1;
     }
+    if (*setting("PVX_WINDOW_BEHIND", behind, sizeof behind) && behind[0] == '1') {
+        HWND front = CreateWindowA("PvxJliWindow", "Pravonix window in front", WS_OVERLAPPEDWINDOW, 40, 40,
+                                   320, 200, NULL, NULL, windowClass.hInstance, NULL);
+        ShowWindow(front, SW_SHOW);
+        SetForegroundWindow(front);
+    }
     event("window", title);
     while (GetTickCount() - start < stayMs) {
         MSG message;
@@ -121,6 +129,10 @@ static void showWindowAndStay(DWORD start, DWORD showMs, DWORD stayMs)
         if (!seen && IsWindowVisible(window)) {
             seen = 1;
             event("visible", title);
+        }
+        if (seen && !front && GetForegroundWindow() == window) {
+            front = 1;
+            event("foreground", title);
         }
     }
     DestroyWindow(window);

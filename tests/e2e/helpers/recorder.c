@@ -5,6 +5,7 @@
      PVX_SHOW_WINDOW_MS  show a visible top-level window this many ms after the start
      PVX_WINDOW_TITLE    that window's title (default "Pravonix test window"; any character)
      PVX_WINDOW_HIDDEN   1: create that window hidden (to see whether someone shows it)
+     PVX_WINDOW_BEHIND   1: a second window, shown after that one, takes the foreground
      PVX_STAY_MS         stay alive this many ms after the start
      PVX_STAY_UNTIL      stay alive until this file exists (PVX_STAY_MS, default 20000, limits it)
      PVX_EXIT_CODE       the exit code (decimal or 0x hex, default 0)
@@ -26,7 +27,8 @@
    one write (the wide fields "wcmdline", "warg", "wcwd", "wmodule" and "wenv" hold what the
    wide calls answer, as UTF-8); later "alone\tPID\tERROR" with the last-error code of the
    last try (0: opened alone), "window\tPID\tTITLE"
-   when the window has been created, "visible\tPID\tTITLE" once it is seen visible, and
+   when the window has been created, "visible\tPID\tTITLE" once it is seen visible,
+   "foreground\tPID\tTITLE" once, visible, it is the foreground window, and
    "exit\tPID\tCODE" just before the process ends. */
 #include <windows.h>
 #include <stdlib.h>
@@ -130,7 +132,7 @@ static char title[1024];  /* as UTF-8, for the record */
 static HWND createWindow(void)
 {
     static WCHAR wideTitle[256];
-    char hidden[8];
+    char hidden[8], behind[8];
     WNDCLASSW windowClass;
     HWND window;
     DWORD length;
@@ -150,6 +152,12 @@ static HWND createWindow(void)
         ShowWindow(window, SW_SHOW);
         UpdateWindow(window);
     }
+    if (*setting("PVX_WINDOW_BEHIND", behind, sizeof behind) && behind[0] == '1') {
+        HWND front = CreateWindowW(L"PvxRecorderWindow", L"Pravonix window in front", WS_OVERLAPPEDWINDOW, 40, 40,
+                                   320, 200, NULL, NULL, windowClass.hInstance, NULL);
+        ShowWindow(front, SW_SHOW);
+        SetForegroundWindow(front);
+    }
     beginLine("window");
     recordEscaped(&out, title);
     endLine();
@@ -160,7 +168,7 @@ static HWND createWindow(void)
    asked for, is created first. */
 static void stayAlive(DWORD start, DWORD stayMs, DWORD showMs, const char *untilFile)
 {
-    int created = showMs == 0xFFFFFFFF, seenVisible = 0;
+    int created = showMs == 0xFFFFFFFF, seenVisible = 0, seenInFront = 0;
     HWND window = NULL;
     for (;;) {
         DWORD elapsed = GetTickCount() - start;
@@ -174,6 +182,12 @@ static void stayAlive(DWORD start, DWORD stayMs, DWORD showMs, const char *until
             recordEscaped(&out, title);
             endLine();
             seenVisible = 1;
+        }
+        if (seenVisible && !seenInFront && GetForegroundWindow() == window) {
+            beginLine("foreground");
+            recordEscaped(&out, title);
+            endLine();
+            seenInFront = 1;
         }
         if (created && elapsed >= stayMs)
             break;
