@@ -47,6 +47,10 @@ LAUNCHER_BUILDS = {"x86": ("windows", "pravonix-launcher.exe"), "x64": ("windows
 GOAL_SIZE = 48 * 1024
 # The system DLLs the launcher may use, as the build checks allow them.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "shell32.dll", "advapi32.dll"}
+# The runtime's own libraries, which the file names too: the in-process form loads jli.dll
+# by its full path in the runtime's bin folder, and looks for a java.dll of another runtime
+# (it never loads that one). Neither comes from the system's search.
+RUNTIME_LIBRARIES = {"jli.dll", "java.dll"}
 
 
 class BenchFailed(Exception):
@@ -67,6 +71,10 @@ def mib(size):
 
 def signed_kib(difference):
     return f"{'+' if difference >= 0 else '-'}{abs(difference) / 1024:.0f} KiB"
+
+
+def signed_mib(difference):
+    return f"{'+' if difference >= 0 else '-'}{mib(abs(difference))}"
 
 
 # --- The launcher file --------------------------------------------------------------------
@@ -243,12 +251,12 @@ class WineBench:
         return app
 
     def in_process_app(self, name, build_kind):
-        """NAME's folder for the in-process figures of the BUILD_KIND launcher (x86 or x64): a runtime holding
-        both stand-ins of its machine, the program (bin\\javaw.exe) and the launcher library
-        (bin\\jli.dll), with a release file, and three executables wrapped from
-        bench/plain.toml: child.exe as it is, inproc.exe with runtime.in_process = true,
-        stay.exe with application.stay_alive = true; the waiting spawner of its machine
-        beside them."""
+        """NAME's folder for the in-process figures of the BUILD_KIND launcher (x86 or
+        x64): a runtime holding both stand-ins of its machine, the program (bin\\javaw.exe)
+        and the launcher library (bin\\jli.dll), with a release file, and three executables
+        wrapped from bench/plain.toml: child.exe as it is, inproc.exe with
+        runtime.in_process = true, stay.exe with application.stay_alive = true; the waiting
+        spawner of its machine beside them."""
         folder, launcher = LAUNCHER_BUILDS[build_kind]
         programs = self.build / folder / "bench"
         app = App(self.session, name)
@@ -540,10 +548,13 @@ def main():
         row(f"  example with splash.runtime_first / splash first / plain launch (median of {len(first['plain'])})",
             f"{median_ms(first['runtime_first']):.1f} / {median_ms(first['splash_first']):.1f} / "
             f"{median_ms(first['plain']):.1f} ms")
+    runtime_libraries = [name for name in lazily if name in RUNTIME_LIBRARIES]
+    lazily = [name for name in lazily if name not in RUNTIME_LIBRARIES]
     system_only = all(name in SYSTEM_DLLS for name in at_load + delayed + lazily)
     row("launcher file size", f"{size} bytes ({kib(size)})", "<= 48 KiB", size <= GOAL_SIZE)
     row("  DLLs imported at load", " ".join(at_load), "system DLLs only", system_only)
     row("  DLLs loaded on first use", " ".join(delayed + lazily) or "none")
+    row("  the runtime's libraries it names (by their path in a runtime)", " ".join(runtime_libraries) or "none")
     row("  DLLs a plain launch loads (Wine's loaddll trace)", " ".join(wine["plain_dlls"]),
         "kernel32 alone", set(wine["plain_dlls"]) <= {"kernel32.dll", "kernelbase.dll"})
     row("  DLLs a stay-alive launch loads", " ".join(wine["stay_dlls"]), "no UI library",
@@ -573,7 +584,7 @@ def main():
         row("    in-process: the one process",
             f"{mib(held['in-process'][0])} (the stand-in alone {mib(held['stand-in'][0])}, "
             f"{signed_kib(held['in-process'][0] - held['stand-in'][0])}); "
-            f"{signed_kib(held['in-process'][0] - held['stay'][0])} against stay-alive")
+            f"{signed_mib(held['in-process'][0] - held['stay'][0])} against stay-alive")
         row("    each process's peak, summed: stay-alive / in-process (their floors)",
             f"{mib(held['stay'][1])} / {mib(held['in-process'][1])} "
             f"({mib(held['waiter'][1])} / {mib(held['stand-in'][1])})")
