@@ -71,13 +71,6 @@ const int ShowCommandShow = 5;                // SW_SHOW
 const int ShowCommandHide = 0;                // SW_HIDE
 const unsigned ResourceTypeBitmap = 2;        // RT_BITMAP
 const unsigned ResourceTypeData = 10;         // RT_RCDATA
-// The six priority classes of process creation, the only creation flags the child gets.
-const unsigned long PriorityIdle = 0x40;          // IDLE_PRIORITY_CLASS
-const unsigned long PriorityBelowNormal = 0x4000; // BELOW_NORMAL_PRIORITY_CLASS
-const unsigned long PriorityNormal = 0x20;        // NORMAL_PRIORITY_CLASS
-const unsigned long PriorityAboveNormal = 0x8000; // ABOVE_NORMAL_PRIORITY_CLASS
-const unsigned long PriorityHigh = 0x80;          // HIGH_PRIORITY_CLASS
-const unsigned long PriorityRealtime = 0x100;     // REALTIME_PRIORITY_CLASS
 
 // --- Module and resources ---------------------------------------------------
 

@@ -106,6 +106,19 @@ class InProcess(LaunchCase):
                 outcome = self.launch(app, env=dict(PVX_EXIT_CODE="0x12345678", **extra))
                 self.assertInProcess(outcome, 0x12345678)
 
+    def test_every_naming_of_the_entries_is_found(self):
+        """A 32-bit runtime's library built by the Microsoft compiler exports its stdcall
+        entries as _JLI_Launch@56 and _JLI_CmdToArgs@4 alone; the 32-bit recording library
+        exports the plain names beside the MinGW ones, a 64-bit library the plain names."""
+        libraries = [self.library()]
+        if self.session.launcher_build == "x86":
+            libraries.append(self.session.build_dir / "windows" / "jli-decorated.dll")
+        for library in libraries:
+            with self.subTest(library.name):
+                app = self.app()
+                shutil.copyfile(library, app.dir / "jre" / "bin" / "jli.dll")
+                self.assertInProcess(self.launch(app, env={"PVX_EXIT_CODE": "7"}), 7)
+
     def test_console_form_passes_java_s_flag(self):
         app = self.app({"executable": {"console": True}})
         record = self.assertInProcess(self.launch(app, env={"PVX_EXIT_CODE": "3"}, stdin=b""), 3)

@@ -23,6 +23,13 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   return()
 endif()
 
+# The same recording library with the decorated names alone (jli-decorated.def): the
+# launcher must find JLI_Launch and JLI_CmdToArgs under them.
+add_library(jli-decorated SHARED ${CMAKE_CURRENT_LIST_DIR}/jli.c ${CMAKE_CURRENT_LIST_DIR}/jli-decorated.def)
+set_target_properties(jli-decorated PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_compile_options(jli-decorated PRIVATE -Os -Wall -Wextra -DJLI_EXPORT=)
+target_link_options(jli-decorated PRIVATE -s)
+
 foreach(helper recorder boxwatch starter splashprobe)
   add_executable(${helper} WIN32 ${CMAKE_CURRENT_LIST_DIR}/${helper}.c)
   set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -34,6 +34,12 @@
 
 #include "record.h"
 
+/* Built with a module-definition file in its place, the library exports only the names
+   that file gives. */
+#ifndef JLI_EXPORT
+#define JLI_EXPORT __declspec(dllexport)
+#endif
+
 static char ownPath[MAX_PATH];
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
@@ -44,7 +50,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     return TRUE;
 }
 
-__declspec(dllexport) const char *jliLoadedFrom(void)
+JLI_EXPORT const char *jliLoadedFrom(void)
 {
     return ownPath;
 }
@@ -56,7 +62,7 @@ static char text[32768];
 static char cmdToArgsLine[32768];
 static unsigned long cmdToArgsCalls;
 
-__declspec(dllexport) void WINAPI JLI_CmdToArgs(char *cmdline)
+JLI_EXPORT void WINAPI JLI_CmdToArgs(char *cmdline)
 {
     lstrcpynA(cmdToArgsLine, cmdline ? cmdline : "(null)", sizeof cmdToArgsLine);
     cmdToArgsCalls++;
@@ -138,7 +144,7 @@ static void showWindowAndStay(DWORD start, DWORD showMs, DWORD stayMs)
     DestroyWindow(window);
 }
 
-__declspec(dllexport) int WINAPI JLI_Launch(int argc, char **argv, int jargc, const char **jargv, int appclassc,
+JLI_EXPORT int WINAPI JLI_Launch(int argc, char **argv, int jargc, const char **jargv, int appclassc,
                                             const char **appclassv, const char *fullversion,
                                             const char *dotversion, const char *pname, const char *lname,
                                             unsigned char javaargs, unsigned char cpwildcard,
