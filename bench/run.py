@@ -360,11 +360,12 @@ def paired_ratio_interval(launcher, spawner, rounds=2000):
 
 
 def in_process_figures(bench, build_kind, runs):
-    """The BUILD_KIND launcher (x86 or x64) in its two forms, on one runtime folder that holds both stand-ins:
-    start to the runtime's entry, the child form (javaw.exe's entry) against the in-process
-    form (JLI_Launch's entry), alternated as the launcher and the spawner are; and the working
-    set of the stay-alive launch (the launcher and its child, summed) against the in-process
-    launch (one process) while the stand-in holds each, with the floors of either shape."""
+    """The BUILD_KIND launcher (x86 or x64) in its two forms, on one runtime folder that
+    holds both stand-ins: start to the runtime's entry, the child form (javaw.exe's entry)
+    against the in-process form (JLI_Launch's entry), alternated as the launcher and the
+    spawner are; and the working set of the stay-alive launch (the launcher and its child,
+    summed) against the in-process launch (one process) while the stand-in holds each,
+    with the floors of either shape."""
     app = bench.in_process_app(f"inproc-{build_kind}", build_kind)
     child_cmd, inproc_cmd, stay_cmd = (f'"{app.windows_path(exe)}"' for exe in ("child.exe", "inproc.exe", "stay.exe"))
     times, children = bench.launch_times(app, [("child", child_cmd), ("in-process", inproc_cmd)], runs, 3)
