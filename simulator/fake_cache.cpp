@@ -51,12 +51,8 @@ unsigned long ownProcessId() {
 int fileWriteTime(const char* path, unsigned long long* time) {
     if (injected(Call::FileWriteTime)) return 0;
     std::string full;
-    if (!systemPath(path, &full)) return 0;
-    Entry* entry = findEntry(full);
-    if (!entry) {
-        setError(missingError(full));
-        return 0;
-    }
+    Entry* entry = existingEntry(path, &full);
+    if (!entry) return 0;
     *time = entry->writeTime;
     return 1;
 }
@@ -87,25 +83,28 @@ int createNewFile(const char* path) {
     return 1;
 }
 
-int removeFile(const char* path) {
-    if (path) happen(What::RemoveFile, path);
-    if (injected(Call::RemoveFile)) return 0;
-    std::string full;
-    if (!systemPath(path, &full)) return 0;
-    Entry* entry = findEntry(full);
-    if (!entry) {
-        setError(missingError(full));
-        return 0;
-    }
+// The file that a removal or a flush names: an existing file, not a folder, that nobody
+// holds open; its read-only attribute is cleared first, as both real calls clear it.
+static Entry* fileToChange(const char* path, std::string* full) {
+    Entry* entry = existingEntry(path, full);
+    if (!entry) return nullptr;
     if (entry->isFolder) {
         setError(ErrorAccessDenied);
-        return 0;
+        return nullptr;
     }
     entry->readOnly = false;
     if (entry->locked || entry->holds) {
         setError(ErrorSharingViolation);
-        return 0;
+        return nullptr;
     }
+    return entry;
+}
+
+int removeFile(const char* path) {
+    if (path) happen(What::RemoveFile, path);
+    if (injected(Call::RemoveFile)) return 0;
+    std::string full;
+    if (!fileToChange(path, &full)) return 0;
     if (!writableParent(full)) return 0;
     w().entries.erase(keyOf(full));
     return 1;
@@ -115,17 +114,7 @@ int flushFileToDisk(const char* path) {
     if (path) happen(What::Flush, path);
     if (injected(Call::FlushFileToDisk)) return 0;
     std::string full;
-    if (!systemPath(path, &full)) return 0;
-    Entry* entry = findEntry(full);
-    if (!entry || entry->isFolder) {
-        setError(entry ? ErrorAccessDenied : missingError(full));
-        return 0;
-    }
-    entry->readOnly = false;
-    if (entry->locked || entry->holds) {
-        setError(ErrorSharingViolation);
-        return 0;
-    }
+    if (!fileToChange(path, &full)) return 0;
     return 1;
 }
 

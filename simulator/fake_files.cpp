@@ -254,15 +254,18 @@ unsigned fake::world::missingError(const std::string& full) {
     return folder && folder->isFolder ? ErrorFileNotFound : ErrorPathNotFound;
 }
 
+fake::world::Entry* fake::world::existingEntry(const char* path, std::string* full) {
+    if (!systemPath(path, full)) return nullptr;
+    Entry* entry = findEntry(*full);
+    if (!entry) setError(missingError(*full));
+    return entry;
+}
+
 int queryFileStatus(const char* path, FileStatus* status) {
     if (injected(Call::QueryFileStatus)) return 0;
     std::string full;
-    if (!systemPath(path, &full)) return 0;
-    Entry* entry = findEntry(full);
-    if (!entry) {
-        setError(missingError(full));
-        return 0;
-    }
+    Entry* entry = existingEntry(path, &full);
+    if (!entry) return 0;
     status->size = entry->isFolder ? 0 : entry->size;
     status->isFolder = entry->isFolder ? 1 : 0;
     return 1;
@@ -271,12 +274,8 @@ int queryFileStatus(const char* path, FileStatus* status) {
 unsigned shortPathName(const char* path, char* buffer, unsigned capacity) {
     if (injected(Call::ShortPathName)) return 0;
     std::string full;
-    if (!systemPath(path, &full)) return 0;
-    Entry* entry = findEntry(full);
-    if (!entry) {
-        setError(missingError(full));
-        return 0;
-    }
+    Entry* entry = existingEntry(path, &full);
+    if (!entry) return 0;
     const std::string& answer = entry->shortPath.empty() ? full : entry->shortPath;
     if (answer.size() + 1 > capacity) return static_cast<unsigned>(answer.size() + 1);
     copyCut(buffer, capacity, answer);
@@ -301,12 +300,8 @@ void deleteFile(const char* path) {
     if (path) happen(What::DeleteFile, path);
     if (injected(Call::DeleteFile)) return;
     std::string full;
-    if (!systemPath(path, &full)) return;
-    Entry* entry = findEntry(full);
-    if (!entry) {
-        setError(missingError(full));
-        return;
-    }
+    Entry* entry = existingEntry(path, &full);
+    if (!entry) return;
     if (entry->isFolder) {
         setError(ErrorAccessDenied);
         return;
@@ -385,12 +380,8 @@ EntryKind entryKind(const char* path) {
 Handle holdFile(const char* path) {
     if (injected(Call::HoldFile)) return nullptr;
     std::string full;
-    if (!systemPath(path, &full)) return nullptr;
-    Entry* entry = findEntry(full);
-    if (!entry) {
-        setError(missingError(full));
-        return nullptr;
-    }
+    Entry* entry = existingEntry(path, &full);
+    if (!entry) return nullptr;
     // A folder opens only with backup semantics, which the hold does not ask for.
     if (entry->isFolder || entry->unopenError) {
         setError(entry->isFolder ? ErrorAccessDenied : entry->unopenError);
@@ -426,12 +417,8 @@ int readHeldFile(Handle file, char* buffer, unsigned count) {
 int openTextFile(const char* path) {
     if (injected(Call::OpenTextFile)) return -1;
     std::string full;
-    if (!systemPath(path, &full)) return -1;
-    Entry* entry = findEntry(full);
-    if (!entry) {
-        setError(missingError(full));
-        return -1;
-    }
+    Entry* entry = existingEntry(path, &full);
+    if (!entry) return -1;
     if (entry->isFolder || entry->unopenError) {
         setError(entry->isFolder ? ErrorAccessDenied : entry->unopenError);
         return -1;

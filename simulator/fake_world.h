@@ -261,10 +261,12 @@ void resetRegistry();
 // Shared by the fake's file calls (fake_files.cpp, fake_cache.cpp). systemPath checks a
 // path a call was given as the system would (limit: the longest full path accepted);
 // writableParent gives the folder a new entry goes into, or sets the error; missingError
-// is the error for a path that names nothing.
+// is the error for a path that names nothing; existingEntry is the entry a call's path
+// names, its full path in *full, or null with the error set (a refused path or nothing).
 bool systemPath(const char* path, std::string* full, unsigned limit = 260, bool wildcards = false);
 Entry* writableParent(const std::string& full);
 unsigned missingError(const std::string& full);
+Entry* existingEntry(const char* path, std::string* full);
 
 // Counts the call; true when it must fail. The last-error code is then set to the
 // scripted error, except for the registry calls, which return it (*error).

@@ -6,10 +6,10 @@
 
 const int PathCapacity = 260;     // a path the system's 8-bit calls take
 const int TextCapacity = 32768;   // the argument text and the large scratch texts
-const int ShortCapacity = 128;
+const int ShortCapacity = 128;    // version names found in the registry or a release file
 // A file's first bytes that one step reads and judges: a runtime's release file, the head
 // of its launcher library, a piece of two files being compared.
-const int FileBlockCapacity = 4096;    // version names found in the registry or a release file
+const int FileBlockCapacity = 4096;
 // A window's title is read into this many bytes, so up to 126 characters of it: a
 // configured single_instance.window_title of 127 characters never matches.
 const int WindowTitleCapacity = 127;

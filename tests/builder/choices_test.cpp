@@ -3,24 +3,17 @@
 // (which `init` prints) must list the same preferences, sources and priority classes.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/choices.h"
 #include "config_schema.h"
+#include "test_files.h"
 
 namespace pravonix {
 namespace {
 
-std::string sourceFile(const std::string& name) {
-  std::ifstream in(std::string(SOURCE_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << name;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The section of `text` that begins with `heading`, up to the next heading of any level.
 std::string section(const std::string& text, const std::string& heading) {
@@ -58,7 +51,7 @@ std::string priorityNumbers() {  // 64, 16384, ...
 }
 
 TEST(Choices, ThePreferencesAreListedAsTheLauncherNumbersThem) {
-  const std::string docs = sourceFile("docs/configuration.md");
+  const std::string docs = test::readSourceFile("docs/configuration.md");
   const std::string range = std::to_string(PreferJreOnly) + " to " + std::to_string(PreferJdkOnly);
   EXPECT_NE(docs.find("| 18 `RuntimePreference` | string or integer | 0 | " + range + " | Which registry keys are "
                       "searched and in which order: " + preferenceList() + "."),
@@ -70,7 +63,7 @@ TEST(Choices, ThePreferencesAreListedAsTheLauncherNumbersThem) {
 }
 
 TEST(Choices, TheSourcesAreTheLauncherOnesInItsOrder) {
-  const std::string docs = sourceFile("docs/configuration.md");
+  const std::string docs = test::readSourceFile("docs/configuration.md");
   std::vector<std::string> documented;
   std::stringstream rows(section(docs, "#### The search over installed runtimes"));
   for (std::string row; std::getline(rows, row);)
@@ -91,7 +84,7 @@ TEST(Choices, TheSourcesAreTheLauncherOnesInItsOrder) {
   for (const char* name : runtimeSourceNames) all += std::string(name).size() + (all ? 1 : 0);
   const std::string figure = inWords(RuntimeSourceCount) + " names take " + std::to_string(all);
   EXPECT_NE(docs.find("(all " + figure + ")"), std::string::npos) << "docs/configuration.md: " << figure;
-  EXPECT_NE(section(sourceFile("README.md"), "### The configuration").find("All " + figure), std::string::npos)
+  EXPECT_NE(section(test::readSourceFile("README.md"), "### The configuration").find("All " + figure), std::string::npos)
       << "README: " << figure;
 }
 
@@ -100,10 +93,10 @@ TEST(Choices, TheMessageIconsAreTheLauncherOnes) {
   const std::size_t count = sizeof messageIcons / sizeof messageIcons[0];
   for (std::size_t i = 0; i < count; i++)
     names += std::string(i == 0 ? "\"" : i + 1 == count ? " or \"" : ", \"") + messageIcons[i].name + "\"";
-  EXPECT_NE(sourceFile("docs/configuration.md").find("The icon of failure message boxes: " + names + "."),
+  EXPECT_NE(test::readSourceFile("docs/configuration.md").find("The icon of failure message boxes: " + names + "."),
             std::string::npos)
       << "docs/configuration.md's row of messages.icon should list " << names;
-  EXPECT_NE(sourceFile("README.md").find("With `messages.icon` the box shows that icon (" + names + ")"),
+  EXPECT_NE(test::readSourceFile("README.md").find("With `messages.icon` the box shows that icon (" + names + ")"),
             std::string::npos)
       << "the README should list " << names;
   EXPECT_NE(meaningOf("messages", "icon").find(names), std::string::npos) << meaningOf("messages", "icon");
@@ -117,12 +110,12 @@ TEST(Choices, ThePriorityClassesAreTheLauncherOnes) {
     names += (names.empty() ? "\"" : ", \"") + std::string(n.name) + "\"";
   }
   const std::string classes = inWords(sizeof priorityClasses / sizeof priorityClasses[0]);
-  const std::string docs = sourceFile("docs/configuration.md");
+  const std::string docs = test::readSourceFile("docs/configuration.md");
   EXPECT_NE(docs.find("The application's priority: " + named + ", one of those numbers, or 0"), std::string::npos)
       << "docs/configuration.md's row of application.priority should list " << named;
   EXPECT_NE(docs.find("the " + classes + " priority classes\n  (" + priorityNumbers() + ")"), std::string::npos)
       << "docs/configuration.md's note on application.priority should list " << priorityNumbers();
-  EXPECT_NE(section(sourceFile("README.md"), "### The configuration")
+  EXPECT_NE(section(test::readSourceFile("README.md"), "### The configuration")
                 .find("| `application.priority` | one of the " + classes + " priority classes: " + priorityNumbers() + " (or 0) |"),
             std::string::npos)
       << "the README's limits should list " << priorityNumbers();

@@ -3,24 +3,17 @@
 // configuration key of the tool must have its line in the table.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <cctype>
 #include <map>
 #include <sstream>
 
 #include "config/limits.h"
 #include "config_schema.h"
+#include "test_files.h"
 
 namespace pravonix {
 namespace {
 
-std::string sourceFile(const std::string& name) {
-  std::ifstream in(std::string(SOURCE_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << name;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string trimmed(const std::string& text) {
   const std::size_t start = text.find_first_not_of(' ');
@@ -63,7 +56,7 @@ std::vector<int> idsOf(const std::string& list) {
 // Id -> limit from the table of "### The configuration" in the README: the first cell names
 // the ids in parentheses ("(4, 5, 7)", "(25 to 28)"), the second begins with the limit.
 std::map<int, int> readmeLimits() {
-  const std::string readme = sourceFile("README.md");
+  const std::string readme = test::readSourceFile("README.md");
   const std::size_t start = readme.find("### The configuration");
   const std::size_t end = readme.find("\n### ", start + 1);
   EXPECT_NE(start, std::string::npos) << "the README has no \"### The configuration\" section";
@@ -106,7 +99,7 @@ TEST(Limits, TheReadmeGivesTheLauncherTableFigures) {
 }
 
 TEST(Limits, TheKeyReferenceGivesTheLauncherTableFigures) {
-  const std::string docs = sourceFile("docs/configuration.md");
+  const std::string docs = test::readSourceFile("docs/configuration.md");
   for (const KeySpec& def : allKeys()) {
     if (def.id == 0 || isNumeric(def)) continue;
     SCOPED_TRACE(fullName(def));

@@ -1,8 +1,11 @@
 // Builders for the test inputs declared in test_files.h.
 #include "test_files.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "file_io.h"
@@ -155,6 +158,14 @@ Bytes makePe(const PeSpec& layout) {
 }
 
 Bytes readFixture(const std::string& name) { return readFileBytes(std::string(FIXTURE_DIR) + "/" + name); }
+
+std::string readSourceFile(const std::string& name) {
+  std::ifstream in(std::string(SOURCE_DIR) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " << name;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "pravonix-test-XXXXXX").string();

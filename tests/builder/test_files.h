@@ -46,6 +46,9 @@ struct PeSpec {
 Bytes makePe(const PeSpec& layout);
 
 Bytes readFixture(const std::string& name);  // from the built fixture folder
+// A file of the source tree (docs/configuration.md, README.md) as text; a failure of the
+// test and an empty text when it cannot be read.
+std::string readSourceFile(const std::string& name);
 
 class TempDir {
  public:
